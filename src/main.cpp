@@ -1,0 +1,110 @@
+// Program entry: the command line, start-up, the command loop of the main screen and
+// the way out. Also the cursor shapes, which follow the adapter in use.
+#include <cstring>
+
+#include "q_clock.h"
+#include "q_funct.h"
+#include "rostra.h"
+
+using namespace pc;
+
+addrrec *HEAD, *TAIL, *CURR, *DISP, *PREV;
+int row, col, w, ch, change_sw, ins_sw, help_sw, cont_sw, temp_sw, max_col, load_fail_sw;
+int n, m, t;
+pc::date today;
+pc::vcell *screen, *scrpt;
+char database[41] = "rostra.dbf";
+char buffer[257];
+char buff_window[2052];
+pc::REGS regs;
+
+static void cursor_shape(int colour_start, int mono_start) {
+  bool colour = screen == MK_FP(0xB800, 0);
+  regs.h.ah = 0x01;
+  regs.h.ch = static_cast<std::uint8_t>(colour ? colour_start : mono_start);
+  regs.h.cl = static_cast<std::uint8_t>(colour ? 7 : 13);
+  int86(0x10, &regs, &regs);
+}
+
+void cursor_on() { cursor_shape(6, 12); }
+void cursor_ins() { cursor_shape(3, 9); }
+void cursor_off() { cursor_shape(32, 32); }
+
+void a100_init() {
+  DISP = CURR = TAIL = HEAD = nullptr;
+  w = 1;
+  ins_sw = 0;
+  change_sw = 0;
+  load_fail_sw = 0;
+  col = 2;
+  row = 7;
+  buffer[256] = 0;
+  cursor_off();
+  qscolor(CLR_SCREEN);
+  main_screen();
+  getdate(&today);
+  gotoxy(61, 2);
+  qscolor(CLR_SCREEN);
+  cprintf("%02d/%02d/%04d", today.da_mon, today.da_day, today.da_year);
+  q_clock(72, 2, CLR_SCREEN);
+  dbase_load();
+  CURR = DISP = HEAD;
+  display_14_rec();
+}
+
+// Hands one key of the main screen to its command.
+static void dispatch(int key) {
+  switch (key) {
+    case 'S': case 's':
+      if (save_to_disk()) change_sw = 0;
+      break;
+    case 'D': case 'd': e500_delete(); break;
+    case 328: g700_up(); break;
+    case 329: i800_pgup(); break;
+    case 336: h750_down(); break;
+    case 337: j900_pgdn(); break;
+    default: qmsg(msg_wrong_key);
+  }
+}
+
+// Esc on the main screen: 1 when the program may end. Unsaved changes are offered for
+// saving; a save that fails keeps the program running, with its message shown.
+static int may_leave() {
+  if (change_sw != 1) return 1;
+  t = getfield(msg_save_change);
+  if (t != 1) return 1;
+  return save_to_disk();
+}
+
+namespace rostra {
+int main(int argc, char *argv[]) {
+  if (argc == 2) {
+    if (std::strlen(argv[1]) > 40) {
+      cputs(msg_file_name);
+      pc::exit(2);
+    }
+    std::strcpy(database, argv[1]);
+  } else if (argc > 2) {
+    cputs(msg_arg);
+    pc::exit(3);
+  }
+  harderr(handler);
+  console_open();
+  a100_init();
+  for (;;) {
+    ch = qgetkey();
+    if (ch == 27) {
+      if (may_leave()) break;
+      continue;
+    }
+    qmsg(msg_clear);
+    dispatch(ch);
+  }
+  setvect(0x1C, oldclock);
+  qscolor(CLR_SCREEN);
+  window(1, 1, 80, 25);
+  clrscr();
+  cursor_on();
+  pc::exit(0);
+}
+}  // namespace rostra

@@ -1,0 +1,42 @@
+// What a backend gives the shared platform code, and what the shared code gives it.
+// Two backends implement it, chosen at link time: term.cpp (a real terminal through
+// ncurses) and headless.cpp (tests).
+#pragma once
+#include <cstddef>
+
+namespace pc::backend {
+
+void open();   // full-screen display on; starts the timer tick
+void close();  // the terminal given back exactly as it was; safe to call more than once
+// Shows video memory, then waits up to timeout_ms (-1: until a key comes) for input,
+// which goes into the key queue. Ticks, resizes and signals are handled inside.
+void wait(int timeout_ms);
+void delay(unsigned ms);  // waits, keeping the display and the key queue up to date
+void bell();
+void video_mode(int *mode, int *cols);  // INT 10h function 0Fh
+void cursor_shape(int start, int end);  // INT 10h function 01h
+long bios_ticks();                      // INT 1Ah function 00h; any thread
+void write_plain(const char *s, std::size_t n);  // console output before open()
+void write_error(const char *s, std::size_t n);  // standard error
+[[noreturn]] void terminate(int code);           // close(), then end the program
+
+}  // namespace pc::backend
+
+namespace pc {
+// Absolute position of the console's cursor, for the display.
+void console_cursor(int *x, int *y);
+}
+
+namespace pc {
+// Runs the program's critical-error handler for a failing disk (ax bit 15 clear) or
+// device (bit 15 set) operation. 1: the handler asks for a retry.
+int raise_critical(int errval, int ax);
+// The backend tells the video memory which area its video mode shows.
+void select_video(int mode);
+// The console back to its start: whole-screen window, cursor home, attribute 07h, not open.
+void console_reset();
+// Runs the routine at vector 1Ch once: the backends call it on every timer tick.
+void run_tick();
+// Back to the vectors a machine starts with (headless machines between tests).
+void reset_vectors();
+}

@@ -1,0 +1,23 @@
+// Data file streams: binary, buffered, with the critical-error rules of the disk. A write
+// stream is a safe save: the records go to a new file beside the old one, and fclose puts
+// it in the old one's place only when every byte reached the disk.
+#pragma once
+#include <cstddef>
+
+namespace pc {
+
+struct FILE;
+
+// "r": read. "w": safe save of name. Null on failure, with errno set (ENOENT: no file).
+FILE *fopen(const char *name, const char *mode);
+std::size_t fread(void *buf, std::size_t size, std::size_t n, FILE *f);
+std::size_t fwrite(const void *buf, std::size_t size, std::size_t n, FILE *f);
+int ferror(FILE *f);
+// 0 when everything succeeded; -1 otherwise (for "w": the old file is then untouched).
+int fclose(FILE *f);
+
+// Test hook: called before each operation; a non-zero result is the errno it fails with.
+enum class io_op { open, read, write, fsync, close, rename };
+extern int (*io_fault)(io_op op);
+
+}  // namespace pc

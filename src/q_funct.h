@@ -1,0 +1,11 @@
+// Colour, box and key helpers of the screen kit.
+#pragma once
+
+void qscolor(int f, int b);
+void qfcolor(int f);
+void qbcolor(int b);
+void qboxone(int x1, int y1, int x2, int y2, int f1, int b1);
+void qboxtwo(int x1, int y1, int x2, int y2, int f1, int b1);
+void qbox1_2(int x1, int y1, int x2, int y2, int f1, int b1);
+void qbox2_1(int x1, int y1, int x2, int y2, int f1, int b1);
+int qgetkey();

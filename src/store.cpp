@@ -1,0 +1,148 @@
+// The record store: the sorted list of address records in memory, its key rule, and the
+// data file that keeps it between runs.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "dfile.h"
+#include "q_funct.h"
+#include "rostra.h"
+
+using namespace pc;
+
+long qalloc_limit = -1;
+
+addrrec *qalloc() {
+  addrrec *p = nullptr;
+  if (qalloc_limit != 0) p = static_cast<addrrec *>(std::malloc(sizeof(addrrec)));
+  if (!p) {
+    qmsg(msg_no_space);
+    return nullptr;
+  }
+  if (qalloc_limit > 0) --qalloc_limit;
+  return p;
+}
+
+// Compares two 25-character keys with a to z taken as A to Z: negative, 0 or positive.
+int qkeycomp(const char *lp, const char *lq) {
+  for (int i = 0; i < KEYLEN; ++i) {
+    int a = static_cast<unsigned char>(lp[i]), b = static_cast<unsigned char>(lq[i]);
+    if (a >= 'a' && a <= 'z') a -= 32;
+    if (b >= 'a' && b <= 'z') b -= 32;
+    if (a != b) return a - b;
+    if (a == 0) return 0;
+  }
+  return 0;
+}
+
+static const char *key(const addrrec *p) { return p->lname; }
+
+// Links a new record in at its sorted place; an existing key is asked about instead.
+int qinsert(addrrec *ptr) {
+  if (!HEAD) {
+    ptr->prev = ptr->next = nullptr;
+    HEAD = TAIL = ptr;
+    return 0;
+  }
+  if (qkeycomp(key(HEAD), key(ptr)) > 0) {
+    ptr->prev = nullptr, ptr->next = HEAD;
+    HEAD->prev = ptr, HEAD = ptr;
+    return 0;
+  }
+  if (qkeycomp(key(TAIL), key(ptr)) < 0) {
+    ptr->prev = TAIL, ptr->next = nullptr;
+    TAIL->next = ptr, TAIL = ptr;
+    return 0;
+  }
+  addrrec *p = HEAD, *q = nullptr;
+  while (qkeycomp(key(p), key(ptr)) < 0) q = p, p = p->next;
+  if (qkeycomp(key(p), key(ptr)) == 0) {
+    t = getfield(msg_ins_fail);
+    if (t == 1) std::memcpy(p->lname, ptr->lname, RECLEN);
+    CURR = p;
+    std::free(ptr);
+    return 0;
+  }
+  q->next = ptr, ptr->prev = q;
+  ptr->next = p, p->prev = ptr;
+  return 0;
+}
+
+// Appends one stored record, all 120 bytes as they are, at the end of the list.
+void qload(const char *buff) {
+  addrrec *p = qalloc();
+  if (!p) {
+    load_fail_sw = 1;
+    return;
+  }
+  std::memcpy(p->lname, buff, RECLEN);
+  p->next = nullptr;
+  p->prev = TAIL;
+  if (TAIL)
+    TAIL->next = p;
+  else
+    HEAD = p;
+  TAIL = p;
+}
+
+int qremove(addrrec *entry) {
+  addrrec *before = entry->prev, *after = entry->next;
+  if (!before && !after) {
+    HEAD = TAIL = nullptr;
+  } else if (!before) {
+    HEAD = after, after->prev = nullptr;
+  } else if (!after) {
+    before->next = nullptr, TAIL = before;
+  } else {
+    before->next = after, after->prev = before;
+  }
+  std::free(entry);
+  return 0;
+}
+
+void qclrbuf(char *buff) {
+  while (*buff) *buff++ = 0;
+}
+
+// Reads the data file into the list, in file order, whole records only.
+void dbase_load() {
+  pc::FILE *input = pc::fopen(database, "r");
+  if (!input) {
+    if (errno != ENOENT) load_fail_sw = 1;  // it exists: never save over what was not read
+    qmsg(msg_empty_file);
+    return;
+  }
+  qmsg(msg_loading);
+  qscolor(CLR_LIST);
+  gotoxy(39, 25);
+  for (const char *s = database; *s; ++s) putcell(static_cast<unsigned char>(*s));
+  while (pc::fread(buffer, RECLEN, 1, input) == 1) {
+    qload(buffer);
+    qclrbuf(buffer);
+  }
+  if (pc::ferror(input)) load_fail_sw = 1;
+  pc::fclose(input);
+  qmsg(msg_clear);
+}
+
+// Writes the whole list to the data file; the old file stays as it was unless every
+// record reached the disk. 1 when saved.
+int save_to_disk() {
+  if (load_fail_sw) {
+    qmsg(msg_check_disk);
+    return 0;
+  }
+  pc::FILE *output = pc::fopen(database, "w");
+  if (!output) {
+    qmsg(msg_check_disk);
+    return 0;
+  }
+  qmsg(msg_saving_file);
+  for (addrrec *p = HEAD; p; p = p->next) pc::fwrite(p->lname, RECLEN, 1, output);
+  if (pc::fclose(output) != 0) {
+    qmsg(msg_check_disk);
+    return 0;
+  }
+  qmsg(msg_clear);
+  return 1;
+}
