@@ -77,6 +77,19 @@ void i800_pgup();
 void j900_pgdn();
 void e500_delete();
 
+// Help viewer: help.cpp
+void b200_help();
+
+// Record forms: forms.cpp
+void c300_add();
+void d400_change();
+void f600_find();
+
+// Printing: print.cpp
+int check_printer();
+void print_label();
+void print_list();
+
 // Program entry and cursor shapes: main.cpp
 void a100_init();
 void cursor_on();

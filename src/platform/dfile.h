@@ -13,10 +13,12 @@ FILE *fopen(const char *name, const char *mode);
 std::size_t fread(void *buf, std::size_t size, std::size_t n, FILE *f);
 std::size_t fwrite(const void *buf, std::size_t size, std::size_t n, FILE *f);
 int ferror(FILE *f);
-// 0 when everything succeeded; -1 otherwise (for "w": the old file is then untouched).
+// 0 when everything succeeded; -1 otherwise. For "w" the old file is then untouched, unless
+// its directory could take no new file and it had to be written in place.
 int fclose(FILE *f);
 
-// Test hook: called before each operation; a non-zero result is the errno it fails with.
+// Test hook: called before each operation; a positive result is the errno it fails with,
+// -1 on a write makes it write only half.
 enum class io_op { open, read, write, fsync, close, rename };
 extern int (*io_fault)(io_op op);
 

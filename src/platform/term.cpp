@@ -1,0 +1,526 @@
+// The terminal backend: shows video memory through ncurses, reads and decodes the
+// terminal's key bytes, runs the timer tick thread and turns signals into events. Every
+// byte the terminal receives is written by the main thread; the tick thread only runs the
+// tick routine and wakes the main thread.
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <cwchar>
+#include <thread>
+#include <vector>
+
+#include "backend.h"
+#include "bios.h"
+#include "cp437.h"
+#include "keyboard.h"
+#include "keydecode.h"
+#include "video.h"
+
+namespace {
+
+using steady = std::chrono::steady_clock;
+
+constexpr int ESC_WAIT_MS = 25;        // how long the rest of an escape sequence may take
+constexpr std::uint32_t UNKNOWN = 0x10000;  // a shown cell that matches no video cell
+
+// Display state; main thread only.
+bool open_sw = false;
+bool unusable = false;  // the terminal could not be opened: the adapter check must fail
+SCREEN *scr = nullptr;
+termios saved_tio{};
+bool have_tio = false;
+int tty_in = -1;        // our own non-blocking descriptor of the terminal
+bool own_tty_in = false;
+int mode = 3;           // 3 with colours, 7 without
+bool wide_enough = true;  // at least 80 x 25 when the display was opened
+bool bright_colours = false;  // 16 colours: foreground 8-15 as colours, not bold
+short pairs[16][8];     // colour pair of (foreground, background); 0: not yet allocated
+int next_pair = 1;
+wchar_t glyph[256];
+std::uint32_t shown[pc::CELLS];
+
+// Cursor: wanted from the last shape call, and what the terminal was last given.
+int shape_start = 6, shape_end = 7;
+int shown_vis = -1, shown_block = -1, shown_x = -1, shown_y = -1;
+const char *cap_ss = nullptr, *cap_se = nullptr;
+bool ss_sent = false;
+
+pc::keydecoder decoder;
+steady::time_point esc_deadline;
+
+// Wake-up channel: the tick thread and the signal handlers write, the wait polls.
+int wake_fd = -1;
+volatile std::sig_atomic_t got_winch = 0, got_fatal = 0;
+std::thread ticker;
+std::atomic<bool> ticking{false};
+
+const int HANDLED[] = {SIGWINCH, SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGPIPE};
+struct sigaction old_action[sizeof HANDLED / sizeof HANDLED[0]];
+
+void wake() {
+  const std::uint64_t one = 1;
+  if (wake_fd >= 0) [[maybe_unused]] ssize_t r = ::write(wake_fd, &one, sizeof one);
+}
+
+extern "C" void on_signal(int sig) {
+  const int saved = errno;
+  if (sig == SIGWINCH) got_winch = 1;
+  else got_fatal = sig;
+  wake();
+  errno = saved;
+}
+
+void write_all(int fd, const char *s, std::size_t n) {
+  while (n > 0) {
+    ssize_t r = ::write(fd, s, n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return;
+    s += r;
+    n -= static_cast<std::size_t>(r);
+  }
+}
+
+// ---- the tick ----
+
+// 18.2 times a second on an absolute schedule: tick k is due k * 86400 s / 1,573,040
+// after the start, so rounding never adds up. After a stall (the process was stopped)
+// the schedule skips ahead instead of firing the missed ticks in a burst.
+void tick_loop() {
+  constexpr long long DAY_NS = 86400LL * 1000000000LL;
+  constexpr long long Q = DAY_NS / pc::TICKS_PER_DAY, R = DAY_NS % pc::TICKS_PER_DAY;
+  auto due = [](long long k) { return k * Q + k * R / pc::TICKS_PER_DAY; };
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  const long long start_ns = start.tv_sec * 1000000000LL + start.tv_nsec;
+  for (long long k = 1; ticking.load(std::memory_order_relaxed); ++k) {
+    const long long at = start_ns + due(k);
+    timespec t{static_cast<time_t>(at / 1000000000LL), static_cast<long>(at % 1000000000LL)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+    }
+    if (!ticking.load(std::memory_order_relaxed)) break;
+    pc::run_tick();
+    if (pc::video_take_changed()) wake();
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long late = now.tv_sec * 1000000000LL + now.tv_nsec - start_ns - due(k + 1);
+    if (late > 0) k += late / Q;
+  }
+}
+
+// The tick thread takes no signals: they all go to the main thread's wait.
+void start_ticker() {
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  ticking.store(true);
+  ticker = std::thread(tick_loop);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+void stop_ticker() {
+  ticking.store(false);
+  if (ticker.joinable()) ticker.join();
+}
+
+// ---- showing video memory ----
+
+int cga_to_ansi(int c) { return (c & 1) << 2 | (c & 2) | (c & 4) >> 2; }
+
+// Pairs are made as attributes first appear. Pair 0 (the terminal's own colours) is
+// never used, so black stays black.
+short pair_for(int fg, int bg) {
+  short &p = pairs[fg][bg];
+  if (p) return p;
+  if (next_pair < COLOR_PAIRS && next_pair <= 0x7FFF) {
+    const int f = bright_colours ? cga_to_ansi(fg & 7) + (fg & 8) : cga_to_ansi(fg & 7);
+    init_pair(static_cast<short>(next_pair), static_cast<short>(f),
+              static_cast<short>(cga_to_ansi(bg)));
+    return p = static_cast<short>(next_pair++);
+  }
+  for (auto &row : pairs)  // out of pairs (8-colour terminals): same background
+    if (row[bg]) return row[bg];
+  return 1;
+}
+
+cchar_t make_cell(std::uint16_t v) {
+  const int ch = v & 0xFF, a = v >> 8;
+  const int fg = a & 0x0F, bg = (a >> 4) & 7;
+  attr_t at = (a & 0x80) ? A_BLINK : A_NORMAL;
+  short pair = 0;
+  wchar_t wc[2] = {glyph[ch], 0};
+  if (mode == 7) {  // as a monochrome adapter shows it
+    if (fg & 8) at |= A_BOLD;
+    if (bg) at |= A_REVERSE;
+    else if ((fg & 7) == 0) { wc[0] = L' '; at = A_NORMAL; }
+    else if ((fg & 7) == 1) at |= A_UNDERLINE;
+  } else {
+    if (!bright_colours && (fg & 8)) at |= A_BOLD;
+    pair = pair_for(bright_colours ? fg : fg & 7, bg);
+  }
+  cchar_t cc{};
+  setcchar(&cc, wc, at, pair, nullptr);
+  return cc;
+}
+
+void build_glyphs() {
+  for (int c = 0; c < 256; ++c) {
+    const char32_t u = pc::cp437_to_unicode(static_cast<unsigned char>(c));
+    glyph[c] = ::wcwidth(static_cast<wchar_t>(u)) == 1 ? static_cast<wchar_t>(u) : L'?';
+  }
+}
+
+void forget_shown() { std::fill(std::begin(shown), std::end(shown), UNKNOWN); }
+
+void apply_cursor_shape(bool vis, bool block) {
+  if (vis && cap_ss && (shown_vis != 1 || shown_block != block)) {
+    putp(tiparm(cap_ss, block ? 1 : 3));  // blinking block / blinking underline
+    ss_sent = true;
+  }
+}
+
+// Copies the cells that differ from what the terminal shows into ncurses' screen and
+// lets ncurses send them; sends nothing when nothing changed.
+void flush() {
+  if (!open_sw) return;
+  const pc::vcell *v = pc::active_video();
+  const int rows = std::min(::LINES, pc::ROWS), cols = std::min(::COLS, pc::COLS);
+  bool changed = false;
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < cols; ++x) {
+      const int i = y * pc::COLS + x;
+      const std::uint16_t c = v[i];
+      if (shown[i] == c) continue;
+      shown[i] = c;
+      const cchar_t cc = make_cell(c);
+      mvwadd_wchnstr(stdscr, y, x, &cc, 1);
+      changed = true;
+    }
+  int cx = 1, cy = 1;
+  pc::console_cursor(&cx, &cy);
+  const bool vis = !(shape_start & 0x20) && cx <= ::COLS && cy <= ::LINES;
+  const bool block = shape_start < shape_end - 1;
+  const bool cursor_same = vis == (shown_vis == 1) && (!vis || (block == (shown_block == 1) &&
+                                                                cx == shown_x && cy == shown_y));
+  if (!changed && cursor_same) return;
+  if (!vis && shown_vis != 0) curs_set(0);
+  apply_cursor_shape(vis, block);
+  leaveok(stdscr, vis ? FALSE : TRUE);
+  if (vis) wmove(stdscr, cy - 1, cx - 1);
+  wnoutrefresh(stdscr);
+  doupdate();
+  if (vis && shown_vis != 1) {
+    if (cap_ss || !block || curs_set(2) == ERR) curs_set(1);
+  } else if (vis && !cap_ss && shown_block != block) {
+    if (!block || curs_set(2) == ERR) curs_set(1);
+  }
+  shown_vis = vis;
+  shown_block = block;
+  shown_x = cx;
+  shown_y = cy;
+}
+
+// After a resize or at the start: ncurses takes the terminal's size, and everything is
+// drawn afresh from video memory.
+void repaint_all() {
+  winsize ws{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
+      (ws.ws_row != ::LINES || ws.ws_col != ::COLS))
+    resize_term(ws.ws_row, ws.ws_col);
+  werase(stdscr);
+  clearok(curscr, TRUE);
+  forget_shown();
+  shown_vis = -1;
+  flush();
+}
+
+// ---- input ----
+
+void load_key_strings() {
+  const struct { const char *cap; int code; } caps[] = {
+      {"kf1", 315}, {"kf2", 316}, {"kf3", 317}, {"kf4", 318}, {"kf5", 319},
+      {"kf6", 320}, {"kf7", 321}, {"kf8", 322}, {"kf9", 323}, {"kf10", 324},
+      {"khome", pc::key::HOME}, {"kend", pc::key::END}, {"kcuu1", pc::key::UP},
+      {"kcud1", pc::key::DOWN}, {"kcub1", pc::key::LEFT}, {"kcuf1", pc::key::RIGHT},
+      {"kpp", pc::key::PGUP}, {"knp", pc::key::PGDN}, {"kich1", pc::key::INS},
+      {"kdch1", pc::key::DEL}, {"kbs", 8}, {"kent", 13}};
+  for (const auto &c : caps) {
+    const char *s = tigetstr(c.cap);
+    if (s && s != reinterpret_cast<char *>(-1)) decoder.add(s, c.code);
+  }
+}
+
+[[noreturn]] void fatal_signal(int sig);
+
+void push_keys(const std::vector<int> &keys) {
+  for (int k : keys) pc::kbd::push(k);
+}
+
+// Reads what the terminal has sent; EOF or EIO is a hang-up.
+void read_input() {
+  unsigned char buf[512];
+  std::vector<int> keys;
+  for (;;) {
+    const ssize_t n = ::read(tty_in, buf, sizeof buf);
+    if (n > 0) {
+      decoder.feed(buf, static_cast<std::size_t>(n), keys);
+      if (!own_tty_in || static_cast<std::size_t>(n) < sizeof buf) break;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) break;
+    push_keys(keys);
+    fatal_signal(SIGHUP);
+  }
+  push_keys(keys);
+  if (decoder.pending()) esc_deadline = steady::now() + std::chrono::milliseconds(ESC_WAIT_MS);
+}
+
+void handle_signals() {
+  if (got_fatal) fatal_signal(got_fatal);
+  if (got_winch) {
+    got_winch = 0;
+    if (open_sw) repaint_all();
+  }
+}
+
+int ms_until(steady::time_point t) {
+  const auto d = t - steady::now();
+  if (d <= steady::duration::zero()) return 0;
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(d).count());
+}
+
+// One wait for anything: terminal bytes, the tick's wake-up, a signal, the end of an
+// escape sequence's grace time, or timeout_ms (-1: none). Shows the result.
+void pump(int timeout_ms) {
+  if (decoder.pending()) {
+    const int e = ms_until(esc_deadline);
+    timeout_ms = timeout_ms < 0 ? e : std::min(timeout_ms, e);
+  }
+  pollfd fds[2] = {{tty_in, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+  const int r = ::poll(fds, 2, timeout_ms);
+  if (r > 0 && fds[1].revents) {
+    std::uint64_t n;
+    [[maybe_unused]] ssize_t got = ::read(wake_fd, &n, sizeof n);
+  }
+  handle_signals();
+  if (r > 0 && fds[0].revents) read_input();
+  if (decoder.pending() && ms_until(esc_deadline) == 0) {
+    std::vector<int> keys;
+    decoder.timeout(keys);
+    push_keys(keys);
+  }
+  flush();
+}
+
+// ---- opening and closing ----
+
+void install_signals() {
+  struct sigaction sa {};
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (std::size_t i = 0; i < sizeof HANDLED / sizeof HANDLED[0]; ++i) {
+    struct sigaction mine = sa;
+    if (HANDLED[i] == SIGPIPE) mine.sa_handler = SIG_IGN;
+    sigaction(HANDLED[i], &mine, &old_action[i]);
+  }
+}
+
+void restore_signals() {
+  for (std::size_t i = 0; i < sizeof HANDLED / sizeof HANDLED[0]; ++i)
+    sigaction(HANDLED[i], &old_action[i], nullptr);
+}
+
+// ncurses writes UTF-8 only under a UTF-8 character type.
+void use_utf8() {
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+void open_input() {
+  const char *name = ::ttyname(STDIN_FILENO);
+  tty_in = name ? ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
+  own_tty_in = tty_in >= 0;
+  if (!own_tty_in) tty_in = STDIN_FILENO;  // read only after poll says there is data
+}
+
+void setup_screen() {
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);  // keypad transmit mode (smkx); bytes are still read by us
+  idlok(stdscr, TRUE);
+  typeahead(-1);
+  termios t{};  // eight-bit input for UTF-8, without ncurses' meta-mode strings
+  if (tcgetattr(STDIN_FILENO, &t) == 0) {
+    t.c_iflag &= ~static_cast<tcflag_t>(ISTRIP);
+    t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;
+    tcsetattr(STDIN_FILENO, TCSANOW, &t);
+    def_prog_mode();
+  }
+  mode = has_colors() ? 3 : 7;
+  if (mode == 3) {
+    start_color();
+    bright_colours = COLORS >= 16;
+    std::memset(pairs, 0, sizeof pairs);
+    next_pair = 1;
+    wbkgdset(stdscr, ' ' | COLOR_PAIR(pair_for(7, 0)));
+  }
+  const char *ss = tigetstr("Ss"), *se = tigetstr("Se");
+  cap_ss = ss && ss != reinterpret_cast<char *>(-1) ? ss : nullptr;
+  cap_se = se && se != reinterpret_cast<char *>(-1) ? se : nullptr;
+  ss_sent = false;
+  load_key_strings();
+}
+
+}  // namespace
+
+namespace pc::backend {
+
+void open() {
+  if (open_sw || unusable) return;
+  use_utf8();
+  have_tio = tcgetattr(STDIN_FILENO, &saved_tio) == 0;
+  wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  open_input();
+  install_signals();  // first, so that ncurses installs no handlers of its own
+  scr = newterm(nullptr, stdout, stdin);
+  if (!scr) {
+    unusable = true;
+    restore_signals();
+    return;
+  }
+  setup_screen();
+  winsize ws{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+    resize_term(ws.ws_row, ws.ws_col);
+  wide_enough = ::LINES >= ROWS && ::COLS >= pc::COLS;
+  build_glyphs();
+  select_video(mode);
+  shape_start = 6, shape_end = 7;
+  shown_vis = shown_block = shown_x = shown_y = -1;
+  open_sw = true;
+  werase(stdscr);
+  forget_shown();
+  start_ticker();
+}
+
+void close() {
+  if (!open_sw) return;
+  open_sw = false;
+  stop_ticker();
+  if (ss_sent && cap_se) putp(cap_se);
+  keypad(stdscr, FALSE);
+  curs_set(1);
+  endwin();
+  delscreen(scr);
+  scr = nullptr;
+  if (have_tio) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_tio);
+  restore_signals();
+  if (own_tty_in) ::close(tty_in);
+  tty_in = -1;
+  own_tty_in = false;
+  if (wake_fd >= 0) ::close(wake_fd);
+  wake_fd = -1;
+}
+
+void wait(int timeout_ms) {
+  if (tty_in < 0) tty_in = STDIN_FILENO;  // before open: keys from standard input
+  flush();
+  const auto deadline = steady::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+  while (kbd::empty()) {
+    const int left = timeout_ms < 0 ? -1 : ms_until(deadline);
+    if (left == 0) return;
+    pump(left);
+  }
+}
+
+// Never ends early for a key: keys go into the queue, and the display keeps up.
+void delay(unsigned ms) {
+  const auto deadline = steady::now() + std::chrono::milliseconds(ms);
+  if (!open_sw) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch());
+    timespec t{static_cast<time_t>(ns.count() / 1000000000LL),
+               static_cast<long>(ns.count() % 1000000000LL)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+    }
+    return;
+  }
+  flush();
+  for (int left; (left = ms_until(deadline)) > 0;) pump(left);
+}
+
+void bell() {
+  if (open_sw) beep();
+  else write_all(STDOUT_FILENO, "\a", 1);
+}
+
+// Mode 3 with colours, 7 without; 80 columns only for a terminal of at least 80 x 25.
+void video_mode(int *m, int *cols) {
+  if (open_sw) {
+    *m = mode;
+    *cols = wide_enough ? 80 : 40;
+    return;
+  }
+  winsize ws{};
+  const bool big = ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col >= pc::COLS &&
+                   ws.ws_row >= ROWS;
+  *m = 3;
+  *cols = big && !unusable ? 80 : 40;
+}
+
+void cursor_shape(int start, int end) {
+  shape_start = start;
+  shape_end = end;
+}
+
+// Ticks since local midnight from the wall clock; safe on any thread.
+long bios_ticks() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  std::tm lt{};
+  localtime_r(&ts.tv_sec, &lt);
+  const long long sec = lt.tm_hour * 3600LL + lt.tm_min * 60LL + std::min(lt.tm_sec, 59);
+  const long long t =
+      (sec * TICKS_PER_DAY + ts.tv_nsec * static_cast<long long>(TICKS_PER_DAY) / 1000000000LL) /
+      86400LL;
+  return static_cast<long>(std::min<long long>(t, TICKS_PER_DAY - 1));
+}
+
+void write_plain(const char *s, std::size_t n) { write_all(STDOUT_FILENO, s, n); }
+void write_error(const char *s, std::size_t n) { write_all(STDERR_FILENO, s, n); }
+
+void terminate(int code) {
+  close();
+  std::exit(code);
+}
+
+}  // namespace pc::backend
+
+namespace {
+
+// SIGTERM, SIGHUP, SIGQUIT, SIGINT from outside, or the terminal gone. The place for
+// saving the user's changes before the end is here, before the terminal is given back.
+void fatal_signal(int sig) { pc::backend::terminate(128 + sig); }
+
+}  // namespace

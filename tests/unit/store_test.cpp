@@ -1,0 +1,172 @@
+// The record store: key order, the sorted insert, and the data file through the program.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "dfile.h"
+#include "machine.h"
+
+namespace {
+addrrec *make(const std::string &lname, const std::string &fname = "") {
+  auto *p = static_cast<addrrec *>(std::malloc(sizeof(addrrec)));
+  std::memcpy(p->lname, record(lname, fname).data(), RECLEN);
+  return p;
+}
+
+int sign(int v) { return (v > 0) - (v < 0); }
+
+TEST(Store, KeyComparisonFoldsLettersOnly) {
+  const struct { const char *a, *b; int s; } cases[] = {
+      {"SMITH     JOHN", "SMITHSON  ANN", -1}, {"smith     john", "SMITH     JOHN", 0},
+      {"", "", 0}, {"", "A", -1}, {"1", "a", -1}, {"\x80", "z", 1}, {"[", "z", 1}};
+  for (auto c : cases) {
+    std::string a = record(c.a), b = record(c.b);
+    EXPECT_EQ(sign(qkeycomp(a.data(), b.data())), c.s) << c.a << " / " << c.b;
+  }
+  std::string blanks(25, ' '), named = record("", "Ann");
+  EXPECT_EQ(qkeycomp(blanks.data(), record("").data()), 0);
+  EXPECT_NE(qkeycomp(blanks.data(), named.data()), 0);
+}
+
+TEST(Store, InsertKeepsOrderAndLinks) {
+  hl::reset();
+  free_list();
+  for (const char *name : {"MILLER", "ADAMS", "ZED", "JONES", "BAKER"}) {
+    addrrec *p = make(name);
+    CURR = p;
+    qinsert(p);
+    EXPECT_EQ(CURR, p);
+  }
+  EXPECT_EQ(list_names(), (std::vector<std::string>{"ADAMS", "BAKER", "JONES", "MILLER", "ZED"}));
+  EXPECT_EQ(HEAD->prev, nullptr);
+  EXPECT_EQ(TAIL->next, nullptr);
+  for (addrrec *p = HEAD; p->next; p = p->next) EXPECT_EQ(p->next->prev, p);
+  free_list();
+}
+
+TEST(Store, DuplicateKeyAsksAndKeepsOrReplaces) {
+  for (bool yes : {false, true}) {
+    for (const char *dup : {"adams", "jones", "zed"}) {  // head, middle, tail
+      hl::reset();
+      pc::console_open();
+      w = 1;
+      free_list();
+      for (const char *name : {"ADAMS", "JONES", "ZED"}) qinsert(make(name));
+      addrrec *existing = HEAD;
+      while (qkeycomp(existing->lname, record(dup).data()) != 0) existing = existing->next;
+      addrrec *p = make(dup);
+      CURR = p;
+      hl::key(yes ? 'y' : 'N');
+      qinsert(p);
+      EXPECT_EQ(CURR, existing);
+      EXPECT_EQ(t, yes ? 1 : 0);
+      EXPECT_EQ(list_names().size(), 3u);
+      EXPECT_EQ(std::string(existing->lname, std::strlen(dup)) == dup, yes) << dup;
+      EXPECT_EQ(hl::keys_left(), 0);
+      free_list();
+    }
+  }
+}
+
+TEST(Store, RemoveKeepsTheEnds) {
+  hl::reset();
+  free_list();
+  for (const char *name : {"A", "B", "C"}) qinsert(make(name));
+  qremove(HEAD);
+  EXPECT_EQ(list_names(), (std::vector<std::string>{"B", "C"}));
+  EXPECT_EQ(HEAD->prev, nullptr);
+  qremove(TAIL);
+  EXPECT_EQ(TAIL, HEAD);
+  EXPECT_EQ(TAIL->next, nullptr);
+  qremove(HEAD);
+  EXPECT_EQ(HEAD, nullptr);
+  EXPECT_EQ(TAIL, nullptr);
+}
+
+TEST(DataFile, LoadsWholeRecordsInFileOrderAndSavesThemBack) {
+  temp_dir d;
+  std::string odd(RECLEN, '\0');
+  for (int i = 0; i < RECLEN; ++i) odd[i] = static_cast<char>(i * 37);  // NUL, CR, LF, 1Ah among them
+  odd.replace(0, 10, "ZULU\r\n\x1a\x07\x08 ");
+  std::string file = record("ZED") + odd + record("adams") + record("ZED") + std::string(10, 'x');
+  write_file(d.file("a.dbf"), file);
+  hl::reset();
+  hl::keys({'D', 'S'});
+  run_program({d.file("a.dbf")});
+  // D took the first record; the rest comes back unchanged, unsorted, duplicates kept.
+  EXPECT_EQ(read_file(d.file("a.dbf")), file.substr(RECLEN, 3 * RECLEN));
+  EXPECT_EQ(hl::text(3, 25, 31), std::string(31, ' '));
+  EXPECT_EQ(hl::text(39, 25, static_cast<int>(d.file("a.dbf").size())), d.file("a.dbf"));
+  // The odd bytes show as cells: no control moved anything.
+  EXPECT_EQ(hl::text(2, 7, 9), std::string("ZULU\r\n\x1a\x07\x08", 9));
+  EXPECT_EQ(hl::bells(), 0);
+  free_list();
+}
+
+TEST(DataFile, AnyContentLoads) {
+  temp_dir d;
+  for (std::size_t len : {0u, 1u, 119u, 120u, 121u, 250u, 1200u}) {
+    std::string bytes(len, '\0');
+    for (std::size_t i = 0; i < len; ++i) bytes[i] = static_cast<char>(std::rand());
+    write_file(d.file("r.dbf"), bytes);
+    hl::reset();
+    run_program({d.file("r.dbf")});
+    EXPECT_EQ(list_bytes(), bytes.substr(0, len / RECLEN * RECLEN)) << len;
+    free_list();
+  }
+}
+
+TEST(DataFile, MissingFileGivesAnEmptyListAndTheFirstSaveCreatesIt) {
+  temp_dir d;
+  hl::reset();
+  hl::key('S');
+  auto r = run_program({d.file("new.dbf")});
+  EXPECT_TRUE(r.out_of_keys);
+  EXPECT_EQ(read_file(d.file("new.dbf")), "");
+  struct stat st;
+  EXPECT_EQ(stat(d.file("new.dbf").c_str(), &st), 0);
+}
+
+TEST(DataFile, UnreadableFileIsNeverSavedOver) {
+  temp_dir d;
+  // A directory stands where the data file should be: it exists but cannot be read.
+  mkdir(d.file("dir.dbf").c_str(), 0755);
+  hl::reset();
+  hl::keys({'S'});
+  run_program({d.file("dir.dbf")});
+  EXPECT_EQ(hl::text(3, 25, 31), std::string(msg_check_disk, 31));
+  EXPECT_EQ(change_sw, 0);
+  struct stat st;
+  ASSERT_EQ(stat(d.file("dir.dbf").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+int fail_writes(pc::io_op op) { return op == pc::io_op::write ? ENOSPC : 0; }
+
+// A failed S leaves the changes marked; Y at the exit question then fails again and the
+// program stays; N leaves without writing.
+TEST(DataFile, FailedSaveKeepsTheChangesAndTheOldFile) {
+  temp_dir d;
+  std::string file = record("ADAMS") + record("BAKER");
+  write_file(d.file("a.dbf"), file);
+  hl::reset();
+  hl::keys({'D', 'S', 27, 'Y'});
+  pc::io_fault = fail_writes;
+  auto r = run_program({d.file("a.dbf")});
+  EXPECT_TRUE(r.out_of_keys);  // still running after Y
+  EXPECT_EQ(change_sw, 1);
+  EXPECT_EQ(hl::text(3, 25, 31), std::string(msg_check_disk, 31));
+  EXPECT_EQ(read_file(d.file("a.dbf")), file);
+  free_list();
+
+  hl::reset();
+  hl::keys({'D', 'S', 27, 'Y', 27, 'n'});
+  pc::io_fault = fail_writes;
+  r = run_program({d.file("a.dbf")});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(read_file(d.file("a.dbf")), file);
+  free_list();
+}
+}  // namespace
