@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 
 #include "backend.h"
 #include "dfile.h"
@@ -18,6 +19,8 @@ long now_ = 0;
 int bells_ = 0, shape_start_ = 6, shape_end_ = 7;
 std::string plain_, error_;
 std::function<void(unsigned)> on_delay_;
+std::thread ticker_;
+std::atomic<bool> ticking_{false};
 }  // namespace
 
 namespace pc::backend {
@@ -56,6 +59,7 @@ void terminate(int code) { throw hl::exited{code}; }
 namespace hl {
 
 void reset(int mode, int cols) {
+  stop_ticker();
   mode_ = mode;
   cols_ = cols;
   ticks_ = 0;
@@ -89,6 +93,22 @@ void set_ticks(long count) { ticks_.store(count, std::memory_order_relaxed); }
 void tick(long count) {
   set_ticks(count);
   pc::run_tick();
+}
+
+void start_ticker() {
+  ticking_ = true;
+  ticker_ = std::thread([] {
+    while (ticking_) {
+      ticks_.fetch_add(1, std::memory_order_relaxed);
+      pc::run_tick();
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  });
+}
+
+void stop_ticker() {
+  ticking_ = false;
+  if (ticker_.joinable()) ticker_.join();
 }
 
 long now_ms() { return now_; }

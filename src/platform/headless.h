@@ -24,6 +24,10 @@ struct exited { int code; };
 void set_ticks(long count);   // what INT 1Ah reports from now on
 void tick(long count);        // set_ticks, then run vector 1Ch once on this thread
 
+// A thread that runs vector 1Ch every tenth of a millisecond, as a real tick would, until stopped.
+void start_ticker();
+void stop_ticker();
+
 long now_ms();                // virtual time, advanced by delay
 // Called at the start of every delay with its length, e.g. to clear a fault.
 void on_delay(std::function<void(unsigned ms)> f);

@@ -61,3 +61,20 @@ TEST(Clock, ATickWritesItsEightCellsOnlyAndChains) {
   }
 }
 }  // namespace
+
+namespace {
+// The tick runs on its own thread while the program draws, asks and saves.
+TEST(Clock, RunsBesideTheProgram) {
+  temp_dir d;
+  std::string file;
+  for (int i = 0; i < 40; ++i) file += record("R" + std::to_string(100 + i));
+  write_file(d.file("t.dbf"), file);
+  hl::reset();
+  hl::keys({337, 336, 328, 329, 'D', 'x', 'S', 'D', 27, 'q', 'n'});
+  hl::start_ticker();
+  auto r = run_program({d.file("t.dbf")});
+  hl::stop_ticker();
+  EXPECT_EQ(r.exit_code, 0);
+  free_list();
+}
+}  // namespace
