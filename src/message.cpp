@@ -20,6 +20,9 @@ const char msg_save_change[] = "Save the changes in Disk? (Y/N)";
 const char msg_saving_file[] = "Saving data file in disk space.";
 const char msg_top[] = "Top of Data.                   ";
 const char msg_wrong_key[] = "Wrong key pressed.             ";
+const char msg_in_use[] = "File in use. Changes not saved.";
+const char msg_changed[] = "File changed by other program. ";
+const char msg_unsaved[] = "Unsaved changes in .save file. ";
 static_assert(sizeof msg_arg == 32, "a message is 31 characters");
 static_assert(sizeof msg_bottom == 32, "a message is 31 characters");
 static_assert(sizeof msg_check_disk == 32, "a message is 31 characters");
@@ -35,6 +38,9 @@ static_assert(sizeof msg_save_change == 32, "a message is 31 characters");
 static_assert(sizeof msg_saving_file == 32, "a message is 31 characters");
 static_assert(sizeof msg_top == 32, "a message is 31 characters");
 static_assert(sizeof msg_wrong_key == 32, "a message is 31 characters");
+static_assert(sizeof msg_in_use == 32, "a message is 31 characters");
+static_assert(sizeof msg_changed == 32, "a message is 31 characters");
+static_assert(sizeof msg_unsaved == 32, "a message is 31 characters");
 
 static char buff_window_q[240];
 

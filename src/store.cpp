@@ -123,6 +123,7 @@ void dbase_load() {
   if (pc::ferror(input)) load_fail_sw = 1;
   pc::fclose(input);
   qmsg(msg_clear);
+  if (pc::fin_use()) qmsg(msg_in_use);
 }
 
 // Writes the whole list to the data file; the old file stays as it was unless every
@@ -130,6 +131,14 @@ void dbase_load() {
 int save_to_disk() {
   if (load_fail_sw) {
     qmsg(msg_check_disk);
+    return 0;
+  }
+  if (pc::fin_use()) {  // another program has it open: its saves would be undone
+    qmsg(msg_in_use);
+    return 0;
+  }
+  if (pc::fchanged(database)) {
+    qmsg(msg_changed);
     return 0;
   }
   pc::FILE *output = pc::fopen(database, "w");

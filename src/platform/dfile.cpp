@@ -4,6 +4,7 @@
 #include "dfile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,11 +18,10 @@
 #include <new>
 #include <string>
 
+#include "backend.h"
 #include "keyboard.h"
 
 namespace pc {
-
-int raise_critical(int errval, int ax);
 
 int (*io_fault)(io_op op) = nullptr;
 
@@ -39,6 +39,31 @@ struct FILE {
 };
 
 namespace {
+
+// What the data file was when this program last read or saved it.
+struct identity {
+  bool known = false, exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{};
+};
+identity last;
+int lock_fd = -1;  // holds the lock on the data file for the run
+bool locked_out = false;
+
+identity identify(const struct stat &st) {
+  identity id;
+  id.known = id.exists = true;
+  id.dev = st.st_dev, id.ino = st.st_ino, id.size = st.st_size, id.mtime = st.st_mtim;
+  return id;
+}
+
+// Keeps fd's file locked from now on, in place of the file locked before.
+void hold_lock(int fd) {
+  if (lock_fd >= 0) ::close(lock_fd);
+  lock_fd = fd;
+}
 
 // A 100,000-record file is 12 MB: a dozen reads. Writes go out in 64 KiB pieces.
 constexpr std::size_t read_block = std::size_t(1) << 20;
@@ -103,7 +128,10 @@ FILE *make_stream(int fd, bool writing, std::size_t block) {
 // blocking the open; the fstat then refuses it.
 FILE *open_read(const char *name) {
   struct stat st;
-  if (::stat(name, &st) != 0) return nullptr;
+  if (::stat(name, &st) != 0) {
+    if (errno == ENOENT) last = identity{true, false};
+    return nullptr;
+  }
   if (!S_ISREG(st.st_mode)) {
     errno = not_a_file(st.st_mode);
     return nullptr;
@@ -121,6 +149,14 @@ FILE *open_read(const char *name) {
     return nullptr;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  last = identify(st);
+  int keep = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (keep >= 0 && ::flock(keep, LOCK_EX | LOCK_NB) == 0) {
+    hold_lock(keep);
+  } else {
+    if (keep >= 0) ::close(keep);
+    locked_out = true;
+  }
   return f;
 }
 
@@ -184,6 +220,7 @@ int create_beside(const std::string &target, const struct stat *old, std::string
     errno = e;
     return -1;
   }
+  (void)::flock(fd, LOCK_EX | LOCK_NB);  // nobody else knows this file yet
   temp = name;
   return fd;
 }
@@ -301,6 +338,11 @@ int close_write(FILE *f) {
   if (!f->error) flush(f);
   if (!f->error && attempt(io_op::fsync, [&](int) { return long(::fsync(f->fd)); }) != 0) fail(f, errno);
   // Never retried: on Linux the descriptor is gone whatever close reports.
+  struct stat st;
+  bool have_stat = !f->error && ::fstat(f->fd, &st) == 0;
+  // The new file's descriptor keeps the lock, so no other program can take the file
+  // between its rename and our next save.
+  int keep = f->error ? -1 : ::fcntl(f->fd, F_DUPFD_CLOEXEC, 0);
   int fault = io_fault ? io_fault(io_op::close) : 0;
   if (::close(f->fd) != 0) fail(f, errno);
   if (fault > 0) fail(f, fault);
@@ -310,7 +352,16 @@ int close_write(FILE *f) {
     if (f->error) ::unlink(f->temp.c_str());
     else sync_dir(f->target);
   }
-  return f->error ? -1 : 0;
+  if (f->error) {
+    if (keep >= 0) ::close(keep);
+    return -1;
+  }
+  if (have_stat) last = identify(st);
+  if (keep >= 0 && f->temp.empty() && lock_fd >= 0)
+    ::close(keep);  // written in place: the lock held already covers it
+  else if (keep >= 0)
+    hold_lock(keep);
+  return 0;
 }
 
 // Whole items only: how many of n fit into the bytes that can be moved.
@@ -364,6 +415,25 @@ std::size_t fwrite(const void *buf, std::size_t size, std::size_t n, FILE *f) {
     done += k;
   }
   return done / size;
+}
+
+int fin_use() { return locked_out ? 1 : 0; }
+
+int fchanged(const char *name) {
+  if (!last.known) return 0;
+  struct stat st;
+  if (::stat(name, &st) != 0) return last.exists || errno != ENOENT ? 1 : 0;
+  identity now = identify(st);
+  return !last.exists || now.dev != last.dev || now.ino != last.ino || now.size != last.size ||
+                 now.mtime.tv_sec != last.mtime.tv_sec || now.mtime.tv_nsec != last.mtime.tv_nsec
+             ? 1
+             : 0;
+}
+
+void frelease() {
+  hold_lock(-1);
+  last = identity{};
+  locked_out = false;
 }
 
 int ferror(FILE *f) { return f && f->error ? 1 : 0; }

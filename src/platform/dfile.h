@@ -17,6 +17,12 @@ int ferror(FILE *f);
 // its directory could take no new file and it had to be written in place.
 int fclose(FILE *f);
 
+// The data file of a run. Reading it takes an advisory lock on it for the whole run, and
+// each read or completed save remembers which file it was (device, inode, size, time).
+int fin_use();                   // 1 when another program held the lock on the file read
+int fchanged(const char *name);  // 1 when name is no longer the file last read or saved
+void frelease();                 // drops the lock and what was remembered
+
 // Test hook: called before each operation; a positive result is the errno it fails with,
 // -1 on a write makes it write only half.
 enum class io_op { open, read, write, fsync, close, rename };

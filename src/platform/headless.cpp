@@ -73,6 +73,7 @@ void reset(int mode, int cols) {
   pc::reset_vectors();
   pc::harderr(nullptr);
   pc::io_fault = nullptr;
+  pc::frelease();
   pc::console_reset();
   for (auto &c : pc::video_b800) c = 0x0720;
   for (auto &c : pc::video_b000) c = 0x0720;

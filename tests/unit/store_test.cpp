@@ -3,7 +3,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "dfile.h"
 #include "machine.h"
@@ -168,5 +171,57 @@ TEST(DataFile, FailedSaveKeepsTheChangesAndTheOldFile) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(read_file(d.file("a.dbf")), file);
   free_list();
+}
+}  // namespace
+
+namespace {
+// A second program on the same file runs read-only; a file changed behind the program's
+// back is not saved over.
+TEST(DataFile, ASecondProgramOnTheFileCannotSave) {
+  temp_dir d;
+  write_file(d.file("a.dbf"), record("ADAMS") + record("BAKER"));
+  int other = open(d.file("a.dbf").c_str(), O_RDONLY);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  hl::reset();
+  run_program({d.file("a.dbf")});
+  EXPECT_EQ(hl::text(3, 25, 31), std::string(msg_in_use, 31));
+  hl::keys({'D', 'S', 27, 'y'});
+  auto r = run_program({d.file("a.dbf")});
+  EXPECT_TRUE(r.out_of_keys);  // the exit save failed: still running
+  EXPECT_EQ(change_sw, 1);
+  EXPECT_EQ(read_file(d.file("a.dbf")), record("ADAMS") + record("BAKER"));
+  close(other);
+  free_list();
+}
+
+TEST(DataFile, TheLockOutlivesASave) {
+  temp_dir d;
+  write_file(d.file("a.dbf"), record("ADAMS") + record("BAKER"));
+  hl::reset();
+  hl::keys({'D', 'S'});
+  run_program({d.file("a.dbf")});
+  EXPECT_EQ(read_file(d.file("a.dbf")), record("BAKER"));
+  int other = open(d.file("a.dbf").c_str(), O_RDONLY);
+  EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);  // the saved file is still held
+  close(other);
+  free_list();
+}
+
+TEST(DataFile, AFileChangedByAnotherProgramIsNotSavedOver) {
+  temp_dir d;
+  const std::string theirs = record("OTHER") + record("PROGRAM");
+  for (bool existed : {true, false}) {
+    unlink(d.file("a.dbf").c_str());
+    if (existed) write_file(d.file("a.dbf"), record("ADAMS") + record("BAKER"));
+    hl::reset();
+    hl::keys({'D'});
+    run_program({d.file("a.dbf")});  // loaded (or found missing), now waiting for a key
+    write_file(d.file("a.dbf") + ".new", theirs);
+    rename((d.file("a.dbf") + ".new").c_str(), d.file("a.dbf").c_str());
+    EXPECT_EQ(save_to_disk(), 0) << existed;
+    EXPECT_EQ(hl::text(3, 25, 31), std::string(msg_changed, 31));
+    EXPECT_EQ(read_file(d.file("a.dbf")), theirs);
+    free_list();
+  }
 }
 }  // namespace
