@@ -70,6 +70,7 @@ void reset(int mode, int cols) {
   error_.clear();
   on_delay_ = nullptr;
   pc::kbd::clear();
+  pc::kbd::on_read = nullptr;
   pc::reset_vectors();
   pc::harderr(nullptr);
   pc::io_fault = nullptr;

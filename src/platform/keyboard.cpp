@@ -19,7 +19,10 @@ void push(int keycode) {
 bool empty() { return queue.empty(); }
 int count() { return static_cast<int>(queue.size()); }
 
+void (*on_read)() = nullptr;
+
 int pop() {
+  if (on_read) on_read();
   int c = queue.front();
   queue.pop_front();
   return c;

@@ -11,4 +11,7 @@ int count();             // bytes waiting
 bool take_esc();         // removes a waiting Esc key, if there is one, and says so
 void clear();
 
+// Test hook: called before each byte is taken from the queue (the tests fire ticks there).
+extern void (*on_read)();
+
 }  // namespace pc::kbd
