@@ -60,6 +60,7 @@ int qremove(addrrec *entry);
 void qclrbuf(char *buff);
 void dbase_load();
 int save_to_disk();  // 1 when the file now holds the list
+void save_on_hangup();  // unsaved changes to "<data file>.save"
 extern long qalloc_limit;  // records the heap may still give; -1: no limit (tests lower it)
 
 // Message line, prompt, critical errors: message.cpp

@@ -28,6 +28,7 @@ int (*io_fault)(io_op op) = nullptr;
 struct FILE {
   int fd = -1;
   bool writing = false;
+  bool keeper = false;  // write: a private copy ("p"), not the data file: no lock, 0600
   bool error = false;  // ferror; for a write stream also "fclose must fail"
   bool eof = false;
   int first_errno = 0;
@@ -198,7 +199,7 @@ mode_t current_umask() {  // the only way to read it; no other thread creates fi
 
 // A new file beside target, named after it, with the old file's owner and mode (or those
 // of a newly created file). Sets temp; -1 with errno when the directory refuses it.
-int create_beside(const std::string &target, const struct stat *old, std::string &temp) {
+int create_beside(const std::string &target, const struct stat *old, bool keeper, std::string &temp) {
   std::string dir = dir_prefix(target);
   std::string base = target.substr(dir.size()).substr(0, 200);  // stays under NAME_MAX
   std::string name;
@@ -207,8 +208,8 @@ int create_beside(const std::string &target, const struct stat *old, std::string
     return long(::mkostemp(&name[0], O_CLOEXEC));
   }));
   if (fd < 0) return -1;
-  mode_t mode = 0666 & ~current_umask();
-  if (old) {
+  mode_t mode = keeper ? 0600 : 0666 & ~current_umask();
+  if (old && !keeper) {
     // Owner first: changing it may clear set-id bits that the mode then puts back.
     if (::fchown(fd, old->st_uid, old->st_gid) != 0) (void)!::fchown(fd, uid_t(-1), old->st_gid);
     mode = old->st_mode & 07777;
@@ -245,7 +246,7 @@ int open_in_place(const std::string &target) {
 
 // "w": the target must be a regular file or not exist yet. A file without write permission
 // is refused as the old stdio open refused it, although the new file would not need it.
-FILE *open_write(const char *name) {
+FILE *open_write(const char *name, bool keeper) {
   std::string target;
   if (!*name) {
     errno = ENOENT;
@@ -265,8 +266,8 @@ FILE *open_write(const char *name) {
   }
   if (exists && ::access(target.c_str(), W_OK) != 0) return nullptr;
   std::string temp;
-  int fd = create_beside(target, exists ? &st : nullptr, temp);
-  if (fd < 0 && exists && (errno == EACCES || errno == EPERM)) fd = open_in_place(target);
+  int fd = create_beside(target, exists ? &st : nullptr, keeper, temp);
+  if (fd < 0 && exists && !keeper && (errno == EACCES || errno == EPERM)) fd = open_in_place(target);
   if (fd < 0) return nullptr;
   FILE *f = make_stream(fd, true, write_block);
   if (!f) {
@@ -277,6 +278,7 @@ FILE *open_write(const char *name) {
   }
   f->target = target;
   f->temp = temp;
+  f->keeper = keeper;
   return f;
 }
 
@@ -352,9 +354,9 @@ int close_write(FILE *f) {
     if (f->error) ::unlink(f->temp.c_str());
     else sync_dir(f->target);
   }
-  if (f->error) {
+  if (f->error || f->keeper) {
     if (keep >= 0) ::close(keep);
-    return -1;
+    return f->error ? -1 : 0;
   }
   if (have_stat) last = identify(st);
   if (keep >= 0 && f->temp.empty() && lock_fd >= 0)
@@ -375,7 +377,8 @@ FILE *fopen(const char *name, const char *mode) {
     return nullptr;
   }
   if (!std::strcmp(mode, "r") || !std::strcmp(mode, "rb")) return open_read(name);
-  if (!std::strcmp(mode, "w") || !std::strcmp(mode, "wb")) return open_write(name);
+  if (!std::strcmp(mode, "w") || !std::strcmp(mode, "wb")) return open_write(name, false);
+  if (!std::strcmp(mode, "p")) return open_write(name, true);
   errno = EINVAL;
   return nullptr;
 }

@@ -8,7 +8,8 @@ namespace pc {
 
 struct FILE;
 
-// "r": read. "w": safe save of name. Null on failure, with errno set (ENOENT: no file).
+// "r": read. "w": safe save of name. "p": safe save of a private copy (mode 0600) that is
+// not the data file. Null on failure, with errno set (ENOENT: no file).
 FILE *fopen(const char *name, const char *mode);
 std::size_t fread(void *buf, std::size_t size, std::size_t n, FILE *f);
 std::size_t fwrite(const void *buf, std::size_t size, std::size_t n, FILE *f);

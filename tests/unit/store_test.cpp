@@ -225,3 +225,38 @@ TEST(DataFile, AFileChangedByAnotherProgramIsNotSavedOver) {
   }
 }
 }  // namespace
+
+namespace {
+// A hang-up with unsaved changes leaves them beside the data file, which stays as it was;
+// the next start says so.
+TEST(DataFile, HangUpKeepsUnsavedChangesBesideTheFile) {
+  temp_dir d;
+  const std::string file = record("ADAMS") + record("BAKER");
+  write_file(d.file("a.dbf"), file);
+  hl::reset();
+  hl::keys({'D'});
+  run_program({d.file("a.dbf")});
+  save_on_hangup();
+  EXPECT_EQ(read_file(d.file("a.dbf")), file);
+  EXPECT_EQ(read_file(d.file("a.dbf.save")), record("BAKER"));
+  struct stat st;
+  ASSERT_EQ(stat(d.file("a.dbf.save").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  free_list();
+
+  hl::reset();
+  run_program({d.file("a.dbf")});
+  EXPECT_EQ(hl::text(3, 25, 31), std::string(msg_unsaved, 31));
+  EXPECT_EQ(read_file(d.file("a.dbf.save")), record("BAKER"));  // left for the user
+  free_list();
+
+  // Without changes nothing is written; once the data file is newer, no notice.
+  unlink(d.file("a.dbf.save").c_str());
+  hl::reset();
+  run_program({d.file("a.dbf")});
+  save_on_hangup();
+  EXPECT_NE(access(d.file("a.dbf.save").c_str(), F_OK), 0);
+  EXPECT_EQ(hl::text(3, 25, 31), std::string(31, ' '));
+  free_list();
+}
+}  // namespace
