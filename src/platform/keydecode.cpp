@@ -90,7 +90,7 @@ void keydecoder::feed(const unsigned char *p, std::size_t n, std::vector<int> &o
   for (std::size_t i = 0; i < n; ++i) byte(p[i], out);
 }
 
-void keydecoder::timeout(std::vector<int> &out) {
+void keydecoder::expire(std::vector<int> &out) {
   if (esc_.size() == 1) out.push_back(27);
   esc_.clear();
   generic_ = false;

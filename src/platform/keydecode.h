@@ -34,7 +34,7 @@ class keydecoder {
   bool pending() const { return !esc_.empty(); }
   // No more bytes came in time: a lone Esc becomes key 27, any other begun sequence is
   // dropped.
-  void timeout(std::vector<int> &out);
+  void expire(std::vector<int> &out);
 
  private:
   enum class match { complete, partial, none };

@@ -2,6 +2,14 @@
 // terminal's key bytes, runs the timer tick thread and turns signals into events. Every
 // byte the terminal receives is written by the main thread; the tick thread only runs the
 // tick routine and wakes the main thread.
+// Our headers come first: curses.h defines function-like macros (clear, timeout, ...).
+#include "backend.h"
+#include "bios.h"
+#include "cp437.h"
+#include "keyboard.h"
+#include "keydecode.h"
+#include "video.h"
+
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 
@@ -28,12 +36,6 @@
 #include <thread>
 #include <vector>
 
-#include "backend.h"
-#include "bios.h"
-#include "cp437.h"
-#include "keyboard.h"
-#include "keydecode.h"
-#include "video.h"
 
 namespace {
 
@@ -78,7 +80,9 @@ struct sigaction old_action[sizeof HANDLED / sizeof HANDLED[0]];
 
 void wake() {
   const std::uint64_t one = 1;
-  if (wake_fd >= 0) [[maybe_unused]] ssize_t r = ::write(wake_fd, &one, sizeof one);
+  if (wake_fd >= 0) {
+    [[maybe_unused]] const ssize_t r = ::write(wake_fd, &one, sizeof one);
+  }
 }
 
 extern "C" void on_signal(int sig) {
@@ -227,10 +231,9 @@ void flush() {
   if (vis) wmove(stdscr, cy - 1, cx - 1);
   wnoutrefresh(stdscr);
   doupdate();
-  if (vis && shown_vis != 1) {
-    if (cap_ss || !block || curs_set(2) == ERR) curs_set(1);
-  } else if (vis && !cap_ss && shown_block != block) {
-    if (!block || curs_set(2) == ERR) curs_set(1);
+  if (vis && (shown_vis != 1 || (!cap_ss && shown_block != block))) {
+    const int want = !cap_ss && block ? 2 : 1;  // without Ss: "very visible" for a block
+    if (curs_set(want) == ERR && want == 2) curs_set(1);
   }
   shown_vis = vis;
   shown_block = block;
@@ -325,7 +328,7 @@ void pump(int timeout_ms) {
   if (r > 0 && fds[0].revents) read_input();
   if (decoder.pending() && ms_until(esc_deadline) == 0) {
     std::vector<int> keys;
-    decoder.timeout(keys);
+    decoder.expire(keys);
     push_keys(keys);
   }
   flush();

@@ -24,7 +24,7 @@ std::vector<int> decode(const std::string &bytes, bool split) {
   } else {
     d.feed(bytes, out);
   }
-  d.timeout(out);
+  d.expire(out);
   return out;
 }
 
@@ -78,7 +78,7 @@ TEST(KeyDecode, PartialWaitsForTimeout) {
   EXPECT_EQ(out, std::vector<int>{336});
   out.clear();
   d.feed("\x1b[1", out);  // the rest never comes: dropped, not typed
-  d.timeout(out);
+  d.expire(out);
   EXPECT_TRUE(out.empty());
   d.feed("x", out);
   EXPECT_EQ(out, std::vector<int>{'x'});

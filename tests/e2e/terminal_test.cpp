@@ -1,0 +1,227 @@
+// The terminal backend seen from outside: the main screen's characters and colours, the
+// terminal given back on every way out, the too-small terminal, and repainting after a
+// resize.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "vt.h"
+
+namespace {
+
+// A temporary directory with an empty data file, removed afterwards.
+class Terminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/rostra-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    std::FILE *f = std::fopen((dir_ + "/data.dbf").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
+  // Replaces the data file by n records named Name00, Name01, ...
+  void write_records(int n) const {
+    std::FILE *f = std::fopen((dir_ + "/data.dbf").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    for (int i = 0; i < n; ++i) {
+      char rec[160];
+      std::snprintf(rec, sizeof rec, "Name%02d    %-15s%-3s%-14s%-25s%-25s%-20s%-8s", i, "First",
+                    "CAT", "555-1234", "Street", "City", "Country", "01/01/25");
+      std::fwrite(rec, 1, 120, f);
+    }
+    std::fclose(f);
+  }
+  void TearDown() override {
+    std::remove((dir_ + "/data.dbf").c_str());
+    rmdir(dir_.c_str());
+  }
+  vt::options opts(int cols = 80, int rows = 25) const {
+    vt::options o;
+    o.cols = cols;
+    o.rows = rows;
+    o.cwd = dir_;
+    o.args = {"data.dbf"};
+    return o;
+  }
+  // Starts a program and waits for its main screen.
+  static void started(vt::session &s) {
+    ASSERT_TRUE(s.wait_text("Address/Phone Data Base")) << s.dump();
+    ASSERT_TRUE(s.quiet()) << s.dump();
+  }
+  static void terminal_given_back(const vt::session &s) {
+    EXPECT_TRUE(vt::same_termios(s.termios_at_start(), s.termios_now()));
+    EXPECT_TRUE(vt::left_alt_screen(s.raw()));
+    EXPECT_TRUE(vt::cursor_shown_at_end(s.raw()));
+    // Keypad transmit mode is turned off again.
+    EXPECT_GT(s.raw().rfind("\x1b[?1l"), s.raw().rfind("\x1b[?1h"));
+  }
+  std::string dir_;
+};
+
+void expect_colour(const vt::session &s, int x, int y, int fg, int bg) {
+  const vt::cell c = s.at(x, y);
+  EXPECT_EQ(c.fg, fg) << "at (" << x << "," << y << ")";
+  EXPECT_EQ(c.bg, bg) << "at (" << x << "," << y << ")";
+}
+
+TEST_F(Terminal, MainScreenFrameAndColours) {
+  vt::session s(ROSTRA_BIN, opts());
+  started(s);
+  EXPECT_EQ(s.at(1, 1).ch, U'╔');
+  EXPECT_EQ(s.at(80, 1).ch, U'╗');
+  EXPECT_EQ(s.at(1, 24).ch, U'╚');
+  EXPECT_EQ(s.at(80, 24).ch, U'╝');
+  EXPECT_EQ(s.text(2, 1, 78), [] {
+    std::string r;
+    for (int i = 0; i < 78; ++i) r += "═";
+    return r;
+  }());
+  EXPECT_EQ(s.at(1, 12).ch, U'║');
+  expect_colour(s, 1, 1, 6, 0);   // brown on black
+  expect_colour(s, 40, 1, 6, 0);
+  expect_colour(s, 80, 24, 6, 0);
+  EXPECT_EQ(s.text(20, 2, 27), "  Address/Phone Data Base  ");
+  expect_colour(s, 20, 2, 1, 7);  // blue on light grey
+  expect_colour(s, 46, 2, 1, 7);
+  EXPECT_FALSE(s.at(20, 2).blink);
+  EXPECT_FALSE(s.cursor_visible());
+}
+
+TEST_F(Terminal, MonochromeBuildTitleIsBlackOnLightGrey) {
+  vt::session s(ROSTRAM_BIN, opts());
+  started(s);
+  EXPECT_EQ(s.text(20, 2, 27), "  Address/Phone Data Base  ");
+  expect_colour(s, 20, 2, 0, 7);
+}
+
+TEST_F(Terminal, EscWithoutChangesExitsAndGivesTheTerminalBack) {
+  vt::session s(ROSTRA_BIN, opts());
+  started(s);
+  s.key("Esc");
+  EXPECT_EQ(s.wait_exit(), 0) << s.dump();
+  terminal_given_back(s);
+}
+
+TEST_F(Terminal, TooSmallTerminalEndsAbnormallyAfterRestoring) {
+  vt::session s(ROSTRA_BIN, opts(79, 25));
+  EXPECT_EQ(s.wait_exit(), 3);
+  terminal_given_back(s);
+  const auto msg = s.raw().find("Abnormal program termination");
+  ASSERT_NE(msg, std::string::npos) << s.dump();
+  EXPECT_LT(s.raw().rfind("\x1b[?1049l"), msg);  // the alternate screen was left first
+}
+
+TEST_F(Terminal, SignalsFromOutsideRestoreTheTerminal) {
+  for (int sig : {SIGTERM, SIGINT, SIGQUIT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    vt::session s(ROSTRA_BIN, opts());
+    started(s);
+    kill(s.pid(), sig);
+    EXPECT_EQ(s.wait_exit(), 128 + sig);
+    terminal_given_back(s);
+  }
+}
+
+TEST_F(Terminal, HangUpEndsTheProgram) {
+  vt::session s(ROSTRA_BIN, opts());
+  started(s);
+  s.hang_up();
+  EXPECT_EQ(s.wait_exit(), 128 + SIGHUP);
+}
+
+// Moving the bar past the bottom of the list window scrolls rows 7-20 by one line; the
+// terminal gets a scroll in a scrolling region, not fourteen rewritten lines.
+TEST_F(Terminal, OneLineScrollIsSentAsAScroll) {
+  write_records(20);
+  vt::session s(ROSTRA_BIN, opts());
+  ASSERT_TRUE(s.wait_text("Name00")) << s.dump();
+  ASSERT_TRUE(s.quiet());
+  for (int i = 0; i < 13; ++i) {
+    s.key("Down");
+    ASSERT_TRUE(s.wait_cell(1, 7 + i + 1, U'║'));
+  }
+  ASSERT_TRUE(s.quiet());
+  const std::size_t before = s.raw().size();
+  s.key("Down");
+  ASSERT_TRUE(s.wait_text("Name14")) << s.dump();
+  ASSERT_TRUE(s.quiet());
+  const std::string sent = s.raw().substr(before);
+  EXPECT_NE(sent.find("\x1b[7;20r"), std::string::npos);
+  EXPECT_LT(sent.size(), 600u);
+  EXPECT_EQ(s.text(2, 7, 6), "Name01");
+  EXPECT_EQ(s.text(2, 19, 6), "Name13");
+  EXPECT_EQ(s.text(2, 20, 6), "Name14");
+  expect_colour(s, 2, 20, 1, 7);   // the bar
+  expect_colour(s, 2, 19, 3, 0);   // the line it left
+  s.key("Esc");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST_F(Terminal, ResizeBelowTheScreenAndBackRepaintsInFull) {
+  vt::session s(ROSTRA_BIN, opts());
+  started(s);
+  std::vector<vt::cell> before;
+  for (int y = 1; y <= 25; ++y)
+    for (int x = 1; x <= 80; ++x) before.push_back(s.at(x, y));
+  s.resize(60, 20);
+  ASSERT_TRUE(s.quiet());
+  EXPECT_EQ(s.at(1, 1).ch, U'╔');  // what fits is shown
+  EXPECT_EQ(s.text(20, 2, 27), "  Address/Phone Data Base  ");
+  s.resize(80, 25);
+  ASSERT_TRUE(s.wait_cell(80, 24, U'╝')) << s.dump();
+  ASSERT_TRUE(s.quiet());
+  int wrong = 0;
+  for (int y = 1; y <= 25; ++y)
+    for (int x = 1; x <= 80; ++x) {
+      if (y == 2 && x >= 72 && x <= 79) continue;  // the clock moves on
+      const vt::cell &was = before[(y - 1) * 80 + (x - 1)], now = s.at(x, y);
+      if (was.ch != now.ch || was.fg != now.fg || was.bg != now.bg) ++wrong;
+    }
+  EXPECT_EQ(wrong, 0) << s.dump();
+  s.key("Esc");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// The same keys and screen on the common terminal types: each sends its own key strings
+// (both cursor-key modes, the linux console's, rxvt's), and unknown sequences are never
+// typed as characters. vt100 has no colours: attributes show as on a monochrome adapter.
+TEST_F(Terminal, KeysAndColoursOnCommonTerminals) {
+  const struct { const char *term; bool colour; } terms[] = {
+      {"xterm-256color", true}, {"xterm", true},  {"tmux-256color", true}, {"screen", true},
+      {"linux", true},          {"rxvt-unicode", true}, {"vt100", false}};
+  for (const auto &t : terms) {
+    SCOPED_TRACE(t.term);
+    vt::options o = opts();
+    o.term = t.term;
+    vt::session s(ROSTRA_BIN, o);
+    started(s);
+    if (t.colour) {
+      expect_colour(s, 20, 2, 1, 7);
+      expect_colour(s, 10, 22, 10, 0);  // light green: bright as a colour or as bold
+    } else {
+      EXPECT_TRUE(s.at(20, 2).reverse);
+      EXPECT_FALSE(s.at(1, 1).reverse);
+    }
+    s.key("Up");
+    ASSERT_TRUE(s.wait_text("Top of Data.")) << s.dump();
+    s.send("\x1b[1;5A\x1b[24~\x1bOX");  // Ctrl-Up, F12, an unknown keypad key
+    s.key("Down");
+    ASSERT_TRUE(s.wait_text("Bottom of Data.")) << s.dump();
+    s.key("Up");
+    s.send("\x1b[1;2B\x1b[[Z");
+    ASSERT_TRUE(s.wait_text("Top of Data.")) << s.dump();
+    ASSERT_TRUE(s.quiet());
+    EXPECT_EQ(s.text(3, 25, 18), "Top of Data.      ");
+    s.key("Esc");
+    EXPECT_EQ(s.wait_exit(), 0);
+  }
+}
+
+}  // namespace
