@@ -37,6 +37,8 @@ void select_video(int mode);
 void console_reset();
 // Runs the routine at vector 1Ch once: the backends call it on every timer tick.
 void run_tick();
-// Back to the vectors a machine starts with (headless machines between tests).
+// Runs the program's hang-up routine, if it set one (the backends, on a hang-up signal).
+void run_hangup();
+// Back to the vectors and hooks a machine starts with (headless machines between tests).
 void reset_vectors();
 }

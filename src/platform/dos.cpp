@@ -32,6 +32,7 @@ static void dummy_isr() {}
 static std::atomic<isr> vectors[256];
 
 static std::atomic<int> in_tick{0};
+static void (*hangup_routine)() = nullptr;
 
 void run_tick() {
   in_tick.fetch_add(1);
@@ -54,6 +55,7 @@ void setvect(int intno, isr handler) {
 
 void reset_vectors() {
   for (auto &v : vectors) v.store(nullptr, std::memory_order_relaxed);
+  hangup_routine = nullptr;
 }
 
 static crit_handler critical = nullptr;
@@ -68,6 +70,13 @@ int raise_critical(int errval, int ax) {
   failed_by_handler = false;
   int answer = critical(errval, ax, 0, 0);
   return !failed_by_handler && answer == 1;
+}
+
+
+void on_hangup(void (*routine)()) { hangup_routine = routine; }
+
+void run_hangup() {
+  if (hangup_routine) hangup_routine();
 }
 
 void exit(int code) { backend::terminate(code); }

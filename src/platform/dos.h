@@ -21,6 +21,10 @@ using crit_handler = int (*)(int errval, int ax, int bp, int si);
 void harderr(crit_handler h);
 void hardretn(int retn);
 
+// The routine run when the terminal goes away or the program is told to end (hang-up,
+// termination, quit, interrupt from outside); the program ends right after it.
+void on_hangup(void (*routine)());
+
 [[noreturn]] void exit(int code);
 [[noreturn]] void abort();  // "Abnormal program termination", exit code 3
 

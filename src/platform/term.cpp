@@ -522,8 +522,11 @@ void terminate(int code) {
 
 namespace {
 
-// SIGTERM, SIGHUP, SIGQUIT, SIGINT from outside, or the terminal gone. The place for
-// saving the user's changes before the end is here, before the terminal is given back.
-void fatal_signal(int sig) { pc::backend::terminate(128 + sig); }
+// SIGTERM, SIGHUP, SIGQUIT, SIGINT from outside, or the terminal gone: the program keeps
+// the user's changes, then the terminal is given back and the program ends.
+void fatal_signal(int sig) {
+  pc::run_hangup();
+  pc::backend::terminate(128 + sig);
+}
 
 }  // namespace

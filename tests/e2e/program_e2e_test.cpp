@@ -1,0 +1,178 @@
+// The real program in a terminal: saving, leaving with and without changes, the hang-up
+// copy, a second program on the same file, moving through the list, and the clock.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "vt.h"
+
+namespace {
+std::string record(const std::string &name) {
+  char rec[121];
+  std::snprintf(rec, sizeof rec, "%-10s%-15s%-3s%-14s%-25s%-25s%-20s%-8s", name.c_str(), "Ann", "FRI",
+                "(555)123-4567", "1 Main Street", "Springfield", "", "12/01/26");
+  return std::string(rec, 120);
+}
+
+std::string book(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += record("Name" + std::to_string(10 + i));
+  return s;
+}
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/rostra-prog-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string path(const std::string &name = "data.dbf") const { return dir_ + "/" + name; }
+  void write(const std::string &bytes, const std::string &name = "data.dbf") const {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+  std::string read(const std::string &name = "data.dbf") const {
+    std::ifstream in(path(name), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  vt::options opts() const {
+    vt::options o;
+    o.cwd = dir_;
+    o.args = {"data.dbf"};
+    return o;
+  }
+  static void started(vt::session &s) {
+    ASSERT_TRUE(s.wait_text("Address/Phone Data Base")) << s.dump();
+    ASSERT_TRUE(s.quiet()) << s.dump();
+  }
+  std::string dir_;
+};
+
+TEST_F(Program, DeleteSaveAndLeave) {
+  write(book(3));
+  vt::session s(ROSTRA_BIN, opts());
+  started(s);
+  EXPECT_EQ(s.text(2, 7, 6), "Name10");
+  s.type("D");
+  ASSERT_TRUE(s.wait_cell(2, 7, U'N'));
+  ASSERT_TRUE(s.quiet());
+  EXPECT_EQ(s.text(2, 7, 6), "Name11");
+  s.type("S");
+  ASSERT_TRUE(s.quiet());
+  EXPECT_EQ(read(), book(3).substr(120));
+  s.key("Esc");  // saved: no question
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST_F(Program, EscAfterAChangeAsks) {
+  for (const char *answer : {"n", "Y"}) {
+    write(book(3));
+    vt::session s(ROSTRA_BIN, opts());
+    started(s);
+    s.type("D");
+    s.key("Esc");
+    ASSERT_TRUE(s.wait_text("Save the changes in Disk? (Y/N)")) << s.dump();
+    vt::cell c = s.at(25, 16);
+    EXPECT_EQ(c.fg, 10);
+    EXPECT_EQ(c.bg, 5);
+    s.type(answer);
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(read(), answer[0] == 'n' ? book(3) : book(3).substr(120)) << answer;
+  }
+}
+
+TEST_F(Program, PagesThroughTheList) {
+  write(book(30));
+  vt::session s(ROSTRA_BIN, opts());
+  started(s);
+  s.key("PgDn");
+  ASSERT_TRUE(s.wait_text("Name24")) << s.dump();
+  ASSERT_TRUE(s.quiet());
+  EXPECT_EQ(s.text(2, 7, 6), "Name24");
+  EXPECT_EQ(s.at(2, 7).bg, 7);  // the bar on the first line
+  s.key("Up");
+  ASSERT_TRUE(s.wait_text("Name23"));
+  ASSERT_TRUE(s.quiet());
+  EXPECT_EQ(s.text(2, 7, 6), "Name23");
+  EXPECT_EQ(s.text(2, 8, 6), "Name24");
+  EXPECT_EQ(s.at(2, 8).bg, 0);
+  s.key("PgUp");
+  s.key("PgUp");
+  ASSERT_TRUE(s.wait_text("Top of Data.")) << s.dump();
+  s.key("Esc");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST_F(Program, TheClockRuns) {
+  write(book(1));
+  vt::session s(ROSTRA_BIN, opts());
+  started(s);
+  std::string first = s.text(72, 2, 8);
+  EXPECT_EQ(first[2], ':');
+  EXPECT_EQ(s.at(72, 2).fg, 6);
+  bool changed = false;
+  for (int i = 0; i < 30 && !changed; ++i) {
+    s.quiet(100, 200);
+    changed = s.text(72, 2, 8) != first;
+  }
+  EXPECT_TRUE(changed) << first;
+  s.key("Esc");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST_F(Program, HangUpKeepsUnsavedChangesBesideTheFile) {
+  for (int sig : {SIGHUP, SIGTERM}) {
+    write(book(3));
+    std::remove(path("data.dbf.save").c_str());
+    vt::session s(ROSTRA_BIN, opts());
+    started(s);
+    s.type("D");
+    ASSERT_TRUE(s.quiet());
+    kill(s.pid(), sig);
+    EXPECT_EQ(s.wait_exit(), 128 + sig);
+    EXPECT_EQ(read(), book(3));
+    EXPECT_EQ(read("data.dbf.save"), book(3).substr(120));
+    struct stat st;
+    ASSERT_EQ(stat(path("data.dbf.save").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(vt::left_alt_screen(s.raw()));
+  }
+  vt::session s(ROSTRA_BIN, opts());
+  started(s);
+  EXPECT_TRUE(s.wait_text("Unsaved changes in .save file.")) << s.dump();
+}
+
+TEST_F(Program, ASecondProgramOnTheSameFileCannotSave) {
+  write(book(3));
+  vt::session first(ROSTRA_BIN, opts());
+  started(first);
+  vt::session second(ROSTRA_BIN, opts());
+  started(second);
+  EXPECT_TRUE(second.wait_text("File in use. Changes not saved.")) << second.dump();
+  second.type("DS");
+  second.key("Esc");
+  ASSERT_TRUE(second.wait_text("Save the changes in Disk? (Y/N)"));
+  second.type("y");
+  ASSERT_TRUE(second.wait_text("File in use. Changes not saved."));
+  second.key("Esc");
+  ASSERT_TRUE(second.wait_text("Save the changes in Disk? (Y/N)"));
+  second.type("n");
+  EXPECT_EQ(second.wait_exit(), 0);
+  EXPECT_EQ(read(), book(3));
+  first.type("DS");
+  first.key("Esc");
+  EXPECT_EQ(first.wait_exit(), 0);
+  EXPECT_EQ(read(), book(3).substr(120));
+}
+}  // namespace
