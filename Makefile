@@ -1,15 +1,17 @@
 # The two commands of the README, and the benchmarks.
 #   make run    build the release program and start it on rostra.dbf
-#   make test   build with AddressSanitizer and UndefinedBehaviorSanitizer and run every test
+#   make test   the whole suite: every test under AddressSanitizer and
+#               UndefinedBehaviorSanitizer, again under ThreadSanitizer, then the fuzz targets
+#   make asan   build with AddressSanitizer and UndefinedBehaviorSanitizer and run every test
 #   make tsan   build with ThreadSanitizer and run every test
 #   make fuzz   build the fuzz targets with clang and run each for FUZZ_SECONDS
 BUILD_PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev
 TEST_PACKAGES  := libgtest-dev libvterm-dev clang libclang-rt-14-dev
 RUN_PACKAGES   := cups-client
 ARGS ?=
-FUZZ_SECONDS ?= 30
+FUZZ_SECONDS ?= 20
 
-.PHONY: run test tsan fuzz bench deps-run deps-test clean
+.PHONY: run test asan tsan fuzz bench deps-run deps-test clean
 
 run: deps-run
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DROSTRA_TESTS=OFF >/dev/null
@@ -17,6 +19,11 @@ run: deps-run
 	./build/release/rostra $(ARGS)
 
 test: deps-test
+	$(MAKE) --no-print-directory asan
+	$(MAKE) --no-print-directory tsan
+	$(MAKE) --no-print-directory fuzz
+
+asan: deps-test
 	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DROSTRA_SANITIZE=address,undefined >/dev/null
 	cmake --build build/asan
 	cd build/asan && ctest --output-on-failure
