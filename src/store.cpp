@@ -114,13 +114,14 @@ static const char *keeper_name() {
   return name;
 }
 
-// A hang-up copy newer than the data file holds changes the user has not seen saved.
+// A hang-up copy not older than the data file holds changes the user has not seen saved.
+// (Files written within one clock tick of the file system carry the same time.)
 static bool keeper_is_newer() {
   struct stat k, d;
   if (::stat(keeper_name(), &k) != 0) return false;
   if (::stat(database, &d) != 0) return true;
   return k.st_mtim.tv_sec > d.st_mtim.tv_sec ||
-         (k.st_mtim.tv_sec == d.st_mtim.tv_sec && k.st_mtim.tv_nsec > d.st_mtim.tv_nsec);
+         (k.st_mtim.tv_sec == d.st_mtim.tv_sec && k.st_mtim.tv_nsec >= d.st_mtim.tv_nsec);
 }
 
 // The terminal went away or the program was told to end: unsaved changes go to the copy
