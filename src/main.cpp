@@ -59,10 +59,20 @@ static void dispatch(int key) {
       if (save_to_disk()) change_sw = 0;
       break;
     case 'D': case 'd': e500_delete(); break;
+    case 13: case 'C': case 'c': d400_change(); break;
+    case 'A': case 'a': c300_add(); break;
+    case 'F': case 'f': f600_find(); break;
+    case 'H': case 'h': help_sw = 1; b200_help(); break;
     case 328: g700_up(); break;
     case 329: i800_pgup(); break;
     case 336: h750_down(); break;
     case 337: j900_pgdn(); break;
+    case 'L': case 'l':
+      if (check_printer()) print_label();
+      break;
+    case 'P': case 'p':
+      if (check_printer()) print_list();
+      break;
     default: qmsg(msg_wrong_key);
   }
 }
@@ -89,6 +99,7 @@ int main(int argc, char *argv[]) {
     pc::exit(3);
   }
   harderr(handler);
+  on_hangup(save_on_hangup);
   console_open();
   a100_init();
   for (;;) {

@@ -1,0 +1,117 @@
+// The help window seen on a real terminal: H opens it in each program's colours, PgDn
+// pages, and Esc gives back every cell of the main screen.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "vt.h"
+
+namespace {
+
+class Help : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/rostra-help-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    std::FILE *f = std::fopen((dir_ + "/data.dbf").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    // One stored record: the eight fields blank-padded to 10, 15, 3, 14, 25, 25, 20, 8.
+    const struct { const char *text; std::size_t width; } fields[] = {
+        {"Lindqvist", 10}, {"Anna", 15}, {"FRI", 3}, {"(040)555-0101", 14},
+        {"Storgatan 4", 25}, {"Lund", 25}, {"Sweden", 20}, {"01/02/24", 8}};
+    for (const auto &fl : fields)
+      std::fputs(std::string(fl.text).append(fl.width - std::strlen(fl.text), ' ').c_str(), f);
+    std::fclose(f);
+  }
+  void TearDown() override {
+    std::remove((dir_ + "/data.dbf").c_str());
+    rmdir(dir_.c_str());
+  }
+  vt::options opts() const {
+    vt::options o;
+    o.cwd = dir_;
+    o.args = {"data.dbf"};
+    return o;
+  }
+  std::string dir_;
+};
+
+std::vector<vt::cell> cells(const vt::session &s) {
+  std::vector<vt::cell> v;
+  for (int y = 1; y <= 25; ++y)
+    for (int x = 1; x <= 80; ++x) v.push_back(s.at(x, y));
+  return v;
+}
+
+// Cells that differ, leaving out the clock, which moves on.
+int differing(const std::vector<vt::cell> &a, const std::vector<vt::cell> &b) {
+  int wrong = 0;
+  for (int i = 0; i < 80 * 25; ++i) {
+    const int x = i % 80 + 1, y = i / 80 + 1;
+    if (y == 2 && x >= 72 && x <= 79) continue;
+    if (a[i].ch != b[i].ch || a[i].fg != b[i].fg || a[i].bg != b[i].bg) ++wrong;
+  }
+  return wrong;
+}
+
+void expect_colour(const vt::session &s, int x, int y, int fg, int bg) {
+  const vt::cell c = s.at(x, y);
+  EXPECT_EQ(c.fg, fg) << "at (" << x << "," << y << ")";
+  EXPECT_EQ(c.bg, bg) << "at (" << x << "," << y << ")";
+}
+
+TEST_F(Help, HOpensTheWindowInItsColoursAndEscRestoresTheScreen) {
+  // Window, title and legend-key colours (fg, bg) of each program; words share the window's.
+  const struct { const char *bin; int fg, bg, title_fg, title_bg, key_fg; } programs[] = {
+      {ROSTRA_BIN, 8, 7, 7, 0, 14}, {ROSTRAM_BIN, 0, 6, 6, 0, 14}};
+  for (const auto &p : programs) {
+    SCOPED_TRACE(p.bin);
+    vt::session s(p.bin, opts());
+    ASSERT_TRUE(s.wait_text("Lindqvist")) << s.dump();
+    ASSERT_TRUE(s.quiet());
+    const auto before = cells(s);
+
+    s.type("H");
+    ASSERT_TRUE(s.wait_text("H E L P")) << s.dump();
+    ASSERT_TRUE(s.quiet());
+    EXPECT_EQ(s.at(12, 8).ch, U'╔');
+    EXPECT_EQ(s.at(75, 25).ch, U'╝');
+    EXPECT_EQ(s.at(12, 10).ch, U'╟');
+    EXPECT_EQ(s.at(75, 23).ch, U'╢');
+    expect_colour(s, 12, 8, p.fg, p.bg);
+    expect_colour(s, 11, 15, p.fg, p.bg);  // the cleared outer column
+    expect_colour(s, 14, 11, p.fg, p.bg);  // the text
+    EXPECT_EQ(s.text(33, 9, 17), "     H E L P     ");
+    expect_colour(s, 33, 9, p.title_fg, p.title_bg);
+    EXPECT_EQ(s.text(14, 24, 18), "ESC exit   PgDn ne");
+    expect_colour(s, 14, 24, p.key_fg, p.bg);
+    expect_colour(s, 17, 24, p.fg, p.bg);
+    expect_colour(s, 25, 24, p.key_fg, p.bg);
+    EXPECT_EQ(s.text(68, 9, 6), "1 of 5");
+    expect_colour(s, 68, 9, p.fg, p.bg);
+    EXPECT_FALSE(s.cursor_visible());
+
+    s.key("PgDn");
+    ASSERT_TRUE(s.wait_text("2 of 5")) << s.dump();
+    ASSERT_TRUE(s.quiet());
+    EXPECT_NE(s.text(25, 24, 36).find("PgUp previous page"), std::string::npos) << s.dump();
+
+    s.key("Esc");
+    ASSERT_TRUE(s.wait_cell(33, 9, before[8 * 80 + 32].ch)) << s.dump();
+    ASSERT_TRUE(s.quiet());
+    EXPECT_EQ(differing(before, cells(s)), 0) << s.dump();
+    EXPECT_FALSE(s.cursor_visible());
+    EXPECT_TRUE(s.running());  // Esc closed the help, not the program
+
+    s.key("Esc");
+    EXPECT_EQ(s.wait_exit(), 0) << s.dump();
+  }
+}
+
+}  // namespace
