@@ -1,0 +1,212 @@
+// The printer device: starts the spooler client for a job, writes the job to its stdin
+// through a pipe and waits for it within the time limit. What a failure tells the user is
+// the critical-error handler's business; this file only reports it, once per job.
+#include "printer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "backend.h"
+
+extern char **environ;
+
+namespace pc {
+
+int prn_time_limit_ms = 30000;
+
+namespace {
+
+using steady = std::chrono::steady_clock;
+
+char arg_lp[] = "lp", arg_s[] = "-s", arg_o[] = "-o", arg_raw[] = "raw";
+// Quiet (-s), and the bytes go to the printer as they are (-o raw). The destination is
+// the user's own choice: lp's default, LPDEST or PRINTER.
+char *const client_argv[] = {arg_lp, arg_s, arg_o, arg_raw, nullptr};
+
+struct job {
+  bool open = false;
+  bool failed = false;
+  pid_t pid = -1;  // the client, until it is reaped
+  int fd = -1;     // write end of the client's stdin
+  steady::time_point deadline;
+};
+job job_;
+
+// An executable regular file?
+bool runnable(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+int ms_left() {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(job_.deadline - steady::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Ends the client, if there is one, and reaps it. A job given up must not print half.
+void end_client() {
+  if (job_.fd >= 0) close(job_.fd);
+  job_.fd = -1;
+  if (job_.pid > 0) {
+    kill(job_.pid, SIGKILL);
+    while (waitpid(job_.pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  job_.pid = -1;
+}
+
+// The first failure of a job: the client is ended and the handler hears of it once.
+void fail(int e) {
+  if (job_.failed) return;
+  job_.failed = true;
+  end_client();
+  raise_critical(e, 0x8000);
+}
+
+// Keeps SIGPIPE from ending the program while the job is written: blocked in this thread
+// meanwhile (a broken pipe then shows as EPIPE), and one raised by our writes taken away.
+struct sigpipe_blocked {
+  sigset_t pipe_only, old;
+  sigpipe_blocked() {
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_only, &old);
+  }
+  ~sigpipe_blocked() {
+    sigset_t pending;
+    sigpending(&pending);
+    if (sigismember(&pending, SIGPIPE) && !sigismember(&old, SIGPIPE)) {
+      timespec now{0, 0};
+      sigtimedwait(&pipe_only, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+};
+
+}  // namespace
+
+int prn_ready() {
+  const char *path = std::getenv("PATH");
+  std::string dirs = path ? path : "/bin:/usr/bin";
+  for (std::size_t at = 0;;) {
+    std::size_t end = dirs.find(':', at);
+    std::string dir = dirs.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (runnable((dir.empty() ? std::string(".") : dir) + "/" + arg_lp)) return 1;
+    if (end == std::string::npos) return 0;
+    at = end + 1;
+  }
+}
+
+int prn_open() {
+  if (job_.open) prn_close();
+  job_ = job{};
+  job_.open = true;
+  job_.deadline = steady::now() + std::chrono::milliseconds(prn_time_limit_ms);
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    fail(errno);
+    return 0;
+  }
+  // The client reads the pipe; what it says goes nowhere, since the terminal is the
+  // program's. Signals at their defaults, whatever the program does with them.
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, fds[0], 0);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, pipe_only;
+  sigemptyset(&none);
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &pipe_only);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid;
+  int e = posix_spawnp(&pid, arg_lp, &fa, &attr, client_argv, environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&fa);
+  close(fds[0]);
+  if (e != 0) {
+    close(fds[1]);
+    fail(e);
+    return 0;
+  }
+  job_.pid = pid;
+  job_.fd = fds[1];
+  fcntl(job_.fd, F_SETFL, fcntl(job_.fd, F_GETFL) | O_NONBLOCK);  // writes wait in poll, bounded
+  return 1;
+}
+
+int prn_write(const void *buf, std::size_t n) {
+  if (!job_.open || job_.failed) return 0;
+  sigpipe_blocked guard;
+  const char *p = static_cast<const char *>(buf);
+  while (n > 0) {
+    ssize_t r = write(job_.fd, p, n);
+    if (r > 0) {
+      p += r;
+      n -= static_cast<std::size_t>(r);
+    } else if (r < 0 && errno == EINTR) {
+      continue;
+    } else if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      int left = ms_left();
+      if (left == 0) {
+        fail(ETIMEDOUT);
+        return 0;
+      }
+      pollfd pf{job_.fd, POLLOUT, 0};
+      poll(&pf, 1, left);  // a reader gone shows as POLLERR; the next write gives EPIPE
+    } else {
+      fail(r < 0 ? errno : EIO);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int prn_close() {
+  if (!job_.open) return 0;
+  job_.open = false;
+  if (job_.failed) return 0;
+  close(job_.fd);  // end of the job for the client
+  job_.fd = -1;
+  int status = 0;
+  for (int pause_ms = 1;;) {
+    pid_t r = waitpid(job_.pid, &status, WNOHANG);
+    if (r == job_.pid) break;
+    if (r < 0 && errno != EINTR) {
+      job_.pid = -1;
+      fail(errno);
+      return 0;
+    }
+    int left = ms_left();
+    if (left == 0) {
+      fail(ETIMEDOUT);
+      return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms < left ? pause_ms : left));
+    if (pause_ms < 20) pause_ms *= 2;
+  }
+  job_.pid = -1;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    fail(EIO);
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace pc

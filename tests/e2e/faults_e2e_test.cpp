@@ -1,0 +1,133 @@
+// Faults from outside the program: killed in the middle of a save, a storm of resizes while
+// typing, and data file names that are not plain files.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "vt.h"
+
+namespace {
+std::string book(int n) {
+  std::string s;
+  s.reserve(static_cast<std::size_t>(n) * 120);
+  char rec[121];
+  for (int i = 0; i < n; ++i) {
+    std::snprintf(rec, sizeof rec, "N%08d %-15s%-3s%-14s%-25s%-25s%-20s%-8s", i, "Ann", "FRI", "(555)123-4567",
+                  "1 Main Street", "Springfield", "", "12/01/26");
+    s.append(rec, 120);
+  }
+  return s;
+}
+
+class Faults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/rostra-faults-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string path(const std::string &name = "data.dbf") const { return dir_ + "/" + name; }
+  std::string read() const {
+    std::ifstream in(path(), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  vt::options opts(const std::string &name = "data.dbf") const {
+    vt::options o;
+    o.cwd = dir_;
+    o.args = {name};
+    return o;
+  }
+  std::string dir_;
+};
+
+// Killed at any moment of a save, the data file is the old one or the new one, whole.
+TEST_F(Faults, KilledDuringASaveLeavesTheOldFileOrTheNew) {
+  const std::string old_file = book(100000), new_file = old_file.substr(120);
+  int saw_old = 0, saw_new = 0;
+  for (int i = 0; i < 12; ++i) {
+    std::ofstream(path(), std::ios::binary | std::ios::trunc) << old_file;
+    vt::session s(ROSTRA_BIN, opts());
+    ASSERT_TRUE(s.wait_text("N00000000", 20000)) << s.dump();
+    ASSERT_TRUE(s.quiet(100, 20000));
+    s.type("D");
+    ASSERT_TRUE(s.wait_text("N00000001"));
+    s.type("S");
+    std::this_thread::sleep_for(std::chrono::milliseconds(i * 7));
+    kill(s.pid(), SIGKILL);
+    EXPECT_EQ(s.wait_exit(), 128 + SIGKILL);
+    std::string now = read();
+    ASSERT_TRUE(now == old_file || now == new_file) << "after " << i * 7 << " ms: " << now.size() << " bytes";
+    (now == old_file ? saw_old : saw_new)++;
+  }
+  std::printf("killed during a save: %d times the old file, %d times the new one\n", saw_old, saw_new);
+}
+
+// Dozens of resizes while a form is open, some below 80 x 25: nothing typed is lost and
+// the screen ends right.
+TEST_F(Faults, ResizeStormLosesNothingTyped) {
+  std::ofstream(path(), std::ios::binary) << book(3);
+  vt::session s(ROSTRA_BIN, opts());
+  ASSERT_TRUE(s.wait_text("Address/Phone Data Base")) << s.dump();
+  s.type("A");
+  ASSERT_TRUE(s.wait_text("Add / Insert"));
+  const std::string name = "Stormy", first = "Weather";
+  for (int i = 0; i < 40; ++i) {
+    s.resize(i % 3 == 0 ? 70 : 100, i % 2 ? 20 : 30);
+    if (i < static_cast<int>(name.size())) s.type(name.substr(i, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  s.resize(80, 25);
+  s.key("Tab");
+  s.type(first);
+  ASSERT_TRUE(s.wait_text(first)) << s.dump();
+  ASSERT_TRUE(s.quiet());
+  EXPECT_EQ(s.text(50, 9, 10), "Stormy    ");
+  EXPECT_EQ(s.text(1, 1, 1), "╔");
+  EXPECT_EQ(s.text(80, 24, 1), "╝");
+  s.key("F3");
+  ASSERT_TRUE(s.wait_text("Stormy    Weather")) << s.dump();
+  s.type("S");
+  s.key("Esc");
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_NE(read().find("Stormy    Weather        "), std::string::npos);
+}
+
+// Names that are no plain data file get the program's own messages, never a hang, and are
+// never written through.
+TEST_F(Faults, DataFileNamesThatAreNoPlainFile) {
+  mkdir(path("dir.dbf").c_str(), 0755);
+  mkfifo(path("fifo.dbf").c_str(), 0644);
+  for (const char *name : {"dir.dbf", "fifo.dbf", "/dev/null"}) {
+    vt::session s(ROSTRA_BIN, opts(name));
+    ASSERT_TRUE(s.wait_text("Address/Phone file empty.")) << name << "\n" << s.dump();
+    s.type("S");
+    ASSERT_TRUE(s.wait_text("Check and get ready to write.")) << name;
+    s.key("Esc");
+    EXPECT_EQ(s.wait_exit(), 0);
+  }
+  struct stat st;
+  ASSERT_EQ(stat(path("fifo.dbf").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  for (const char *name : {"-x", "\xe9t\xe9.dbf"}) {  // a leading dash, a name in Latin-1
+    vt::session s(ROSTRA_BIN, opts(name));
+    ASSERT_TRUE(s.wait_text("Address/Phone file empty.")) << name;
+    s.type("S");
+    s.key("Esc");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(stat(path(name).c_str(), &st), 0) << name;
+  }
+}
+}  // namespace
