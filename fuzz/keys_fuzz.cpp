@@ -39,6 +39,10 @@ void queue_keys(const std::uint8_t *data, std::size_t size) {
     }
     tick_before.push_back(false);
   }
+  // Then leave whatever is open (a prompt, a form, help over a form) and the program, so
+  // that every run ends through the program's own way out.
+  for (int round = 0; round < 3; ++round) hl::keys({'n', 'H', 27});
+  hl::keys({27, 'n'});
   pc::kbd::on_read = maybe_tick;
 }
 
