@@ -4,6 +4,7 @@
 // tick routine and wakes the main thread.
 // Our headers come first: curses.h defines function-like macros (clear, timeout, ...).
 #include "backend.h"
+#include "crash.h"
 #include "bios.h"
 #include "cp437.h"
 #include "keyboard.h"
@@ -396,6 +397,17 @@ void setup_screen() {
   load_key_strings();
 }
 
+// A fatal fault gives the terminal back with the strings that leave our modes: keypad
+// transmit, cursor style, hidden cursor, attributes, the alternate screen.
+void arm_crash_restore() {
+  std::string restore;
+  for (const char *cap : {"rmkx", "Se", "cnorm", "sgr0", "rmcup"}) {
+    const char *s = tigetstr(cap);
+    if (s && s != reinterpret_cast<char *>(-1)) restore += s;
+  }
+  pc::crash::arm(have_tio ? &saved_tio : nullptr, restore.data(), restore.size());
+}
+
 }  // namespace
 
 namespace pc::backend {
@@ -425,6 +437,7 @@ void open() {
   open_sw = true;
   werase(stdscr);
   forget_shown();
+  arm_crash_restore();
   start_ticker();
 }
 
@@ -432,6 +445,7 @@ void close() {
   if (!open_sw) return;
   open_sw = false;
   stop_ticker();
+  crash::disarm();
   if (ss_sent && cap_se) putp(cap_se);
   keypad(stdscr, FALSE);
   curs_set(1);

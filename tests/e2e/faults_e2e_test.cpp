@@ -131,3 +131,20 @@ TEST_F(Faults, DataFileNamesThatAreNoPlainFile) {
   }
 }
 }  // namespace
+
+namespace {
+// A fatal fault still gives the terminal back before the program dies.
+TEST_F(Faults, FatalFaultGivesTheTerminalBack) {
+  std::ofstream(path(), std::ios::binary) << book(3);
+  for (int sig : {SIGSEGV, SIGFPE, SIGABRT}) {
+    vt::session s(ROSTRA_BIN, opts());
+    ASSERT_TRUE(s.wait_text("Address/Phone Data Base")) << s.dump();
+    ASSERT_TRUE(s.quiet());
+    kill(s.pid(), sig);
+    EXPECT_NE(s.wait_exit(), 0) << sig;
+    EXPECT_TRUE(vt::left_alt_screen(s.raw())) << sig;
+    EXPECT_TRUE(vt::cursor_shown_at_end(s.raw())) << sig;
+    EXPECT_TRUE(vt::same_termios(s.termios_at_start(), s.termios_now())) << sig;
+  }
+}
+}  // namespace
