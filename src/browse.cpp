@@ -1,6 +1,5 @@
 // The main screen: its fixed frame and legend, the fourteen-line list window with the
 // highlight bar, and the commands that move through the list and delete from it.
-#include <cstring>
 #include <initializer_list>
 
 #include "q_funct.h"
@@ -55,16 +54,13 @@ void main_screen() {
   }
 }
 
-// Copies at most len characters of a field; a NUL ends the copy and fills the rest.
-static void slice(char *dst, const char *src, int len) { std::strncpy(dst, src, static_cast<std::size_t>(len)); }
-
 // Forms the list line of a record and writes it at column 2 of screen row y.
 static void list_line(const addrrec *p, int y) {
-  slice(buff_line + 0, p->lname, 9);
-  slice(buff_line + 10, p->fname, 15);
-  slice(buff_line + 26, p->phone, 14);
-  slice(buff_line + 41, p->addr1, 20);
-  slice(buff_line + 62, p->addr2, 16);
+  qfieldcpy(buff_line + 0, p->lname, 9);
+  qfieldcpy(buff_line + 10, p->fname, 15);
+  qfieldcpy(buff_line + 26, p->phone, 14);
+  qfieldcpy(buff_line + 41, p->addr1, 20);
+  qfieldcpy(buff_line + 62, p->addr2, 16);
   gotoxy(2, y);
   put_cells(buff_line, 78);
 }

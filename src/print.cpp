@@ -31,14 +31,6 @@ __attribute__((format(printf, 1, 2))) static void prn_printf(const char *fmt, ..
   if (len > 0) prn_write(line, std::min(static_cast<std::size_t>(len), sizeof line - 1));
 }
 
-// Copies a field of the given width; a NUL in it ends the copy and the rest of the width
-// becomes NUL.
-static void qfieldcpy(char *to, const char *field, int width) {
-  int i = 0;
-  for (; i < width && field[i]; ++i) to[i] = field[i];
-  for (; i < width; ++i) to[i] = 0;
-}
-
 // Blanks positions 0-(len-1) of a print buffer.
 static void qblank(char *buff, int len) {
   for (int i = 0; i < len; ++i) buff[i] = ' ';

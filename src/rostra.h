@@ -58,6 +58,7 @@ int qinsert(addrrec *ptr);
 void qload(const char *buff);
 int qremove(addrrec *entry);
 void qclrbuf(char *buff);
+void qfieldcpy(char *to, const char *field, int width);
 void dbase_load();
 int save_to_disk();  // 1 when the file now holds the list
 void save_on_hangup();  // unsaved changes to "<data file>.save"

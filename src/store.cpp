@@ -107,6 +107,14 @@ void qclrbuf(char *buff) {
   while (*buff) *buff++ = 0;
 }
 
+// Copies at most width characters of a field; a NUL in it ends the copy and the rest of
+// the width becomes NUL. No terminator is added.
+void qfieldcpy(char *to, const char *field, int width) {
+  int i = 0;
+  for (; i < width && field[i]; ++i) to[i] = field[i];
+  for (; i < width; ++i) to[i] = 0;
+}
+
 // The name of the copy that a hang-up leaves beside the data file.
 static const char *keeper_name() {
   static char name[sizeof database + 5];

@@ -46,7 +46,9 @@ TEST(MainScreen, CellsAndColoursOfEachRole) {
   run_program({d.file("none.dbf")});
   for (const auto &c : cells) {
     SCOPED_TRACE(testing::Message() << "cell (" << c.x << "," << c.y << ")");
-    if (c.ch >= 0) EXPECT_EQ(hl::ch(c.x, c.y), c.ch);
+    if (c.ch >= 0) {
+      EXPECT_EQ(hl::ch(c.x, c.y), c.ch);
+    }
     EXPECT_EQ(hl::attr(c.x, c.y), mono ? c.mono_attr : c.colour_attr);
   }
   EXPECT_EQ(hl::text(2, 5, 55), "Last-name First-name        Telephone           Address");

@@ -94,7 +94,9 @@ TEST(Navigation, BarMovesAndScrollsAtTheEdges) {
     EXPECT_EQ(v.last, c.v.last);
     EXPECT_TRUE(bar_on(v.bar_row));
     for (int y = 7; y <= 20; ++y)  // every other line in list colours, the bar left nothing behind
-      if (y != v.bar_row) EXPECT_EQ(hl::attr(2, y), 0x03) << y;
+      if (y != v.bar_row) {
+        EXPECT_EQ(hl::attr(2, y), 0x03) << y;
+      }
     EXPECT_EQ(hl::text(3, 25, 31), (std::string(c.msg) + std::string(31, ' ')).substr(0, 31));
     free_list();
   }

@@ -46,7 +46,9 @@ TEST(Clock, ATickWritesItsEightCellsOnlyAndChains) {
     auto after = cells();
     for (int i = 0; i < pc::CELLS; ++i) {
       bool clock_cell = i >= 80 + 71 && i <= 80 + 78;
-      if (!clock_cell) ASSERT_EQ(after[i], before[i]) << i;
+      if (!clock_cell) {
+        ASSERT_EQ(after[i], before[i]) << i;
+      }
     }
     EXPECT_EQ(hl::text(72, 2, 8), "01:02:03");
     EXPECT_EQ(hl::ch(80, 2), ' ');
