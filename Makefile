@@ -5,13 +5,14 @@
 #   make asan   build with AddressSanitizer and UndefinedBehaviorSanitizer and run every test
 #   make tsan   build with ThreadSanitizer and run every test
 #   make fuzz   build the fuzz targets with clang and run each for FUZZ_SECONDS
+#   make bench  build in Release and print the table of benchmark figures beside abook's
 BUILD_PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev
 TEST_PACKAGES  := libgtest-dev libvterm-dev clang libclang-rt-14-dev
 RUN_PACKAGES   := cups-client
 ARGS ?=
 FUZZ_SECONDS ?= 20
 
-.PHONY: run test asan tsan fuzz bench deps-run deps-test clean
+.PHONY: run test asan tsan fuzz bench deps-run deps-test clean install uninstall package
 
 run: deps-run
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DROSTRA_TESTS=OFF >/dev/null
@@ -47,6 +48,14 @@ fuzz: deps-test
 	  [ $$s = 0 ] || { tail -30 build/fuzz/$$t.log; exit 1; }; \
 	done
 
+# One table: the programs in a pseudo-terminal beside abook, and the in-process benchmarks.
+bench:
+	@./.ci/need $(BUILD_PACKAGES) abook libbenchmark-dev
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DROSTRA_BENCH=ON -DROSTRA_TESTS=OFF >/dev/null
+	cmake --build build/bench --target rostra ptydrive micro >/dev/null
+	./build/bench/bench/micro --benchmark_format=csv >build/bench/micro.csv 2>/dev/null
+	./build/bench/bench/ptydrive --rostra build/bench/rostra --work build/bench/work --micro build/bench/micro.csv
+
 deps-run:
 	@./.ci/need $(BUILD_PACKAGES) $(RUN_PACKAGES)
 
@@ -55,3 +64,35 @@ deps-test:
 
 clean:
 	rm -rf build
+
+# Installation and packaging, from the release build of `make run`:
+#   make install    the programs and their manual pages under PREFIX (DESTDIR to stage)
+#   make uninstall  removes exactly the files that install puts there (same PREFIX, DESTDIR)
+#   make package    the Debian package build/release/rostra_VERSION_ARCH.deb, then lintian
+PREFIX ?= /usr/local
+DESTDIR ?=
+RELEASE_BUILD = cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DROSTRA_TESTS=OFF >/dev/null && \
+  cmake --build build/release
+STAGE := $(CURDIR)/build/release/uninstall-stage
+
+install:
+	@./.ci/need $(BUILD_PACKAGES)
+	$(RELEASE_BUILD)
+	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
+
+# The list of files comes from the install rules themselves, staged aside.
+uninstall:
+	@./.ci/need $(BUILD_PACKAGES)
+	$(RELEASE_BUILD)
+	rm -rf "$(STAGE)"
+	DESTDIR="$(STAGE)" cmake --install build/release --prefix "$(PREFIX)" >/dev/null
+	@cd "$(STAGE)" && find . ! -type d | sed 's|^\./||' | while read -r f; do rm -fv "$(DESTDIR)/$$f"; done
+	rm -rf "$(STAGE)"
+
+package:
+	@./.ci/need $(BUILD_PACKAGES) dpkg-dev file
+	$(RELEASE_BUILD)
+	rm -f build/release/rostra_*.deb
+	cd build/release && cpack -G DEB
+	@if command -v lintian >/dev/null; then echo "lintian:"; lintian build/release/rostra_*.deb; \
+	  else echo "lintian is not installed: apt-get install lintian to check the package"; fi
