@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vt.h"
@@ -194,8 +196,8 @@ TEST_F(Terminal, ResizeBelowTheScreenAndBackRepaintsInFull) {
 // typed as characters. vt100 has no colours: attributes show as on a monochrome adapter.
 TEST_F(Terminal, KeysAndColoursOnCommonTerminals) {
   const struct { const char *term; bool colour; } terms[] = {
-      {"xterm-256color", true}, {"xterm", true},  {"tmux-256color", true}, {"screen", true},
-      {"linux", true},          {"rxvt-unicode", true}, {"vt100", false}};
+      {"xterm-256color", true}, {"xterm", true},        {"tmux-256color", true}, {"screen", true},
+      {"screen-256color", true}, {"linux", true},        {"rxvt-unicode", true},  {"vt100", false}};
   for (const auto &t : terms) {
     SCOPED_TRACE(t.term);
     vt::options o = opts();
@@ -220,6 +222,74 @@ TEST_F(Terminal, KeysAndColoursOnCommonTerminals) {
     ASSERT_TRUE(s.quiet());
     EXPECT_EQ(s.text(3, 25, 18), "Top of Data.      ");
     s.key("Esc");
+    EXPECT_EQ(s.wait_exit(), 0);
+  }
+}
+
+// A key as the terminal sends it; a key that its terminfo lacks (vt100 has no PgDn, Home,
+// Ins, Del or F5) as an xterm sends it, which is what such a terminal window really sends.
+void press(vt::session &s, const std::string &name) {
+  static const std::pair<const char *, const char *> xterm[] = {
+      {"PgDn", "\x1b[6~"}, {"PgUp", "\x1b[5~"}, {"Home", "\x1b[H"}, {"Ins", "\x1b[2~"},
+      {"Del", "\x1b[3~"}, {"F5", "\x1b[15~"}, {"F3", "\x1bOR"}, {"F1", "\x1bOP"}};
+  try {
+    s.key(name);
+  } catch (const std::runtime_error &) {
+    for (const auto &k : xterm)
+      if (name == k.first) return s.send(k.second);
+    throw;
+  }
+}
+
+// The keys of the forms and of help on each terminal type: function keys, Home, Ins, Del,
+// Backspace, Tab, the arrows and the page keys, each as that terminal sends it.
+TEST_F(Terminal, FormAndHelpKeysOnCommonTerminals) {
+  write_records(20);
+  for (const char *term : {"xterm-256color", "xterm", "tmux-256color", "screen-256color", "linux", "rxvt-unicode", "vt100"}) {
+    SCOPED_TRACE(term);
+    vt::options o = opts();
+    o.term = term;
+    vt::session s(ROSTRA_BIN, o);
+    started(s);
+    press(s, "PgDn");
+    ASSERT_TRUE(s.wait_text("Name14")) << s.dump();
+    press(s, "PgUp");
+    ASSERT_TRUE(s.wait_cell(6, 7, U'0')) << s.dump();
+    s.type("A");
+    ASSERT_TRUE(s.wait_text("Add / Insert")) << s.dump();
+    s.type("Zedx");
+    press(s, "Backspace");               // Zed
+    press(s, "Home");
+    press(s, "Ins");
+    ASSERT_TRUE(s.wait_text("INS")) << s.dump();
+    s.type("A");                      // AZed
+    press(s, "Ins");
+    press(s, "Right");
+    press(s, "Del");                     // AZd
+    press(s, "Tab");
+    s.type("Amy");
+    press(s, "F1");
+    ASSERT_TRUE(s.wait_text("1 of 3")) << s.dump();
+    press(s, "PgDn");
+    ASSERT_TRUE(s.wait_text("2 of 3")) << s.dump();
+    press(s, "Esc");
+    ASSERT_TRUE(s.wait_text("Add / Insert")) << s.dump();
+    press(s, "Up");
+    press(s, "Left");
+    press(s, "Down");
+    press(s, "Enter");
+    press(s, "F3");
+    ASSERT_TRUE(s.wait_text("AZd       Amy")) << s.dump();
+    s.type("F");
+    ASSERT_TRUE(s.wait_text("Find/Locate/Search")) << s.dump();
+    s.type("name05");
+    press(s, "F5");
+    ASSERT_TRUE(s.wait_cell(2, 8, U'N')) << s.dump();
+    ASSERT_TRUE(s.quiet());
+    EXPECT_EQ(s.text(2, 8, 6), "Name05");
+    press(s, "Esc");
+    ASSERT_TRUE(s.wait_text("Save the changes in Disk? (Y/N)")) << s.dump();
+    s.type("n");
     EXPECT_EQ(s.wait_exit(), 0);
   }
 }
