@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "fixture.h"
 #include "vt.h"
 
 namespace {
@@ -29,36 +30,14 @@ std::string book(int n) {
   return s;
 }
 
-class Faults : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/rostra-faults-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string path(const std::string &name = "data.dbf") const { return dir_ + "/" + name; }
-  std::string read() const {
-    std::ifstream in(path(), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  vt::options opts(const std::string &name = "data.dbf") const {
-    vt::options o;
-    o.cwd = dir_;
-    o.args = {name};
-    return o;
-  }
-  std::string dir_;
-};
+using Faults = e2e::test;
 
 // Killed at any moment of a save, the data file is the old one or the new one, whole.
 TEST_F(Faults, KilledDuringASaveLeavesTheOldFileOrTheNew) {
   const std::string old_file = book(100000), new_file = old_file.substr(120);
   int saw_old = 0, saw_new = 0;
   for (int i = 0; i < 12; ++i) {
-    std::ofstream(path(), std::ios::binary | std::ios::trunc) << old_file;
+    write(old_file);
     vt::session s(ROSTRA_BIN, opts());
     ASSERT_TRUE(s.wait_text("N00000000", 20000)) << s.dump();
     ASSERT_TRUE(s.quiet(100, 20000));
@@ -78,7 +57,7 @@ TEST_F(Faults, KilledDuringASaveLeavesTheOldFileOrTheNew) {
 // Dozens of resizes while a form is open, some below 80 x 25: nothing typed is lost and
 // the screen ends right.
 TEST_F(Faults, ResizeStormLosesNothingTyped) {
-  std::ofstream(path(), std::ios::binary) << book(3);
+  write(book(3));
   vt::session s(ROSTRA_BIN, opts());
   ASSERT_TRUE(s.wait_text("Address/Phone Data Base")) << s.dump();
   s.type("A");
@@ -135,11 +114,10 @@ TEST_F(Faults, DataFileNamesThatAreNoPlainFile) {
 namespace {
 // A fatal fault still gives the terminal back before the program dies.
 TEST_F(Faults, FatalFaultGivesTheTerminalBack) {
-  std::ofstream(path(), std::ios::binary) << book(3);
+  write(book(3));
   for (int sig : {SIGSEGV, SIGFPE, SIGABRT}) {
     vt::session s(ROSTRA_BIN, opts());
-    ASSERT_TRUE(s.wait_text("Address/Phone Data Base")) << s.dump();
-    ASSERT_TRUE(s.quiet());
+    started(s);
     kill(s.pid(), sig);
     EXPECT_NE(s.wait_exit(), 0) << sig;
     EXPECT_TRUE(vt::left_alt_screen(s.raw())) << sig;

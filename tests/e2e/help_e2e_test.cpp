@@ -9,37 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "fixture.h"
 #include "vt.h"
 
 namespace {
 
-class Help : public ::testing::Test {
+// Each test on a data file of one record.
+class Help : public e2e::test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/rostra-help-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    std::FILE *f = std::fopen((dir_ + "/data.dbf").c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    // One stored record: the eight fields blank-padded to 10, 15, 3, 14, 25, 25, 20, 8.
-    const struct { const char *text; std::size_t width; } fields[] = {
-        {"Lindqvist", 10}, {"Anna", 15}, {"FRI", 3}, {"(040)555-0101", 14},
-        {"Storgatan 4", 25}, {"Lund", 25}, {"Sweden", 20}, {"01/02/24", 8}};
-    for (const auto &fl : fields)
-      std::fputs(std::string(fl.text).append(fl.width - std::strlen(fl.text), ' ').c_str(), f);
-    std::fclose(f);
+    test::SetUp();
+    write(e2e::record("Lindqvist", "Anna", "FRI", "(040)555-0101", "Storgatan 4", "Lund", "Sweden", "01/02/24"));
   }
-  void TearDown() override {
-    std::remove((dir_ + "/data.dbf").c_str());
-    rmdir(dir_.c_str());
-  }
-  vt::options opts() const {
-    vt::options o;
-    o.cwd = dir_;
-    o.args = {"data.dbf"};
-    return o;
-  }
-  std::string dir_;
 };
 
 std::vector<vt::cell> cells(const vt::session &s) {

@@ -12,52 +12,13 @@
 #include <sstream>
 #include <string>
 
+#include "fixture.h"
 #include "vt.h"
 
 namespace {
-std::string record(const std::string &name) {
-  char rec[121];
-  std::snprintf(rec, sizeof rec, "%-10s%-15s%-3s%-14s%-25s%-25s%-20s%-8s", name.c_str(), "Ann", "FRI",
-                "(555)123-4567", "1 Main Street", "Springfield", "", "12/01/26");
-  return std::string(rec, 120);
-}
+std::string book(int n) { return e2e::book(n, "Name", 10); }
 
-std::string book(int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += record("Name" + std::to_string(10 + i));
-  return s;
-}
-
-class Program : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/rostra-prog-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string path(const std::string &name = "data.dbf") const { return dir_ + "/" + name; }
-  void write(const std::string &bytes, const std::string &name = "data.dbf") const {
-    std::ofstream(path(name), std::ios::binary) << bytes;
-  }
-  std::string read(const std::string &name = "data.dbf") const {
-    std::ifstream in(path(name), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  vt::options opts() const {
-    vt::options o;
-    o.cwd = dir_;
-    o.args = {"data.dbf"};
-    return o;
-  }
-  static void started(vt::session &s) {
-    ASSERT_TRUE(s.wait_text("Address/Phone Data Base")) << s.dump();
-    ASSERT_TRUE(s.quiet()) << s.dump();
-  }
-  std::string dir_;
-};
+using Program = e2e::test;
 
 TEST_F(Program, DeleteSaveAndLeave) {
   write(book(3));

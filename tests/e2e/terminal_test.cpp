@@ -13,50 +13,17 @@
 #include <utility>
 #include <vector>
 
+#include "fixture.h"
 #include "vt.h"
 
 namespace {
 
-// A temporary directory with an empty data file, removed afterwards.
-class Terminal : public ::testing::Test {
+// Each test in a fresh directory with an empty data file.
+class Terminal : public e2e::test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/rostra-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    std::FILE *f = std::fopen((dir_ + "/data.dbf").c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fclose(f);
-  }
   // Replaces the data file by n records named Name00, Name01, ...
-  void write_records(int n) const {
-    std::FILE *f = std::fopen((dir_ + "/data.dbf").c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    for (int i = 0; i < n; ++i) {
-      char rec[160];
-      std::snprintf(rec, sizeof rec, "Name%02d    %-15s%-3s%-14s%-25s%-25s%-20s%-8s", i, "First",
-                    "CAT", "555-1234", "Street", "City", "Country", "01/01/25");
-      std::fwrite(rec, 1, 120, f);
-    }
-    std::fclose(f);
-  }
-  void TearDown() override {
-    std::remove((dir_ + "/data.dbf").c_str());
-    rmdir(dir_.c_str());
-  }
-  vt::options opts(int cols = 80, int rows = 25) const {
-    vt::options o;
-    o.cols = cols;
-    o.rows = rows;
-    o.cwd = dir_;
-    o.args = {"data.dbf"};
-    return o;
-  }
-  // Starts a program and waits for its main screen.
-  static void started(vt::session &s) {
-    ASSERT_TRUE(s.wait_text("Address/Phone Data Base")) << s.dump();
-    ASSERT_TRUE(s.quiet()) << s.dump();
-  }
+  void write_records(int n) const { write(e2e::book(n)); }
+  vt::options opts(int cols = 80, int rows = 25) const { return test::opts("data.dbf", cols, rows); }
   static void terminal_given_back(const vt::session &s) {
     EXPECT_TRUE(vt::same_termios(s.termios_at_start(), s.termios_now()));
     EXPECT_TRUE(vt::left_alt_screen(s.raw()));
