@@ -35,16 +35,29 @@ view look() {
 
 bool bar_on(int y) { return hl::attr(2, y) == 0x71 && hl::attr(11, y) == 0x03; }
 
-run_result browse(const std::string &file, std::initializer_list<int> keys) {
+run_result browse(const std::string &file, const std::vector<int> &keys) {
   static temp_dir d;
   write_file(d.file("b.dbf"), file);
   hl::reset();
-  hl::keys(keys);
+  for (int k : keys) hl::key(k);
   return run_program({d.file("b.dbf")});
 }
 
+// The window, the bar and the message line are as expected; the bar is painted on its row.
+void expect_view(const view &want, const char *msg = nullptr) {
+  view v = look();
+  EXPECT_EQ(v.first, want.first);
+  EXPECT_EQ(v.current, want.current);
+  EXPECT_EQ(v.bar_row, want.bar_row);
+  EXPECT_EQ(v.last, want.last);
+  EXPECT_TRUE(bar_on(v.bar_row));
+  if (msg) {
+    EXPECT_EQ(hl::text(3, 25, 31), (std::string(msg) + std::string(31, ' ')).substr(0, 31));
+  }
+}
+
 TEST(Navigation, PagesThroughThirtyRecords) {
-  const struct { std::initializer_list<int> keys; view v; const char *msg; } cases[] = {
+  const struct { std::vector<int> keys; view v; const char *msg; } cases[] = {
       {{337}, {15, 15, 7, 28}, ""},
       {{337, 337}, {29, 29, 7, 30}, ""},
       {{337, 337, 337}, {30, 30, 7, 30}, ""},
@@ -57,14 +70,8 @@ TEST(Navigation, PagesThroughThirtyRecords) {
   };
   for (const auto &c : cases) {
     browse(book(30), c.keys);
-    view v = look();
     SCOPED_TRACE(testing::Message() << "after " << c.keys.size() << " keys");
-    EXPECT_EQ(v.first, c.v.first);
-    EXPECT_EQ(v.current, c.v.current);
-    EXPECT_EQ(v.bar_row, c.v.bar_row);
-    EXPECT_EQ(v.last, c.v.last);
-    EXPECT_TRUE(bar_on(v.bar_row));
-    EXPECT_EQ(hl::text(3, 25, 31), (std::string(c.msg) + std::string(31, ' ')).substr(0, 31));
+    expect_view(c.v, c.msg);
     free_list();
   }
 }
@@ -81,23 +88,13 @@ TEST(Navigation, BarMovesAndScrollsAtTheEdges) {
       {std::vector<int>(40, 336), {17, 30, 20, 30}, "Bottom of Data."},
   };
   for (const auto &c : cases) {
-    static temp_dir d;
-    write_file(d.file("b.dbf"), book(30));
-    hl::reset();
-    for (int k : c.keys) hl::key(k);
-    run_program({d.file("b.dbf")});
-    view v = look();
+    browse(book(30), c.keys);
     SCOPED_TRACE(testing::Message() << "after " << c.keys.size() << " keys");
-    EXPECT_EQ(v.first, c.v.first);
-    EXPECT_EQ(v.current, c.v.current);
-    EXPECT_EQ(v.bar_row, c.v.bar_row);
-    EXPECT_EQ(v.last, c.v.last);
-    EXPECT_TRUE(bar_on(v.bar_row));
+    expect_view(c.v, c.msg);
     for (int y = 7; y <= 20; ++y)  // every other line in list colours, the bar left nothing behind
-      if (y != v.bar_row) {
+      if (y != c.v.bar_row) {
         EXPECT_EQ(hl::attr(2, y), 0x03) << y;
       }
-    EXPECT_EQ(hl::text(3, 25, 31), (std::string(c.msg) + std::string(31, ' ')).substr(0, 31));
     free_list();
   }
 }
@@ -124,18 +121,9 @@ TEST(Delete, TheBarKeepsItsRowWhereItCan) {
       {1, {'D'}, {0, 0, 7, 0}, 0},                           // the only record
   };
   for (const auto &c : cases) {
-    static temp_dir d;
-    write_file(d.file("b.dbf"), book(c.records));
-    hl::reset();
-    for (int k : c.keys) hl::key(k);
-    run_program({d.file("b.dbf")});
-    view v = look();
+    browse(book(c.records), c.keys);
     SCOPED_TRACE(testing::Message() << c.records << " records, " << c.keys.size() << " keys");
-    EXPECT_EQ(v.first, c.v.first);
-    EXPECT_EQ(v.current, c.v.current);
-    EXPECT_EQ(v.bar_row, c.v.bar_row);
-    EXPECT_EQ(v.last, c.v.last);
-    EXPECT_TRUE(bar_on(v.bar_row));
+    expect_view(c.v);
     EXPECT_EQ(list_names().size(), static_cast<std::size_t>(c.left));
     EXPECT_EQ(change_sw, 1);
     free_list();
