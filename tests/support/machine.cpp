@@ -65,6 +65,22 @@ std::vector<std::string> list_names() {
   return v;
 }
 
+std::vector<int> screen_cells() {
+  std::vector<int> v;
+  for (int i = 0; i < pc::CELLS; ++i) v.push_back(pc::active_video()[i]);
+  return v;
+}
+
+void scribble() {
+  pc::console_open();
+  pc::window(1, 1, 80, 25);
+  for (int y = 1; y <= 25; ++y)
+    for (int x = 1; x <= 80; ++x) {
+      pc::textcolor(x % 16), pc::textbackground(y % 8);
+      pc::gotoxy(x, y), pc::putch('A' + (x + y) % 26);
+    }
+}
+
 std::string read_file(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;

@@ -27,6 +27,12 @@ std::string record(const std::string &lname, const std::string &fname = "", cons
 std::string list_bytes();  // the records of the list, in list order, as stored
 std::vector<std::string> list_names();  // lname of each record, blanks trimmed
 
+// Every cell of the active video area, character and attribute, row by row.
+std::vector<int> screen_cells();
+// Opens the console and fills the whole screen with a different character and colour in
+// every cell, as a caller's screen that a pop-up must give back exactly.
+void scribble();
+
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &bytes);
 

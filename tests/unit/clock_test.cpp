@@ -5,12 +5,6 @@
 #include "q_clock.h"
 
 namespace {
-std::vector<int> cells() {
-  std::vector<int> v;
-  for (int i = 0; i < pc::CELLS; ++i) v.push_back(pc::active_video()[i]);
-  return v;
-}
-
 TEST(Clock, TimeFromTheTickCount) {
   const struct { long ticks; const char *shown; } cases[] = {
       {0, "00:00:00"}, {18, "00:00:00"}, {19, "00:00:01"}, {1091, "00:00:59"}, {1092, "00:01:00"},
@@ -41,9 +35,9 @@ TEST(Clock, ATickWritesItsEightCellsOnlyAndChains) {
     pc::window(25, 5, 78, 23);
     pc::gotoxy(9, 4);
     pc::textcolor(14), pc::textbackground(1);
-    auto before = cells();
+    auto before = screen_cells();
     hl::tick(1092 * 62 + 55);
-    auto after = cells();
+    auto after = screen_cells();
     for (int i = 0; i < pc::CELLS; ++i) {
       bool clock_cell = i >= 80 + 71 && i <= 80 + 78;
       if (!clock_cell) {

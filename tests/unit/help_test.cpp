@@ -16,23 +16,6 @@ extern const char *const help3[24];
 namespace {
 constexpr int PGUP = 329, PGDN = 337, ESC = 27, F1 = 315;
 
-std::vector<int> cells() {
-  std::vector<int> v;
-  for (int y = 1; y <= 25; ++y)
-    for (int x = 1; x <= 80; ++x) v.push_back(hl::ch(x, y) | hl::attr(x, y) << 8);
-  return v;
-}
-
-// A caller's screen: a different character and colour in every cell.
-void scribble() {
-  pc::window(1, 1, 80, 25);
-  for (int y = 1; y <= 25; ++y)
-    for (int x = 1; x <= 80; ++x) {
-      pc::textcolor(x % 16), pc::textbackground(y % 8);
-      pc::gotoxy(x, y), pc::putch('A' + (x + y) % 26);
-    }
-}
-
 // A fresh colour machine with the main screen state: whole-screen window, cursor hidden.
 void main_state() {
   hl::reset();
@@ -119,7 +102,7 @@ TEST(HelpViewer, PagingStopsAtBothEnds) {
   auto shown = [](std::vector<int> keys) {
     main_state();
     open_with(keys);
-    return cells();
+    return screen_cells();
   };
   const auto first = shown({});
   EXPECT_EQ(shown({PGUP, PGUP}), first);
@@ -134,11 +117,11 @@ TEST(HelpViewer, PagingStopsAtBothEnds) {
 
 TEST(HelpViewer, EscGivesTheMainScreenBack) {
   main_state();
-  const auto before = cells();
+  const auto before = screen_cells();
   hl::keys({PGDN, PGDN, 'q', ESC});
   b200_help();
   EXPECT_EQ(hl::keys_left(), 0);
-  EXPECT_EQ(cells(), before);
+  EXPECT_EQ(screen_cells(), before);
   EXPECT_EQ(w, 1);
   EXPECT_EQ(hl::cursor_start(), 32);  // still hidden
   EXPECT_EQ(pc::wherex(), 7);
@@ -163,10 +146,10 @@ TEST(HelpViewer, EscGivesTheFormBackWithItsCursorShape) {
     pc::window(25, 5, 78, 23);
     pc::gotoxy(12, 6);
     c.ins ? cursor_ins() : cursor_on();
-    const auto before = cells();
+    const auto before = screen_cells();
     hl::keys({PGDN, PGDN, PGDN, ESC});
     b200_help();
-    EXPECT_EQ(cells(), before);
+    EXPECT_EQ(screen_cells(), before);
     EXPECT_EQ(w, 2);
     EXPECT_EQ(hl::cursor_start(), c.start);
     EXPECT_EQ(hl::cursor_end(), 7);
@@ -185,7 +168,7 @@ TEST(HelpViewer, HOnTheMainScreenOpensAndEscClosesIt) {
   write_file(d.file("a.dbf"), record("Smith", "Anna") + record("Jones", "Bob"));
   hl::reset();
   run_program({d.file("a.dbf")});
-  const auto before = cells();
+  const auto before = screen_cells();
   for (int h : {'H', 'h'}) {
     hl::reset();
     hl::keys({h, PGDN});
@@ -196,7 +179,7 @@ TEST(HelpViewer, HOnTheMainScreenOpensAndEscClosesIt) {
     hl::keys({h, PGDN, ESC});
     run_program({d.file("a.dbf")});
     EXPECT_EQ(w, 1);
-    EXPECT_EQ(cells(), before);
+    EXPECT_EQ(screen_cells(), before);
   }
   free_list();
 }

@@ -5,22 +5,6 @@
 #include "machine.h"
 
 namespace {
-std::vector<int> cells() {
-  std::vector<int> v;
-  for (int y = 1; y <= 25; ++y)
-    for (int x = 1; x <= 80; ++x) v.push_back(hl::ch(x, y) | hl::attr(x, y) << 8);
-  return v;
-}
-
-void scribble() {
-  pc::console_open();
-  for (int y = 1; y <= 25; ++y)
-    for (int x = 1; x <= 80; ++x) {
-      pc::textcolor(x % 16), pc::textbackground(y % 8);
-      pc::gotoxy(x, y), pc::putch('A' + (x + y) % 26);
-    }
-}
-
 TEST(MessageLine, PlaceAndColourFollowTheWindowState) {
   const struct { int w, wl, wt, wr, wb, x, y, attr; } cases[] = {
       {1, 1, 1, 80, 25, 3, 25, 0x05}, {2, 25, 5, 78, 23, 27, 23, 0x15}};
@@ -47,12 +31,12 @@ TEST(Prompt, OnlyYesOrNoAnswersAndTheScreenComesBack) {
       w = state;
       if (state == 2) pc::window(25, 5, 78, 23);
       pc::gotoxy(7, 3);
-      auto before = cells();
+      auto before = screen_cells();
       hl::keys({27, 13, 315, 'x', answer});
       int r = getfield(msg_save_change);
       EXPECT_EQ(r, answer == 'y' || answer == 'Y');
       EXPECT_EQ(hl::keys_left(), 0);
-      EXPECT_EQ(cells(), before);
+      EXPECT_EQ(screen_cells(), before);
       EXPECT_EQ(pc::wherex(), 7);
       EXPECT_EQ(pc::wherey(), 3);
       if (state == 2) {
