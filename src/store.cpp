@@ -103,9 +103,8 @@ int qremove(addrrec *entry) {
   return 0;
 }
 
-void qclrbuf(char *buff) {
-  while (*buff) *buff++ = 0;
-}
+// Clears the bytes up to the first NUL (at once: it runs for every record loaded).
+void qclrbuf(char *buff) { std::memset(buff, 0, std::strlen(buff)); }
 
 // Copies at most width characters of a field; a NUL in it ends the copy and the rest of
 // the width becomes NUL. No terminator is added.

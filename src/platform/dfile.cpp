@@ -25,6 +25,13 @@ namespace pc {
 
 int (*io_fault)(io_op op) = nullptr;
 
+// Stream buffers start on a page: the kernel copies whole pages into and out of them
+// several times faster than into a buffer that starts a few bytes into one.
+struct page_free {
+  void operator()(unsigned char *p) const { std::free(p); }
+};
+constexpr std::size_t page = 4096;
+
 struct FILE {
   int fd = -1;
   bool writing = false;
@@ -32,7 +39,7 @@ struct FILE {
   bool error = false;  // ferror; for a write stream also "fclose must fail"
   bool eof = false;
   int first_errno = 0;
-  std::unique_ptr<unsigned char[]> buf;
+  std::unique_ptr<unsigned char[], page_free> buf;
   std::size_t pos = 0;  // read: next byte in buf
   std::size_t len = 0;  // read: bytes in buf; write: bytes waiting to be written
   std::string target;   // write: the file that fclose puts in place
@@ -114,7 +121,7 @@ void fail(FILE *f, int e) {
 
 FILE *make_stream(int fd, bool writing, std::size_t block) {
   auto *f = new (std::nothrow) FILE;
-  if (f) f->buf.reset(new (std::nothrow) unsigned char[block]);
+  if (f) f->buf.reset(static_cast<unsigned char *>(std::aligned_alloc(page, block)));
   if (!f || !f->buf) {
     delete f;
     errno = ENOMEM;

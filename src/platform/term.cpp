@@ -34,6 +34,7 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -61,6 +62,17 @@ int next_pair = 1;
 wchar_t glyph[256];
 std::uint32_t shown[pc::CELLS];
 
+// The direct path: on ANSI colour terminals that keep a pending wrap (xterm, linux, ...)
+// the cells go out as our own escape sequences, built into one buffer and written at once,
+// with the terminal's cursor and colours remembered so that nothing is sent twice. Other
+// terminals go through ncurses' own update.
+bool direct = false;
+std::string out;          // what this flush sends, in one write
+int term_x = -1, term_y = -1;  // where the terminal's cursor is, 0-based; -1: unknown
+int term_attr = -1;       // the CGA attribute the terminal writes with; -1: unknown
+bool can_scroll = false;  // scroll regions with SU and SD
+bool first_wait = true;   // the first wait after open asks the tick to run at once
+
 // Cursor: wanted from the last shape call, and what the terminal was last given.
 int shape_start = 6, shape_end = 7;
 int shown_vis = -1, shown_block = -1, shown_x = -1, shown_y = -1;
@@ -72,6 +84,7 @@ steady::time_point esc_deadline;
 
 // Wake-up channel: the tick thread and the signal handlers write, the wait polls.
 int wake_fd = -1;
+int kick_fd = -1;  // the main thread asks the tick thread for one tick now, or to stop
 volatile std::sig_atomic_t got_winch = 0, got_fatal = 0;
 std::thread ticker;
 std::atomic<bool> ticking{false};
@@ -106,6 +119,30 @@ void write_all(int fd, const char *s, std::size_t n) {
 
 // ---- the tick ----
 
+// Sleeps until the monotonic time at_ns; true when woken early through kick_fd.
+bool sleep_until(long long at_ns) {
+  for (;;) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long left = at_ns - (now.tv_sec * 1000000000LL + now.tv_nsec);
+    if (left <= 0) return false;
+    const timespec t{static_cast<time_t>(left / 1000000000LL), static_cast<long>(left % 1000000000LL)};
+    pollfd p{kick_fd, POLLIN, 0};
+    if (::ppoll(&p, 1, &t, nullptr) > 0) {
+      std::uint64_t n;
+      [[maybe_unused]] const ssize_t r = ::read(kick_fd, &n, sizeof n);
+      return true;
+    }
+  }
+}
+
+void kick() {
+  const std::uint64_t one = 1;
+  if (kick_fd >= 0) {
+    [[maybe_unused]] const ssize_t r = ::write(kick_fd, &one, sizeof one);
+  }
+}
+
 // 18.2 times a second on an absolute schedule: tick k is due k * 86400 s / 1,573,040
 // after the start, so rounding never adds up. After a stall (the process was stopped)
 // the schedule skips ahead instead of firing the missed ticks in a burst.
@@ -118,12 +155,14 @@ void tick_loop() {
   const long long start_ns = start.tv_sec * 1000000000LL + start.tv_nsec;
   for (long long k = 1; ticking.load(std::memory_order_relaxed); ++k) {
     const long long at = start_ns + due(k);
-    timespec t{static_cast<time_t>(at / 1000000000LL), static_cast<long>(at % 1000000000LL)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
-    }
+    const bool kicked = sleep_until(at);
     if (!ticking.load(std::memory_order_relaxed)) break;
     pc::run_tick();
     if (pc::video_take_changed()) wake();
+    if (kicked) {  // an extra tick: the scheduled one is still due
+      --k;
+      continue;
+    }
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const long long late = now.tv_sec * 1000000000LL + now.tv_nsec - start_ns - due(k + 1);
@@ -143,7 +182,16 @@ void start_ticker() {
 
 void stop_ticker() {
   ticking.store(false);
+  kick();
   if (ticker.joinable()) ticker.join();
+}
+
+// The first screen comes with the time on it: the tick runs once as the program first
+// waits instead of up to a tick later.
+void first_tick() {
+  if (!first_wait) return;
+  first_wait = false;
+  kick();
 }
 
 // ---- showing video memory ----
@@ -202,10 +250,171 @@ void apply_cursor_shape(bool vis, bool block) {
   }
 }
 
+void put_num(int v) { out += std::to_string(v); }
+
+// The SGR change from the terminal's attribute to a: only the parts that differ.
+void set_attr(int a) {
+  if (a == term_attr) return;
+  const int fg = a & 0x0F, bg = (a >> 4) & 7;
+  const bool bold = !bright_colours && (fg & 8), blink = a & 0x80;
+  const int f = cga_to_ansi(fg & 7) + (bright_colours && (fg & 8) ? 60 : 0);
+  const int old = term_attr;
+  const bool reset = old < 0 || (!bright_colours && (old & 0x08) && !bold) || ((old & 0x80) && !blink);
+  out += "\x1b[";
+  bool any = false;
+  auto part = [&](int v) {
+    if (any) out += ';';
+    put_num(v);
+    any = true;
+  };
+  if (reset) part(0);
+  if (bold && (reset || !(old & 0x08))) part(1);
+  if (blink && (reset || !(old & 0x80))) part(5);
+  const int of = old < 0 ? -1 : old & 0x0F, ob = old < 0 ? -1 : (old >> 4) & 7;
+  if (reset || (bright_colours ? of != fg : (of & 7) != (fg & 7))) part(30 + f);
+  if (reset || ob != bg) part(40 + cga_to_ansi(bg));
+  out += 'm';
+  term_attr = a;
+}
+
+// Moves the terminal's cursor to (x, y), 0-based, by the shortest sequence.
+void move_to(int x, int y) {
+  if (x == term_x && y == term_y) return;
+  std::string best = "\x1b[" + std::to_string(y + 1) + (x ? ";" + std::to_string(x + 1) : "") + "H";
+  if (y == term_y && term_x >= 0) {
+    const std::string cha = "\x1b[" + std::to_string(x + 1) + "G";
+    const int d = x - term_x;
+    const std::string rel = d > 0 ? (d == 1 ? "\x1b[C" : "\x1b[" + std::to_string(d) + "C")
+                                  : (d == -1 ? "\b" : "\x1b[" + std::to_string(-d) + "D");
+    if (cha.size() < best.size()) best = cha;
+    if (rel.size() < best.size()) best = rel;
+  }
+  out += best;
+  term_x = x, term_y = y;
+}
+
+void put_utf8(char32_t u) {
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xC0 | u >> 6);
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | u >> 12);
+    out += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+}
+
+bool same_row(const pc::vcell *v, int vy, int sy, int cols) {
+  for (int x = 0; x < cols; ++x)
+    if (shown[sy * pc::COLS + x] != v[vy * pc::COLS + x]) return false;
+  return true;
+}
+
+// Rows that moved up or down by one line as a block of at least three (the list window
+// scrolling) are moved by the terminal: a scroll region and one scroll. The line that
+// comes in is drawn afterwards like any other change.
+void scroll_moved_rows(const pc::vcell *v, int rows, int cols) {
+  for (int dir : {1, -1}) {
+    for (int y = 0; y < rows;) {
+      int len = 0;  // rows y.. that show what the terminal has one row below (dir 1) or above
+      while (y + len < rows && y + len + dir >= 0 && y + len + dir < rows &&
+             !same_row(v, y + len, y + len, cols) && same_row(v, y + len, y + len + dir, cols))
+        ++len;
+      if (len < 3) {
+        y += len + 1;
+        continue;
+      }
+      int top = dir == 1 ? y : y - 1, bottom = dir == 1 ? y + len : y + len - 1;
+      // The line beyond the one that comes in changes anyway: it moves with the block.
+      if (dir == 1 && bottom + 1 < rows && !same_row(v, bottom + 1, bottom + 1, cols)) ++bottom;
+      if (dir == -1 && top > 0 && !same_row(v, top - 1, top - 1, cols)) --top;
+      out += "\x1b[";
+      put_num(top + 1);
+      out += ';';
+      put_num(bottom + 1);
+      out += dir == 1 ? "r\x1b[S\x1b[r" : "r\x1b[T\x1b[r";
+      term_x = term_y = 0;  // setting the region homes the cursor
+      const std::size_t moved = sizeof shown[0] * pc::COLS * static_cast<std::size_t>(bottom - top);
+      if (dir == 1) {
+        std::memmove(&shown[top * pc::COLS], &shown[(top + 1) * pc::COLS], moved);
+        std::fill(&shown[bottom * pc::COLS], &shown[(bottom + 1) * pc::COLS], UNKNOWN);
+      } else {
+        std::memmove(&shown[(top + 1) * pc::COLS], &shown[top * pc::COLS], moved);
+        std::fill(&shown[top * pc::COLS], &shown[(top + 1) * pc::COLS], UNKNOWN);
+      }
+      y = bottom + 1;
+    }
+  }
+}
+
+// The changed cells into out. A gap of a few unchanged cells in the colour already set is
+// written over rather than jumped, when that is shorter.
+bool draw_direct(const pc::vcell *v, int rows, int cols) {
+  const std::size_t start = out.size();
+  if (can_scroll) scroll_moved_rows(v, rows, cols);
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < cols; ++x) {
+      const int i = y * pc::COLS + x;
+      const std::uint16_t c = v[i];
+      if (shown[i] == c) continue;
+      if (y == term_y && term_x >= 0 && x > term_x && x - term_x <= 3) {
+        bool cheap = true;
+        for (int k = term_x; k < x && cheap; ++k)
+          cheap = (v[y * pc::COLS + k] >> 8) == term_attr && glyph[v[y * pc::COLS + k] & 0xFF] < 0x80;
+        for (int k = term_x; cheap && k < x; ++k) out += static_cast<char>(glyph[v[y * pc::COLS + k] & 0xFF]);
+        if (cheap) term_x = x;
+      }
+      move_to(x, y);
+      set_attr(c >> 8);
+      put_utf8(static_cast<char32_t>(glyph[c & 0xFF]));
+      shown[i] = c;
+      term_x = x + 1 < ::COLS ? x + 1 : -1;  // at the last column the wrap is pending
+    }
+  return out.size() != start;
+}
+
 // Copies the cells that differ from what the terminal shows into ncurses' screen and
 // lets ncurses send them; sends nothing when nothing changed.
+void flush_curses();
+
 void flush() {
   if (!open_sw) return;
+  if (!direct) return flush_curses();
+  const pc::vcell *v = pc::active_video();
+  const int rows = std::min(::LINES, pc::ROWS), cols = std::min(::COLS, pc::COLS);
+  out.clear();
+  const bool changed = draw_direct(v, rows, cols);
+  int cx = 1, cy = 1;
+  pc::console_cursor(&cx, &cy);
+  const bool vis = !(shape_start & 0x20) && cx <= ::COLS && cy <= ::LINES;
+  const bool block = shape_start < shape_end - 1;
+  const bool cursor_same = vis == (shown_vis == 1) && (!vis || (block == (shown_block == 1) &&
+                                                                cx == shown_x && cy == shown_y));
+  if (!changed && cursor_same) return;
+  if (!vis && shown_vis != 0) {  // hidden before anything is drawn
+    curs_set(0);
+    term_attr = -1;  // ncurses may have sent colours of its own
+  }
+  if (vis && cap_ss && (shown_vis != 1 || shown_block != block)) {
+    out += tiparm(cap_ss, block ? 1 : 3);  // blinking block / blinking underline
+    ss_sent = true;
+  }
+  if (vis) move_to(cx - 1, cy - 1);
+  write_all(STDOUT_FILENO, out.data(), out.size());
+  if (vis && (shown_vis != 1 || (!cap_ss && shown_block != block))) {
+    const int want = !cap_ss && block ? 2 : 1;  // without Ss: "very visible" for a block
+    if (curs_set(want) == ERR && want == 2) curs_set(1);
+    term_attr = -1;
+  }
+  shown_vis = vis;
+  shown_block = block;
+  shown_x = cx;
+  shown_y = cy;
+}
+
+void flush_curses() {
   const pc::vcell *v = pc::active_video();
   const int rows = std::min(::LINES, pc::ROWS), cols = std::min(::COLS, pc::COLS);
   bool changed = false;
@@ -252,6 +461,13 @@ void repaint_all() {
   werase(stdscr);
   clearok(curscr, TRUE);
   forget_shown();
+  if (direct) {  // cleared in the colours of an empty cell, 07h
+    out = "\x1b[0;37;40m\x1b[H\x1b[2J";
+    write_all(STDOUT_FILENO, out.data(), out.size());
+    term_x = term_y = 0;
+    term_attr = 0x07;
+    out.clear();
+  }
   shown_vis = -1;
   flush();
 }
@@ -367,6 +583,14 @@ void open_input() {
   if (!own_tty_in) tty_in = STDIN_FILENO;  // read only after poll says there is data
 }
 
+// True when the terminal's capability, given p, is the ANSI sequence the direct path sends.
+bool ansi_cap(const char *cap, int p, const char *want) {
+  const char *c = tigetstr(cap);
+  if (!c || c == reinterpret_cast<char *>(-1)) return false;
+  const char *got = std::strcmp(cap, "csr") == 0 ? tiparm(c, p, p) : tiparm(c, p);
+  return got && std::strcmp(got, want) == 0;
+}
+
 void setup_screen() {
   raw();
   noecho();
@@ -390,6 +614,10 @@ void setup_screen() {
     next_pair = 1;
     wbkgdset(stdscr, ' ' | COLOR_PAIR(pair_for(7, 0)));
   }
+  direct = mode == 3 && tigetflag("xenl") > 0 && ansi_cap("setaf", 1, "\x1b[31m") &&
+           ansi_cap("setab", 1, "\x1b[41m") && (!bright_colours || ansi_cap("setaf", 9, "\x1b[91m"));
+  can_scroll = direct && ansi_cap("csr", 0, "\x1b[1;1r") && ansi_cap("indn", 1, "\x1b[1S") &&
+               ansi_cap("rin", 1, "\x1b[1T");
   const char *ss = tigetstr("Ss"), *se = tigetstr("Se");
   cap_ss = ss && ss != reinterpret_cast<char *>(-1) ? ss : nullptr;
   cap_se = se && se != reinterpret_cast<char *>(-1) ? se : nullptr;
@@ -417,6 +645,7 @@ void open() {
   use_utf8();
   have_tio = tcgetattr(STDIN_FILENO, &saved_tio) == 0;
   wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  kick_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   open_input();
   install_signals();  // first, so that ncurses installs no handlers of its own
   scr = newterm(nullptr, stdout, stdin);
@@ -437,6 +666,12 @@ void open() {
   open_sw = true;
   werase(stdscr);
   forget_shown();
+  if (direct) {  // ncurses sends what it holds back and clears; from here on cells are ours
+    wnoutrefresh(stdscr);
+    doupdate();
+    term_x = term_y = term_attr = -1;
+  }
+  first_wait = true;
   arm_crash_restore();
   start_ticker();
 }
@@ -446,6 +681,10 @@ void close() {
   open_sw = false;
   stop_ticker();
   crash::disarm();
+  if (direct) {  // plain colours, and the cursor where ncurses last left it
+    static const char home[] = "\x1b[0m\x1b[H";
+    write_all(STDOUT_FILENO, home, sizeof home - 1);
+  }
   if (ss_sent && cap_se) putp(cap_se);
   keypad(stdscr, FALSE);
   curs_set(1);
@@ -459,10 +698,13 @@ void close() {
   own_tty_in = false;
   if (wake_fd >= 0) ::close(wake_fd);
   wake_fd = -1;
+  if (kick_fd >= 0) ::close(kick_fd);
+  kick_fd = -1;
 }
 
 void wait(int timeout_ms) {
   if (tty_in < 0) tty_in = STDIN_FILENO;  // before open: keys from standard input
+  if (open_sw) first_tick();
   flush();
   const auto deadline = steady::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
   while (kbd::empty()) {

@@ -1,0 +1,480 @@
+// The terminal benchmark: runs rostra (and abook on the same people) in a pseudo-terminal
+// of 80 x 25 xterm-256color, sends keys, counts the bytes and times, and prints one table
+// with the in-process figures of the micro benchmark beside them.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+double now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// xterm-256color in keypad transmit mode, as both programs set it.
+const char *const DOWN = "\x1bOB", *const UP = "\x1bOA", *const PGDN = "\x1b[6~";
+
+// One program in a pseudo-terminal; out holds every byte it wrote.
+struct child {
+  pid_t pid = -1;
+  int fd = -1;
+  std::string out;
+  double started = 0, last = 0;  // spawn time, time of the last byte read
+  bool has_clock = false;        // writes once a second while idle
+  double clock_at = -10;         // end of the last clock update seen
+  bool gone = false;
+
+  child(const std::vector<std::string> &args, const std::string &cwd, const std::string &home) {
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    started = now();
+    pid = forkpty(&fd, nullptr, nullptr, &ws);
+    if (pid < 0) { std::perror("forkpty"); std::exit(1); }
+    if (pid == 0) {
+      if (chdir(cwd.c_str()) != 0) _exit(126);
+      setenv("TERM", "xterm-256color", 1);
+      setenv("HOME", home.c_str(), 1);
+      setenv("LANG", "C.UTF-8", 1);
+      unsetenv("LINES");
+      unsetenv("COLUMNS");
+      std::vector<char *> argv;
+      for (auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
+  ~child() {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(fd);
+  }
+
+  // Reads what is there, waiting up to ms for the first byte; true if any came.
+  bool pump(double ms) {
+    pollfd p{fd, POLLIN, 0};
+    timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(std::fmod(ms, 1000.0) * 1e6)};
+    if (ppoll(&p, 1, ms < 0 ? nullptr : &ts, nullptr) <= 0) return false;
+    bool got = false;
+    char buf[65536];
+    for (ssize_t r; (r = read(fd, buf, sizeof buf)) > 0;) {
+      out.append(buf, static_cast<std::size_t>(r));
+      got = true;
+    }
+    if (got) last = now();
+    else if (p.revents & (POLLHUP | POLLERR)) gone = true, usleep(5000);  // the program ended
+    return got;
+  }
+  // Waits until nothing came for q_ms.
+  void quiet(double q_ms, double timeout_s = 120) {
+    const double start = now(), end = start + timeout_s;
+    for (;;) {
+      const double left = (std::max(last, start) + q_ms / 1000) - now();
+      if (left <= 0 || now() > end) return;
+      pump(left * 1000);
+    }
+  }
+  bool wait_for(const std::string &s, double timeout_s) {
+    const double end = now() + timeout_s;
+    while (out.find(s) == std::string::npos) {
+      if (now() > end || gone) return false;
+      pump(50);
+    }
+    return true;
+  }
+  void send(const std::string &s) {
+    std::size_t off = 0;
+    while (off < s.size()) {
+      ssize_t r = write(fd, s.data() + off, s.size() - off);
+      if (r > 0) off += static_cast<std::size_t>(r);
+      else pump(1);
+    }
+  }
+  // Keeps measurements clear of the clock: waits for its next update when the one second
+  // after the last is nearly over.
+  void clear_of_clock() {
+    if (!has_clock || now() - clock_at < 0.75) return;
+    quiet(20);
+    for (int i = 0; i < 3 && !pump(1500); ++i) {
+    }
+    quiet(15);
+    clock_at = last;
+  }
+  // Bytes written for one key, and the time from the key to the last byte.
+  std::pair<long, double> key(const std::string &k, double q_ms = 60) {
+    clear_of_clock();
+    const std::size_t before = out.size();
+    const double t = now();
+    send(k);
+    quiet(q_ms);
+    const long n = static_cast<long>(out.size() - before);
+    return {n, n ? last - t : 0};
+  }
+};
+
+long proc_field(pid_t pid, const char *name) {  // a "kB" line of /proc/<pid>/status
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(f, line);)
+    if (line.rfind(name, 0) == 0) return std::atol(line.c_str() + std::strlen(name) + 1);
+  return -1;
+}
+
+// utime + stime in clock ticks, from /proc/<pid>/stat (all threads).
+long cpu_ticks(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::istringstream in(s.substr(s.rfind(')') + 2));
+  std::string v;
+  long ut = 0, st = 0;
+  for (int i = 3; in >> v; ++i) {
+    if (i == 14) ut = std::atol(v.c_str());
+    if (i == 15) { st = std::atol(v.c_str()); break; }
+  }
+  return ut + st;
+}
+
+// Time on a CPU in nanoseconds, summed over the threads (/proc/<pid>/task/*/schedstat).
+double cpu_ns(pid_t pid) {
+  double sum = 0;
+  const std::string dir = "/proc/" + std::to_string(pid) + "/task/";
+  std::FILE *ls = popen(("ls " + dir).c_str(), "r");
+  char tid[64];
+  while (ls && std::fscanf(ls, "%63s", tid) == 1) {
+    std::ifstream f(dir + tid + "/schedstat");
+    double ns = 0;
+    if (f >> ns) sum += ns;
+  }
+  if (ls) pclose(ls);
+  return sum;
+}
+
+// The people: sorted unique last names from the index, the same in both programs' files.
+std::string lname_of(long i) {
+  std::string s(6, 'a');
+  for (int k = 5; k >= 0; --k, i /= 26) s[static_cast<std::size_t>(k)] = static_cast<char>('a' + i % 26);
+  s[0] = static_cast<char>(s[0] - 32);
+  return s;
+}
+const char *const FIRST[] = {"Anna", "Bert", "Clara", "David", "Emil", "Frieda", "Georg", "Hanna"};
+
+void pad(std::string &r, const std::string &s, std::size_t w) {
+  std::string f = s.substr(0, w);
+  f.resize(w, ' ');
+  r += f;
+}
+
+void write_rostra(const std::string &path, long n) {
+  std::string all;
+  all.reserve(static_cast<std::size_t>(n) * 120);
+  for (long i = 0; i < n; ++i) {
+    pad(all, lname_of(i), 10);
+    pad(all, FIRST[i % 8], 15);
+    pad(all, "A", 3);
+    pad(all, "555-" + std::to_string(1000 + i % 9000), 14);
+    pad(all, std::to_string(1 + i % 400) + " Main Street", 25);
+    pad(all, "Springfield IL", 25);
+    pad(all, "627" + std::to_string(10 + i % 90), 20);
+    pad(all, "01/02/24", 8);
+  }
+  std::ofstream(path, std::ios::binary).write(all.data(), static_cast<std::streamsize>(all.size()));
+}
+
+void write_abook(const std::string &path, long n) {
+  std::ofstream f(path);
+  f << "# abook addressbook file\n\n[format]\nprogram=abook\nversion=0.6.1\n\n\n";
+  for (long i = 0; i < n; ++i)
+    f << "[" << i << "]\nname=" << lname_of(i) << " " << FIRST[i % 8] << "\nphone=555-"
+      << 1000 + i % 9000 << "\naddress=" << 1 + i % 400 << " Main Street\ncity=Springfield\n"
+      << "state=IL\nzip=627" << 10 + i % 90 << "\n\n";
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? NAN : v[v.size() / 2];
+}
+double pct(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? NAN : v[std::min(v.size() - 1, static_cast<std::size_t>(p * v.size()))];
+}
+
+// Runs cp of the file (and optionally one fsync of the copy); seconds.
+double cp_time(const std::string &src, const std::string &dst, bool sync) {
+  const double t = now();
+  const std::string cmd = "cp '" + src + "' '" + dst + "'";
+  if (std::system(cmd.c_str()) != 0) return NAN;
+  if (sync) {
+    int fd = open(dst.c_str(), O_RDONLY);
+    fsync(fd);
+    close(fd);
+  }
+  const double d = now() - t;
+  unlink(dst.c_str());
+  return d;
+}
+
+struct latency { double med = NAN, p99 = NAN; };
+
+// Down and Up alternately between the first two lines: bar moves only.
+latency key_latency(child &c, int keys) {
+  std::vector<double> v;
+  for (int i = 0; i < keys; ++i) {
+    auto r = c.key(i % 2 ? UP : DOWN, 8);
+    if (r.first) v.push_back(r.second * 1000);
+  }
+  return {median(v), pct(v, 0.99)};
+}
+
+// What one run of a program shows.
+struct figures {
+  double startup = NAN;  // seconds to the first full screen
+  long rss_kb = -1;
+  long down = -1, scroll = -1, pgdn = -1, up_msg = -1, up_again = -1, form_open = -1, form_close = -1;
+  latency lat;
+};
+
+std::string g_rostra, g_work;
+int g_keys = 1000;
+
+figures run_rostra(const std::string &file, bool all, int lat_keys) {
+  figures f;
+  child c({g_rostra, file}, g_work, g_work);
+  c.has_clock = true;
+  if (!c.wait_for(lname_of(0), 120)) { std::fprintf(stderr, "rostra: no first screen\n"); return f; }
+  c.quiet(20);  // the end of the first screen's burst, before the clock's next second
+  f.startup = c.last - c.started;
+  f.rss_kb = proc_field(c.pid, "VmRSS:");
+  if (!all) return f;
+  f.down = c.key(DOWN).first;
+  c.key(UP);
+  f.up_msg = c.key(UP).first;
+  f.up_again = c.key(UP).first;
+  for (int i = 0; i < 13; ++i) c.key(DOWN);
+  f.scroll = c.key(DOWN).first;
+  f.pgdn = c.key(PGDN).first;
+  const auto open = c.key("A", 80);
+  f.form_open = open.first > 200 && c.out.find("\x1b[?25h", c.out.size() - open.first) != std::string::npos
+                    ? open.first : -2;
+  f.form_close = f.form_open >= 0 ? c.key("\x1b", 120).first : -2;
+  if (f.form_open < 0) c.key("\x1b", 120);
+  f.lat = key_latency(c, lat_keys);
+  return f;
+}
+
+figures run_abook(const std::string &home, int lat_keys) {
+  figures f;
+  child c({"/usr/bin/abook"}, home, home);
+  if (!c.wait_for(lname_of(0), 300)) { std::fprintf(stderr, "abook: no first screen\n"); return f; }
+  c.quiet(20);
+  f.startup = c.last - c.started;
+  c.quiet(300);
+  f.rss_kb = proc_field(c.pid, "VmRSS:");
+  f.up_msg = c.key(UP).first;
+  f.up_again = c.key(UP).first;
+  f.down = c.key(DOWN).first;
+  for (int i = 0; i < 18; ++i) c.key(DOWN);  // to the last of its twenty lines
+  f.scroll = c.key(DOWN).first;
+  f.pgdn = c.key(PGDN).first;  // from the last line: a new page
+  for (int i = 0; i < 3; ++i) c.key("\x1b[5~");  // back to the top
+  f.lat = key_latency(c, lat_keys);
+  c.send("q");
+  return f;
+}
+
+// One row of the table.
+struct row {
+  std::string figure, ours, goal, abook;
+  int pass;  // 1 pass, 0 fail, -1 not measurable
+};
+std::vector<row> rows;
+
+std::string num(double v, int prec = 0) {
+  if (std::isnan(v)) return "n/a";
+  char b[64];
+  std::snprintf(b, sizeof b, "%.*f", prec, v);
+  return b;
+}
+
+void add(const std::string &fig, double ours, double goal, double abook, int prec, const std::string &unit,
+         const std::string &goal_text = "") {
+  row r{fig, num(ours, prec) + unit, goal_text.empty() ? "<= " + num(goal, prec) + unit : goal_text,
+        std::isnan(abook) ? "-" : num(abook, prec) + unit, 0};
+  r.pass = std::isnan(ours) || ours < 0 ? -1 : ours <= goal && (std::isnan(abook) || ours < abook || (ours == 0 && abook == 0));
+  if (ours == -2) r.ours = "no form yet";
+  rows.push_back(r);
+}
+
+// Reads name -> real time in ms from Google Benchmark's CSV output.
+std::map<std::string, double> read_micro(const std::string &path) {
+  std::map<std::string, double> m;
+  std::ifstream f(path);
+  for (std::string line; std::getline(f, line);) {
+    if (line.empty() || line[0] != '"') continue;
+    std::vector<std::string> col;
+    std::stringstream ss(line);
+    for (std::string c; std::getline(ss, c, ',');) col.push_back(c);
+    if (col.size() < 5) continue;
+    const std::string name = col[0].substr(1, col[0].size() - 2);
+    const double t = std::atof(col[2].c_str());
+    const std::string u = col[4];
+    const double ms = u.find("ns") != std::string::npos ? t / 1e6 : u.find("us") != std::string::npos ? t / 1e3
+                    : u.find("ms") != std::string::npos ? t : t * 1e3;
+    m[name] = ms;
+  }
+  return m;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  std::string micro;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string a = argv[i];
+    if (a == "--rostra") g_rostra = argv[i + 1];
+    else if (a == "--work") g_work = argv[i + 1];
+    else if (a == "--micro") micro = argv[i + 1];
+    else if (a == "--keys") g_keys = std::atoi(argv[i + 1]);
+  }
+  if (g_rostra.empty() || g_work.empty()) {
+    std::fprintf(stderr, "usage: ptydrive --rostra BIN --work DIR [--micro CSV] [--keys N]\n");
+    return 2;
+  }
+  mkdir(g_work.c_str(), 0755);
+  char real[PATH_MAX];  // the programs run in other directories
+  if (realpath(g_work.c_str(), real)) g_work = real;
+  if (realpath(g_rostra.c_str(), real)) g_rostra = real;
+  signal(SIGPIPE, SIG_IGN);
+  const long sizes[] = {10000, 100000, 1000000};
+  std::map<long, figures> ours, theirs;
+  for (long n : sizes) {
+    const std::string file = "people" + std::to_string(n) + ".dbf";  // in the work directory
+    write_rostra(g_work + "/" + file, n);
+    if (n < 1000000) {
+      const std::string home = g_work + "/abook" + std::to_string(n);
+      mkdir(home.c_str(), 0755);
+      mkdir((home + "/.abook").c_str(), 0755);
+      write_abook(home + "/.abook/addressbook", n);
+      std::fprintf(stderr, "abook, %ld people...\n", n);
+      theirs[n] = run_abook(home, g_keys / 2);
+    }
+    std::fprintf(stderr, "rostra, %ld people...\n", n);
+    ours[n] = run_rostra(file, true, n == 1000000 ? g_keys : g_keys / 2);
+  }
+
+  // Start-up and save at 1,000,000 against cp in the same run; memory against an empty run.
+  const std::string big_name = "people1000000.dbf", big = g_work + "/" + big_name;
+  std::vector<double> cps, cpsync, starts;
+  for (int i = 0; i < 3; ++i) {
+    cps.push_back(cp_time(big, g_work + "/copy.dbf", false));
+    starts.push_back(run_rostra(big_name, false, 0).startup);
+    cpsync.push_back(cp_time(big, g_work + "/copy.dbf", true));
+  }
+  double empty_kb = NAN, save_s = NAN, idle_bps = NAN, idle_cpu = NAN, idle_cpu_stat = NAN;
+  {
+    child c({g_rostra, "nothing.dbf"}, g_work, g_work);
+    unlink((g_work + "/nothing.dbf").c_str());
+    if (c.wait_for("file empty", 30)) {
+      c.quiet(150);
+      empty_kb = static_cast<double>(proc_field(c.pid, "VmRSS:"));
+    }
+  }
+  {
+    std::fprintf(stderr, "rostra, idle and save...\n");
+    child c({g_rostra, big_name}, g_work, g_work);
+    c.has_clock = true;
+    if (c.wait_for(lname_of(0), 120)) {
+      c.quiet(300);
+      const std::size_t b0 = c.out.size();
+      const double ns0 = cpu_ns(c.pid), t0 = now();
+      const long tk0 = cpu_ticks(c.pid);
+      while (now() - t0 < 10) c.pump(std::max(1.0, (t0 + 10 - now()) * 1000));
+      const double dt = now() - t0;
+      idle_bps = static_cast<double>(c.out.size() - b0) / dt;
+      idle_cpu = (cpu_ns(c.pid) - ns0) / 1e9 / dt * 100;
+      idle_cpu_stat = static_cast<double>(cpu_ticks(c.pid) - tk0) / static_cast<double>(sysconf(_SC_CLK_TCK)) / dt * 100;
+      struct stat st0{}, st{};
+      stat(big.c_str(), &st0);
+      c.clear_of_clock();
+      const double t = now();
+      c.send("S");
+      for (;;) {
+        c.pump(0.2);
+        if (stat(big.c_str(), &st) == 0 && st.st_ino != st0.st_ino) break;
+        if (now() - t > 120) break;
+      }
+      save_s = now() - t;
+      c.quiet(100);
+    }
+  }
+
+  const figures &r10 = ours[10000], &r100 = ours[100000], &r1m = ours[1000000];
+  const figures &a10 = theirs[10000], &a100 = theirs[100000];
+  auto d = [](long v) { return v < 0 && v != -2 ? NAN : static_cast<double>(v); };
+  add("bytes: Down that moves the bar", d(r10.down), 300, d(a10.down), 0, "");
+  add("bytes: Down that scrolls one line", d(r10.scroll), 500, d(a10.scroll), 0, "");
+  add("bytes: PgDn (new page of 14)", d(r10.pgdn), 2500, d(a10.pgdn), 0, "");
+  add("bytes: open the add form (A)", d(r10.form_open), 3000, NAN, 0, "");
+  add("bytes: close the add form (Esc)", d(r10.form_close), 3000, NAN, 0, "");
+  add("bytes: Up at the top, message shown once", d(r10.up_again), 0, d(a10.up_again), 0, "",
+      "0 (first Up: " + std::to_string(r10.up_msg) + ")");
+  add("idle output, bytes/s", idle_bps, 40, NAN, 1, "");
+  add("idle CPU, % of a core (schedstat)", idle_cpu, 0.1, NAN, 3, "%",
+      "<= 0.100% (stat: " + num(idle_cpu_stat, 2) + "%)");
+  add("latency median, 10,000", r10.lat.med, 1, a10.lat.med, 3, " ms");
+  add("latency p99, 10,000", r10.lat.p99, 5, a10.lat.p99, 3, " ms");
+  add("latency median, 100,000", r100.lat.med, 1, a100.lat.med, 3, " ms");
+  add("latency p99, 100,000", r100.lat.p99, 5, a100.lat.p99, 3, " ms");
+  add("latency median, 1,000,000", r1m.lat.med, 1, NAN, 3, " ms");
+  add("latency p99, 1,000,000", r1m.lat.p99, 5, NAN, 3, " ms");
+  add("start-up, 10,000", r10.startup * 1000, 1e9, a10.startup * 1000, 1, " ms", "< abook");
+  add("start-up, 100,000", r100.startup * 1000, 1e9, a100.startup * 1000, 1, " ms", "< abook");
+  const double cp = median(cps), cps1 = median(cpsync);
+  add("start-up, 1,000,000 (120 MB)", median(starts) * 1000, 3 * cp * 1000, NAN, 1, " ms",
+      "<= 3 x cp = " + num(3 * cp * 1000, 1) + " ms");
+  add("save (S), 1,000,000", save_s * 1000, 3 * cps1 * 1000, NAN, 1, " ms",
+      "<= 3 x (cp+fsync) = " + num(3 * cps1 * 1000, 1) + " ms");
+  add("resident memory per record, 1,000,000", (static_cast<double>(r1m.rss_kb) - empty_kb) * 1024 / 1e6, 160,
+      NAN, 1, " B");
+  add("bytes: Down, 100,000", d(r100.down), 300, d(a100.down), 0, "");
+  add("bytes: PgDn, 100,000", d(r100.pgdn), 2500, d(a100.pgdn), 0, "");
+  if (!micro.empty()) {
+    auto m = read_micro(micro);
+    auto get = [&](const char *k) { auto it = m.find(k); return it == m.end() ? NAN : it->second; };
+    add("qinsert of one record into 1,000,000", get("qinsert_1M"), 30, NAN, 3, " ms");
+    add("qkeycomp (in process)", get("qkeycomp") * 1e6, 1e9, NAN, 1, " ns", "reported");
+    add("load of 1,000,000 (in process)", get("load_1M"), 1e9, NAN, 1, " ms", "reported");
+    add("save of 1,000,000 (in process)", get("save_1M"), 1e9, NAN, 1, " ms", "reported");
+    add("display_14_rec (in process)", get("display_14_rec") * 1e3, 1e9, NAN, 2, " us", "reported");
+  }
+
+  std::printf("\n%-42s | %-14s | %-28s | %-12s | %s\n", "figure", "ROSTRA", "goal", "abook", "pass/fail");
+  std::printf("%s\n", std::string(116, '-').c_str());
+  int failed = 0;
+  for (const auto &r : rows) {
+    std::printf("%-42s | %-14s | %-28s | %-12s | %s\n", r.figure.c_str(), r.ours.c_str(), r.goal.c_str(),
+                r.abook.c_str(), r.pass == 1 ? "pass" : r.pass == 0 ? "FAIL" : "n/a");
+    failed += r.pass == 0;
+  }
+  std::printf("cp of 120 MB: %.1f ms; cp + fsync: %.1f ms; empty run: %.0f kB resident\n", cp * 1000,
+              cps1 * 1000, empty_kb);
+  return 0;
+}

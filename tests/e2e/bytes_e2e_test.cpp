@@ -1,0 +1,108 @@
+// What the terminal is sent: only the cells that changed, and a screen drawn change by
+// change (moves, scrolls, forms) that is the same as one drawn afresh.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "vt.h"
+
+namespace {
+
+class Bytes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/rostra-bytes-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    std::FILE *f = std::fopen((dir_ + "/data.dbf").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    for (int i = 0; i < 40; ++i) {
+      char rec[160];
+      std::snprintf(rec, sizeof rec, "Name%02d    %-15s%-3s%-14s%-25s%-25s%-20s%-8s", i, "First",
+                    "CAT", "555-1234", "Street", "City", "Country", "01/01/25");
+      std::fwrite(rec, 1, 120, f);
+    }
+    std::fclose(f);
+  }
+  void TearDown() override {
+    std::remove((dir_ + "/data.dbf").c_str());
+    rmdir(dir_.c_str());
+  }
+  vt::options opts() const {
+    vt::options o;
+    o.cwd = dir_;
+    o.args = {"data.dbf"};
+    return o;
+  }
+  // The bytes one key makes the program send, taken again when the clock changed meanwhile.
+  static std::string sent_for(vt::session &s, const std::string &key) {
+    std::string sent;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      EXPECT_TRUE(s.quiet());
+      const std::string clock = s.text(72, 2, 8);
+      const std::size_t before = s.raw().size();
+      s.key(key);
+      EXPECT_TRUE(s.quiet());
+      sent = s.raw().substr(before);
+      if (s.text(72, 2, 8) == clock) break;
+    }
+    return sent;
+  }
+  std::string dir_;
+};
+
+TEST_F(Bytes, OnlyChangedCellsAreSent) {
+  vt::session s(ROSTRA_BIN, opts());
+  ASSERT_TRUE(s.wait_text("Name00")) << s.dump();
+  ASSERT_TRUE(s.quiet());
+  sent_for(s, "Up");  // "Top of Data." once
+  EXPECT_EQ(sent_for(s, "Up"), "") << "the same message again changes no cell";
+  const std::string down = sent_for(s, "Down");
+  EXPECT_LT(down.size(), 300u) << "a bar move rewrites two rows and the message line";
+  EXPECT_EQ(down.find("Name02"), std::string::npos) << "rows the bar did not touch are not sent";
+  s.key("Esc");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// Scrolls both ways, pages, a delete and a form drawn change by change must leave the
+// terminal showing what a full repaint (after a resize) shows.
+TEST_F(Bytes, ChangesAddUpToTheFullScreen) {
+  vt::session s(ROSTRA_BIN, opts());
+  ASSERT_TRUE(s.wait_text("Name00")) << s.dump();
+  ASSERT_TRUE(s.quiet());
+  for (const char *k : {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down",
+                        "Down", "Down", "Down", "Down", "Down", "Down", "Up", "Up", "Up", "Up", "Up",
+                        "Up", "Up", "Up", "Up", "Up", "Up", "Up", "Up", "Up", "PgDn", "Down", "PgUp"})
+    s.key(k);
+  s.type("D");
+  s.type("A");
+  ASSERT_TRUE(s.quiet());
+  s.key("Esc");
+  ASSERT_TRUE(s.quiet());
+  auto screen = [&] {
+    std::vector<std::string> cells;
+    for (int y = 1; y <= 25; ++y)
+      for (int x = 1; x <= 80; ++x) {
+        if (y == 2 && x >= 72) continue;  // the clock runs on
+        const vt::cell c = s.at(x, y);
+        cells.push_back(std::to_string(c.ch) + "/" + std::to_string(c.fg) + "/" + std::to_string(c.bg));
+      }
+    return cells;
+  };
+  const std::vector<std::string> drawn = screen();
+  const std::string text = s.dump();
+  s.resize(81, 25);
+  ASSERT_TRUE(s.quiet());
+  s.resize(80, 25);
+  ASSERT_TRUE(s.quiet());
+  EXPECT_EQ(screen(), drawn) << "drawn by changes:\n" << text << "repainted:\n" << s.dump();
+  s.key("Esc");
+  s.type("N");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+}  // namespace
