@@ -38,19 +38,16 @@ class Bytes : public ::testing::Test {
     o.args = {"data.dbf"};
     return o;
   }
-  // The bytes one key makes the program send, taken again when the clock changed meanwhile.
+  // The bytes one key makes the program send. The key goes right after the clock's update,
+  // so the next update (a second later) is not among them.
   static std::string sent_for(vt::session &s, const std::string &key) {
-    std::string sent;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      EXPECT_TRUE(s.quiet());
-      const std::string clock = s.text(72, 2, 8);
-      const std::size_t before = s.raw().size();
-      s.key(key);
-      EXPECT_TRUE(s.quiet());
-      sent = s.raw().substr(before);
-      if (s.text(72, 2, 8) == clock) break;
-    }
-    return sent;
+    EXPECT_TRUE(s.quiet());
+    const std::string clock = s.text(72, 2, 8);
+    for (int i = 0; i < 300 && s.text(72, 2, 8) == clock; ++i) s.quiet(5, 10);
+    const std::size_t before = s.raw().size();
+    s.key(key);
+    EXPECT_TRUE(s.quiet());
+    return s.raw().substr(before);
   }
   std::string dir_;
 };
