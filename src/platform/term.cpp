@@ -3,6 +3,7 @@
 // byte the terminal receives is written by the main thread; the tick thread only runs the
 // tick routine and wakes the main thread.
 // Our headers come first: curses.h defines function-like macros (clear, timeout, ...).
+#include "ansi.h"
 #include "backend.h"
 #include "crash.h"
 #include "bios.h"
@@ -44,7 +45,7 @@ namespace {
 using steady = std::chrono::steady_clock;
 
 constexpr int ESC_WAIT_MS = 25;        // how long the rest of an escape sequence may take
-constexpr std::uint32_t UNKNOWN = 0x10000;  // a shown cell that matches no video cell
+using pc::ansi::UNKNOWN;
 
 // Display state; main thread only.
 bool open_sw = false;
@@ -63,14 +64,11 @@ wchar_t glyph[256];
 std::uint32_t shown[pc::CELLS];
 
 // The direct path: on ANSI colour terminals that keep a pending wrap (xterm, linux, ...)
-// the cells go out as our own escape sequences, built into one buffer and written at once,
-// with the terminal's cursor and colours remembered so that nothing is sent twice. Other
-// terminals go through ncurses' own update.
+// the cells go out as our own escape sequences (ansi.cpp), in one write a flush. ncurses'
+// update resets the colours at the end of each update and sets them again at the next,
+// which made every clock update cost a few dozen bytes. Other terminals go through ncurses.
 bool direct = false;
-std::string out;          // what this flush sends, in one write
-int term_x = -1, term_y = -1;  // where the terminal's cursor is, 0-based; -1: unknown
-int term_attr = -1;       // the CGA attribute the terminal writes with; -1: unknown
-bool can_scroll = false;  // scroll regions with SU and SD
+pc::ansi::screen ans;
 bool first_wait = true;   // the first wait after open asks the tick to run at once
 
 // Cursor: wanted from the last shape call, and what the terminal was last given.
@@ -196,7 +194,7 @@ void first_tick() {
 
 // ---- showing video memory ----
 
-int cga_to_ansi(int c) { return (c & 1) << 2 | (c & 2) | (c & 4) >> 2; }
+using pc::ansi::cga_to_ansi;
 
 // Pairs are made as attributes first appear. Pair 0 (the terminal's own colours) is
 // never used, so black stays black.
@@ -241,138 +239,16 @@ void build_glyphs() {
   }
 }
 
-void forget_shown() { std::fill(std::begin(shown), std::end(shown), UNKNOWN); }
+void forget_shown() {
+  std::fill(std::begin(shown), std::end(shown), UNKNOWN);
+  pc::ansi::forget(ans);
+}
 
 void apply_cursor_shape(bool vis, bool block) {
   if (vis && cap_ss && (shown_vis != 1 || shown_block != block)) {
     putp(tiparm(cap_ss, block ? 1 : 3));  // blinking block / blinking underline
     ss_sent = true;
   }
-}
-
-void put_num(int v) { out += std::to_string(v); }
-
-// The SGR change from the terminal's attribute to a: only the parts that differ.
-void set_attr(int a) {
-  if (a == term_attr) return;
-  const int fg = a & 0x0F, bg = (a >> 4) & 7;
-  const bool bold = !bright_colours && (fg & 8), blink = a & 0x80;
-  const int f = cga_to_ansi(fg & 7) + (bright_colours && (fg & 8) ? 60 : 0);
-  const int old = term_attr;
-  const bool reset = old < 0 || (!bright_colours && (old & 0x08) && !bold) || ((old & 0x80) && !blink);
-  out += "\x1b[";
-  bool any = false;
-  auto part = [&](int v) {
-    if (any) out += ';';
-    put_num(v);
-    any = true;
-  };
-  if (reset) part(0);
-  if (bold && (reset || !(old & 0x08))) part(1);
-  if (blink && (reset || !(old & 0x80))) part(5);
-  const int of = old < 0 ? -1 : old & 0x0F, ob = old < 0 ? -1 : (old >> 4) & 7;
-  if (reset || (bright_colours ? of != fg : (of & 7) != (fg & 7))) part(30 + f);
-  if (reset || ob != bg) part(40 + cga_to_ansi(bg));
-  out += 'm';
-  term_attr = a;
-}
-
-// Moves the terminal's cursor to (x, y), 0-based, by the shortest sequence.
-void move_to(int x, int y) {
-  if (x == term_x && y == term_y) return;
-  std::string best = "\x1b[" + std::to_string(y + 1) + (x ? ";" + std::to_string(x + 1) : "") + "H";
-  if (y == term_y && term_x >= 0) {
-    const std::string cha = "\x1b[" + std::to_string(x + 1) + "G";
-    const int d = x - term_x;
-    const std::string rel = d > 0 ? (d == 1 ? "\x1b[C" : "\x1b[" + std::to_string(d) + "C")
-                                  : (d == -1 ? "\b" : "\x1b[" + std::to_string(-d) + "D");
-    if (cha.size() < best.size()) best = cha;
-    if (rel.size() < best.size()) best = rel;
-  }
-  out += best;
-  term_x = x, term_y = y;
-}
-
-void put_utf8(char32_t u) {
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | u >> 6);
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | u >> 12);
-    out += static_cast<char>(0x80 | (u >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
-}
-
-bool same_row(const pc::vcell *v, int vy, int sy, int cols) {
-  for (int x = 0; x < cols; ++x)
-    if (shown[sy * pc::COLS + x] != v[vy * pc::COLS + x]) return false;
-  return true;
-}
-
-// Rows that moved up or down by one line as a block of at least three (the list window
-// scrolling) are moved by the terminal: a scroll region and one scroll. The line that
-// comes in is drawn afterwards like any other change.
-void scroll_moved_rows(const pc::vcell *v, int rows, int cols) {
-  for (int dir : {1, -1}) {
-    for (int y = 0; y < rows;) {
-      int len = 0;  // rows y.. that show what the terminal has one row below (dir 1) or above
-      while (y + len < rows && y + len + dir >= 0 && y + len + dir < rows &&
-             !same_row(v, y + len, y + len, cols) && same_row(v, y + len, y + len + dir, cols))
-        ++len;
-      if (len < 3) {
-        y += len + 1;
-        continue;
-      }
-      int top = dir == 1 ? y : y - 1, bottom = dir == 1 ? y + len : y + len - 1;
-      // The line beyond the one that comes in changes anyway: it moves with the block.
-      if (dir == 1 && bottom + 1 < rows && !same_row(v, bottom + 1, bottom + 1, cols)) ++bottom;
-      if (dir == -1 && top > 0 && !same_row(v, top - 1, top - 1, cols)) --top;
-      out += "\x1b[";
-      put_num(top + 1);
-      out += ';';
-      put_num(bottom + 1);
-      out += dir == 1 ? "r\x1b[S\x1b[r" : "r\x1b[T\x1b[r";
-      term_x = term_y = 0;  // setting the region homes the cursor
-      const std::size_t moved = sizeof shown[0] * pc::COLS * static_cast<std::size_t>(bottom - top);
-      if (dir == 1) {
-        std::memmove(&shown[top * pc::COLS], &shown[(top + 1) * pc::COLS], moved);
-        std::fill(&shown[bottom * pc::COLS], &shown[(bottom + 1) * pc::COLS], UNKNOWN);
-      } else {
-        std::memmove(&shown[(top + 1) * pc::COLS], &shown[top * pc::COLS], moved);
-        std::fill(&shown[top * pc::COLS], &shown[(top + 1) * pc::COLS], UNKNOWN);
-      }
-      y = bottom + 1;
-    }
-  }
-}
-
-// The changed cells into out. A gap of a few unchanged cells in the colour already set is
-// written over rather than jumped, when that is shorter.
-bool draw_direct(const pc::vcell *v, int rows, int cols) {
-  const std::size_t start = out.size();
-  if (can_scroll) scroll_moved_rows(v, rows, cols);
-  for (int y = 0; y < rows; ++y)
-    for (int x = 0; x < cols; ++x) {
-      const int i = y * pc::COLS + x;
-      const std::uint16_t c = v[i];
-      if (shown[i] == c) continue;
-      if (y == term_y && term_x >= 0 && x > term_x && x - term_x <= 3) {
-        bool cheap = true;
-        for (int k = term_x; k < x && cheap; ++k)
-          cheap = (v[y * pc::COLS + k] >> 8) == term_attr && glyph[v[y * pc::COLS + k] & 0xFF] < 0x80;
-        for (int k = term_x; cheap && k < x; ++k) out += static_cast<char>(glyph[v[y * pc::COLS + k] & 0xFF]);
-        if (cheap) term_x = x;
-      }
-      move_to(x, y);
-      set_attr(c >> 8);
-      put_utf8(static_cast<char32_t>(glyph[c & 0xFF]));
-      shown[i] = c;
-      term_x = x + 1 < ::COLS ? x + 1 : -1;  // at the last column the wrap is pending
-    }
-  return out.size() != start;
 }
 
 // Copies the cells that differ from what the terminal shows into ncurses' screen and
@@ -384,8 +260,9 @@ void flush() {
   if (!direct) return flush_curses();
   const pc::vcell *v = pc::active_video();
   const int rows = std::min(::LINES, pc::ROWS), cols = std::min(::COLS, pc::COLS);
-  out.clear();
-  const bool changed = draw_direct(v, rows, cols);
+  ans.out.clear();
+  ans.width = ::COLS;
+  const bool changed = pc::ansi::draw(ans, v, rows, cols, glyph);
   int cx = 1, cy = 1;
   pc::console_cursor(&cx, &cy);
   const bool vis = !(shape_start & 0x20) && cx <= ::COLS && cy <= ::LINES;
@@ -395,18 +272,18 @@ void flush() {
   if (!changed && cursor_same) return;
   if (!vis && shown_vis != 0) {  // hidden before anything is drawn
     curs_set(0);
-    term_attr = -1;  // ncurses may have sent colours of its own
+    ans.attr = -1;  // ncurses may have sent colours of its own
   }
   if (vis && cap_ss && (shown_vis != 1 || shown_block != block)) {
-    out += tiparm(cap_ss, block ? 1 : 3);  // blinking block / blinking underline
+    ans.out += tiparm(cap_ss, block ? 1 : 3);  // blinking block / blinking underline
     ss_sent = true;
   }
-  if (vis) move_to(cx - 1, cy - 1);
-  write_all(STDOUT_FILENO, out.data(), out.size());
+  if (vis) pc::ansi::move_to(ans, cx - 1, cy - 1);
+  write_all(STDOUT_FILENO, ans.out.data(), ans.out.size());
   if (vis && (shown_vis != 1 || (!cap_ss && shown_block != block))) {
     const int want = !cap_ss && block ? 2 : 1;  // without Ss: "very visible" for a block
     if (curs_set(want) == ERR && want == 2) curs_set(1);
-    term_attr = -1;
+    ans.attr = -1;
   }
   shown_vis = vis;
   shown_block = block;
@@ -462,11 +339,10 @@ void repaint_all() {
   clearok(curscr, TRUE);
   forget_shown();
   if (direct) {  // cleared in the colours of an empty cell, 07h
-    out = "\x1b[0;37;40m\x1b[H\x1b[2J";
-    write_all(STDOUT_FILENO, out.data(), out.size());
-    term_x = term_y = 0;
-    term_attr = 0x07;
-    out.clear();
+    static const char clear[] = "\x1b[0;37;40m\x1b[H\x1b[2J";
+    write_all(STDOUT_FILENO, clear, sizeof clear - 1);
+    ans.x = ans.y = 0;
+    ans.attr = 0x07;
   }
   shown_vis = -1;
   flush();
@@ -616,7 +492,8 @@ void setup_screen() {
   }
   direct = mode == 3 && tigetflag("xenl") > 0 && ansi_cap("setaf", 1, "\x1b[31m") &&
            ansi_cap("setab", 1, "\x1b[41m") && (!bright_colours || ansi_cap("setaf", 9, "\x1b[91m"));
-  can_scroll = direct && ansi_cap("csr", 0, "\x1b[1;1r") && ansi_cap("indn", 1, "\x1b[1S") &&
+  ans.bright = bright_colours;
+  ans.can_scroll = direct && ansi_cap("csr", 0, "\x1b[1;1r") && ansi_cap("indn", 1, "\x1b[1S") &&
                ansi_cap("rin", 1, "\x1b[1T");
   const char *ss = tigetstr("Ss"), *se = tigetstr("Se");
   cap_ss = ss && ss != reinterpret_cast<char *>(-1) ? ss : nullptr;
@@ -669,7 +546,7 @@ void open() {
   if (direct) {  // ncurses sends what it holds back and clears; from here on cells are ours
     wnoutrefresh(stdscr);
     doupdate();
-    term_x = term_y = term_attr = -1;
+    pc::ansi::forget(ans);
   }
   first_wait = true;
   arm_crash_restore();
