@@ -7,7 +7,7 @@
 #   make fuzz   build the fuzz targets with clang and run each for FUZZ_SECONDS
 #   make bench  build in Release and print the table of benchmark figures beside abook's
 BUILD_PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev
-TEST_PACKAGES  := libgtest-dev libvterm-dev clang libclang-rt-14-dev
+TEST_PACKAGES  := libgtest-dev libvterm-dev clang libclang-rt-14-dev groff-base man-db file dpkg-dev
 RUN_PACKAGES   := cups-client
 ARGS ?=
 FUZZ_SECONDS ?= 20
