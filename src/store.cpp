@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "dfile.h"
+#include "heap.h"
 #include "q_funct.h"
 #include "rostra.h"
 
@@ -150,6 +151,7 @@ void dbase_load() {
     qmsg(msg_empty_file);
     return;
   }
+  pc::heap_expect(static_cast<std::size_t>(pc::fsize(input) / RECLEN) * (sizeof(addrrec) + 16));
   qmsg(msg_loading);
   qscolor(CLR_LIST);
   gotoxy(39, 25);
@@ -160,6 +162,7 @@ void dbase_load() {
   }
   if (pc::ferror(input)) load_fail_sw = 1;
   pc::fclose(input);
+  pc::heap_expect(0);
   qmsg(msg_clear);
   if (pc::fin_use()) qmsg(msg_in_use);
   else if (keeper_is_newer()) qmsg(msg_unsaved);

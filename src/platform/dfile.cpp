@@ -42,6 +42,7 @@ struct FILE {
   std::unique_ptr<unsigned char[], page_free> buf;
   std::size_t pos = 0;  // read: next byte in buf
   std::size_t len = 0;  // read: bytes in buf; write: bytes waiting to be written
+  long long size = 0;   // read: the file's length when it was opened
   std::string target;   // write: the file that fclose puts in place
   std::string temp;     // write: the new file beside it; empty when writing in place
 };
@@ -158,6 +159,7 @@ FILE *open_read(const char *name) {
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   last = identify(st);
+  f->size = st.st_size;
   int keep = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (keep >= 0 && ::flock(keep, LOCK_EX | LOCK_NB) == 0) {
     hold_lock(keep);
@@ -445,6 +447,8 @@ void frelease() {
   last = identity{};
   locked_out = false;
 }
+
+long long fsize(FILE *f) { return f ? f->size : 0; }
 
 int ferror(FILE *f) { return f && f->error ? 1 : 0; }
 

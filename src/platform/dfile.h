@@ -14,6 +14,7 @@ FILE *fopen(const char *name, const char *mode);
 std::size_t fread(void *buf, std::size_t size, std::size_t n, FILE *f);
 std::size_t fwrite(const void *buf, std::size_t size, std::size_t n, FILE *f);
 int ferror(FILE *f);
+long long fsize(FILE *f);  // "r": the file's length when it was opened
 // 0 when everything succeeded; -1 otherwise. For "w" the old file is then untouched, unless
 // its directory could take no new file and it had to be written in place.
 int fclose(FILE *f);
