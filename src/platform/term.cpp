@@ -251,46 +251,43 @@ void apply_cursor_shape(bool vis, bool block) {
   }
 }
 
-// Copies the cells that differ from what the terminal shows into ncurses' screen and
-// lets ncurses send them; sends nothing when nothing changed.
-void flush_curses();
+// The cursor the console asks for: where, whether it shows, and its shape.
+struct cursor_want {
+  int x = 1, y = 1;
+  bool vis = false, block = false;
+};
 
-void flush() {
-  if (!open_sw) return;
-  if (!direct) return flush_curses();
-  const pc::vcell *v = pc::active_video();
-  const int rows = std::min(::LINES, pc::ROWS), cols = std::min(::COLS, pc::COLS);
-  ans.out.clear();
-  ans.width = ::COLS;
-  const bool changed = pc::ansi::draw(ans, v, rows, cols, glyph);
-  int cx = 1, cy = 1;
-  pc::console_cursor(&cx, &cy);
-  const bool vis = !(shape_start & 0x20) && cx <= ::COLS && cy <= ::LINES;
-  const bool block = shape_start < shape_end - 1;
-  const bool cursor_same = vis == (shown_vis == 1) && (!vis || (block == (shown_block == 1) &&
-                                                                cx == shown_x && cy == shown_y));
-  if (!changed && cursor_same) return;
-  if (!vis && shown_vis != 0) {  // hidden before anything is drawn
-    curs_set(0);
-    ans.attr = -1;  // ncurses may have sent colours of its own
-  }
-  if (vis && cap_ss && (shown_vis != 1 || shown_block != block)) {
-    ans.out += tiparm(cap_ss, block ? 1 : 3);  // blinking block / blinking underline
-    ss_sent = true;
-  }
-  if (vis) pc::ansi::move_to(ans, cx - 1, cy - 1);
-  write_all(STDOUT_FILENO, ans.out.data(), ans.out.size());
-  if (vis && (shown_vis != 1 || (!cap_ss && shown_block != block))) {
-    const int want = !cap_ss && block ? 2 : 1;  // without Ss: "very visible" for a block
-    if (curs_set(want) == ERR && want == 2) curs_set(1);
-    ans.attr = -1;
-  }
-  shown_vis = vis;
-  shown_block = block;
-  shown_x = cx;
-  shown_y = cy;
+cursor_want wanted_cursor() {
+  cursor_want c;
+  pc::console_cursor(&c.x, &c.y);
+  c.vis = !(shape_start & 0x20) && c.x <= ::COLS && c.y <= ::LINES;
+  c.block = shape_start < shape_end - 1;
+  return c;
 }
 
+bool cursor_as_shown(const cursor_want &c) {
+  return c.vis == (shown_vis == 1) && (!c.vis || (c.block == (shown_block == 1) && c.x == shown_x && c.y == shown_y));
+}
+
+// After the cells went out: a cursor that comes into view is made visible, in the "very
+// visible" form for a block where the terminal cannot set its shape. True when curses
+// sent something of its own.
+bool show_cursor(const cursor_want &c) {
+  bool sent = false;
+  if (c.vis && (shown_vis != 1 || (!cap_ss && shown_block != c.block))) {
+    const int want = !cap_ss && c.block ? 2 : 1;
+    if (curs_set(want) == ERR && want == 2) curs_set(1);
+    sent = true;
+  }
+  shown_vis = c.vis;
+  shown_block = c.block;
+  shown_x = c.x;
+  shown_y = c.y;
+  return sent;
+}
+
+// Copies the cells that differ from what the terminal shows into ncurses' screen and
+// lets ncurses send them; sends nothing when nothing changed.
 void flush_curses() {
   const pc::vcell *v = pc::active_video();
   const int rows = std::min(::LINES, pc::ROWS), cols = std::min(::COLS, pc::COLS);
@@ -305,27 +302,39 @@ void flush_curses() {
       mvwadd_wchnstr(stdscr, y, x, &cc, 1);
       changed = true;
     }
-  int cx = 1, cy = 1;
-  pc::console_cursor(&cx, &cy);
-  const bool vis = !(shape_start & 0x20) && cx <= ::COLS && cy <= ::LINES;
-  const bool block = shape_start < shape_end - 1;
-  const bool cursor_same = vis == (shown_vis == 1) && (!vis || (block == (shown_block == 1) &&
-                                                                cx == shown_x && cy == shown_y));
-  if (!changed && cursor_same) return;
-  if (!vis && shown_vis != 0) curs_set(0);
-  apply_cursor_shape(vis, block);
-  leaveok(stdscr, vis ? FALSE : TRUE);
-  if (vis) wmove(stdscr, cy - 1, cx - 1);
+  const cursor_want c = wanted_cursor();
+  if (!changed && cursor_as_shown(c)) return;
+  if (!c.vis && shown_vis != 0) curs_set(0);
+  apply_cursor_shape(c.vis, c.block);
+  leaveok(stdscr, c.vis ? FALSE : TRUE);
+  if (c.vis) wmove(stdscr, c.y - 1, c.x - 1);
   wnoutrefresh(stdscr);
   doupdate();
-  if (vis && (shown_vis != 1 || (!cap_ss && shown_block != block))) {
-    const int want = !cap_ss && block ? 2 : 1;  // without Ss: "very visible" for a block
-    if (curs_set(want) == ERR && want == 2) curs_set(1);
+  show_cursor(c);
+}
+
+// The same through the direct output: cells, cursor shape and place in one write.
+void flush() {
+  if (!open_sw) return;
+  if (!direct) return flush_curses();
+  const pc::vcell *v = pc::active_video();
+  const int rows = std::min(::LINES, pc::ROWS), cols = std::min(::COLS, pc::COLS);
+  ans.out.clear();
+  ans.width = ::COLS;
+  const bool changed = pc::ansi::draw(ans, v, rows, cols, glyph);
+  const cursor_want c = wanted_cursor();
+  if (!changed && cursor_as_shown(c)) return;
+  if (!c.vis && shown_vis != 0) {  // hidden before anything is drawn
+    curs_set(0);
+    ans.attr = -1;  // ncurses may have sent colours of its own
   }
-  shown_vis = vis;
-  shown_block = block;
-  shown_x = cx;
-  shown_y = cy;
+  if (c.vis && cap_ss && (shown_vis != 1 || shown_block != c.block)) {
+    ans.out += tiparm(cap_ss, c.block ? 1 : 3);  // blinking block / blinking underline
+    ss_sent = true;
+  }
+  if (c.vis) pc::ansi::move_to(ans, c.x - 1, c.y - 1);
+  write_all(STDOUT_FILENO, ans.out.data(), ans.out.size());
+  if (show_cursor(c)) ans.attr = -1;
 }
 
 // After a resize or at the start: ncurses takes the terminal's size, and everything is
