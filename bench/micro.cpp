@@ -10,6 +10,7 @@
 
 #include "dfile.h"
 #include "headless.h"
+#include "machine.h"
 #include "rostra.h"
 
 namespace {
@@ -28,17 +29,8 @@ void make_record(char *r, long i) {
   std::memcpy(r + 67, "Springfield IL", 14);
 }
 
-void free_all() {
-  for (addrrec *p = HEAD; p;) {
-    addrrec *next = p->next;
-    std::free(p);
-    p = next;
-  }
-  HEAD = TAIL = CURR = DISP = PREV = nullptr;
-}
-
 void fill_list(long n) {
-  free_all();
+  free_list();
   char r[RECLEN];
   for (long i = 0; i < n; ++i) {
     make_record(r, i * 2);
@@ -103,7 +95,7 @@ void qinsert_bench(benchmark::State &s) {
     qremove(p);
     s.ResumeTiming();
   }
-  free_all();
+  free_list();
 }
 BENCHMARK(qinsert_bench)->Name("qinsert_1M")->Unit(benchmark::kMillisecond);
 
@@ -114,7 +106,7 @@ void load_bench(benchmark::State &s) {
     std::snprintf(database, sizeof database, "%s", path.c_str());
     dbase_load();
     s.PauseTiming();
-    free_all();
+    free_list();
     pc::frelease();
     s.ResumeTiming();
   }
@@ -130,7 +122,7 @@ void save_bench(benchmark::State &s) {
   for (auto _ : s) {
     if (!save_to_disk()) s.SkipWithError("save failed");
   }
-  free_all();
+  free_list();
   pc::frelease();
 }
 BENCHMARK(save_bench)->Name("save_1M")->Unit(benchmark::kMillisecond);
@@ -141,7 +133,7 @@ void display_bench(benchmark::State &s) {
   CURR = DISP = HEAD;
   row = 7, col = 2;
   for (auto _ : s) display_14_rec();
-  free_all();
+  free_list();
 }
 BENCHMARK(display_bench)->Name("display_14_rec")->Unit(benchmark::kMicrosecond);
 
