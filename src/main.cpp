@@ -88,6 +88,7 @@ static int may_leave() {
 
 namespace rostra {
 int main(int argc, char *argv[]) {
+  if (argc == 2 && usage_word(argv[1])) pc::exit(0);
   if (argc == 2) {
     if (std::strlen(argv[1]) > 40) {
       cputs(msg_file_name);

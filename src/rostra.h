@@ -103,3 +103,6 @@ void cursor_ins();
 namespace rostra {
 int main(int argc, char *argv[]);
 }
+
+// --help and --version: usage.cpp. 1 when arg was one of them and has been answered.
+int usage_word(const char *arg);
