@@ -78,9 +78,10 @@ bool in_next(in_file &in, in_line &l) {
   }
   if (!in.error.empty() || !any) return false;
   l.number = ++in.number;
-  l.text = l.raw;
-  if (!l.text.empty() && l.text.back() == '\n') l.text.pop_back();
-  if (!l.text.empty() && l.text.back() == '\r') l.text.pop_back();
+  std::size_t len = l.raw.size();
+  if (len && l.raw[len - 1] == '\n') --len;
+  if (len && l.raw[len - 1] == '\r') --len;
+  l.text.assign(l.raw, 0, len);
   if (l.number == 1 && !check_start(in, l)) return false;
   if (std::memchr(l.text.data(), 0, l.text.size())) {
     in.error = in.name + " line " + std::to_string(l.number) + ": binary data (a NUL byte); not a text file";

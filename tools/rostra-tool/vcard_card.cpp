@@ -14,6 +14,7 @@
 //   CATEGORIES  the first category that fits the 3-character field; else the field stays
 //               blank and the file's notes say so.
 //   REV         the change date; X-ROSTRA-UDATE, when there, exactly.
+//   X-ROSTRA-NAME  the two name fields exactly, before anything else.
 // The tool's own cards (its PRODID) are read exactly as they were written: no blanks
 // trimmed, the phone as typed.
 #include "tool.h"
@@ -72,6 +73,12 @@ std::string component(const std::vector<std::string> &parts, std::size_t i, bool
 }
 
 bool put_names(const vcard &c, char *rec, vcard_counts &counts, std::string &reason) {
+  auto exact = all(c, "X-ROSTRA-NAME");  // this tool's company record: the two fields as they were
+  if (!exact.empty()) {
+    std::vector<std::string> n = vcard_split(exact[0]->value, ';');
+    return put_field(rec, F_LNAME, component(n, 0, true, ""), reason) &&
+           put_field(rec, F_FNAME, component(n, 1, true, ""), reason);
+  }
   auto ns = all(c, "N"), fns = all(c, "FN"), orgs = all(c, "ORG"), kinds = all(c, "KIND"), show = all(c, "X-ABSHOWAS");
   std::vector<std::string> n = ns.empty() ? std::vector<std::string>() : vcard_split(ns[0]->value, ';');
   std::string family = component(n, 0, c.own, " "), given = component(n, 1, c.own, " ");

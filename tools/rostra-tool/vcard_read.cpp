@@ -83,6 +83,7 @@ bool next_logical(lines &r, bool v21, logical &l) {
   if (!peek(r)) return false;
   l.text = std::move(r.next.text), l.raw = std::move(r.next.raw), l.line = r.next.number;
   r.have = false;
+  if (l.text.empty()) return true;  // a blank line continues nothing
   std::string head = upper(l.text.substr(0, colon_of(l.text)));
   bool qp = head.find("QUOTED-PRINTABLE") != std::string::npos;
   bool b64 = v21 && head.find("BASE64") != std::string::npos;
@@ -124,6 +125,7 @@ std::string unquote(std::string s) {
 // A content line's name and parameters. False when the line has no colon.
 struct head {
   std::string name, encoding, charset;
+  std::size_t colon = 0;  // where the value begins, after it
 };
 bool parse_head(const logical &l, head &h, vprop &p) {
   std::size_t colon = colon_of(l.text);
@@ -133,8 +135,8 @@ bool parse_head(const logical &l, head &h, vprop &p) {
   std::size_t dot = name.rfind('.');
   if (dot != std::string::npos) name.erase(0, dot + 1);
   h.name = p.name = upper(name);
+  h.colon = colon;
   p.line = l.line;
-  p.value = l.text.substr(colon + 1);
   for (std::size_t i = 1; i < parts.size(); ++i) {
     std::size_t eq = parts[i].find('=');
     std::string key = upper(trim(parts[i].substr(0, eq)));
@@ -217,8 +219,8 @@ bool decode(const head &h, encoding file_enc, vprop &p, std::string &reason) {
 }
 
 bool stored(const std::string &name) {
-  static const char *const names[] = {"N", "FN", "ORG", "TEL", "ADR", "CATEGORIES", "REV", "X-ROSTRA-UDATE",
-                                      "KIND", "X-ABSHOWAS"};
+  static const char *const names[] = {"N",    "FN",         "ORG",           "TEL",  "ADR",       "CATEGORIES",
+                                      "REV",  "X-ROSTRA-UDATE", "X-ROSTRA-NAME", "KIND", "X-ABSHOWAS"};
   for (const char *n : names)
     if (name == n) return true;
   return false;
@@ -230,8 +232,10 @@ void count_left_out(vcard_counts &counts, const std::string &name) {
   else ++counts.left_out["(other names)"];
 }
 
-// A property of the open card.
-void take(vcard &c, const head &h, vprop &p, encoding file_enc, vcard_counts &counts) {
+// A property of the open card. Only the values a record can hold are taken out of the line.
+void take(vcard &c, const logical &l, const head &h, vprop &p, encoding file_enc, vcard_counts &counts) {
+  bool wanted = h.name == "VERSION" || h.name == "PRODID" || stored(h.name);
+  if (wanted) p.value = l.text.substr(h.colon + 1);
   if (h.name == "VERSION") {
     c.version = trim(p.value);
     if (c.version != "2.1" && c.version != "3.0" && c.version != "4.0" && c.refusal.empty())
@@ -272,19 +276,19 @@ void file_notes(const in_file &in, const vcard_counts &counts, sink &s) {
 }  // namespace
 
 bool vcard_read(in_file &in, const read_opts &o, sink &s) {
-  lines r{in};
+  lines r{in, false, in_line()};
   vcard c;
   vcard_counts counts;
   logical l;
   while (next_logical(r, c.open && c.version == "2.1", l)) {
-    std::string where = in.name + " line " + std::to_string(l.line);
     if (c.open) c.raw += l.raw;
     if (c.raw.size() > max_unit) {
       in.error = in.name + " line " + std::to_string(c.begin) + ": a card over " + std::to_string(max_unit >> 20) +
                  " MiB; not an address file";
       return false;
     }
-    if (trim(l.text).empty()) continue;
+    if (l.text.find_first_not_of(" \t") == std::string::npos) continue;
+    std::string where = in.name + " line " + std::to_string(l.line);
     head h;
     vprop p;
     if (!parse_head(l, h, p)) {
@@ -292,7 +296,7 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
       else if (c.refusal.empty()) c.refusal = "line " + std::to_string(l.line) + " is not a vCard line (no colon)";
       continue;
     }
-    std::string v = upper(trim(p.value));
+    std::string v = h.name == "BEGIN" || h.name == "END" ? upper(trim(l.text.substr(h.colon + 1))) : "";
     if (h.name == "BEGIN" && v == "VCARD") {
       if (c.open) {
         ++c.depth;
@@ -306,7 +310,7 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
       if (c.depth > 0) --c.depth;
       else end_card(in, c, s, counts);
     } else if (c.depth == 0) {
-      take(c, h, p, o.enc, counts);
+      take(c, l, h, p, o.enc, counts);
     }
   }
   if (!in.error.empty()) return false;

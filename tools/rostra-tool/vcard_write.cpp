@@ -8,8 +8,10 @@
 //               the list compares keys) and its place among records of equal key; the first
 //               eight hex digits are always ad0b057a, which marks the tool's own UIDs
 //   N           last name;first name;;;     (family; given; additional; prefixes; suffixes)
-//   FN          "first last" for readers; a company ("*" in the last name) by its label name
-//   KIND, ORG   a company record also says KIND:org and its name as ORG
+//   FN          "first last", for readers
+//   a company   ("*" in the last name, as the list writes one): KIND:org, an empty N, its name
+//               as the label prints it in FN and ORG, and the two name fields exactly in
+//               X-ROSTRA-NAME, which reading prefers to everything else
 //   TEL         the phone field as typed (free text, VALUE=text); left out while the phone
 //               is still the add form's template "(   )___-____ ", which a missing TEL gives back
 //   ADR         ;;addr1;addr2;;;addr3: the street line is the street, the "city and zip code"
@@ -134,11 +136,15 @@ std::string vcard_card(const char *rec, const std::string &uid) {
   bool company = rec[0] == '*';
   std::string s = "BEGIN:VCARD\r\nVERSION:4.0\r\nPRODID:" + std::string(own_prodid) + "\r\n";
   s += vcard_fold("UID:" + uid);
-  if (company) s += "KIND:org\r\n";
-  s += vcard_fold("N:" + vcard_escape(f[F_LNAME]) + ";" + vcard_escape(f[F_FNAME]) + ";;;");
-  std::string fn = company ? company_name(rec) : join_nonempty({f[F_FNAME], f[F_LNAME]}, " ");
-  s += vcard_fold("FN:" + vcard_escape(fn));
-  if (company) s += vcard_fold("ORG:" + vcard_escape(fn));
+  std::string names = vcard_escape(f[F_LNAME]) + ";" + vcard_escape(f[F_FNAME]);
+  if (company) {
+    std::string name = vcard_escape(company_name(rec));
+    s += "KIND:org\r\nN:;;;;\r\n" + vcard_fold("FN:" + name) + vcard_fold("ORG:" + name);
+    s += vcard_fold("X-ROSTRA-NAME:" + names);
+  } else {
+    s += vcard_fold("N:" + names + ";;;");
+    s += vcard_fold("FN:" + vcard_escape(join_nonempty({f[F_FNAME], f[F_LNAME]}, " ")));
+  }
   if (std::memcmp(rec + fields[F_PHONE].offset, phone_template, 14) != 0)
     s += vcard_fold("TEL;VALUE=text:" + vcard_escape(f[F_PHONE]));
   if (!f[F_ADDR1].empty() || !f[F_ADDR2].empty() || !f[F_ADDR3].empty())
