@@ -97,12 +97,14 @@ bool csv_next(in_file &in, char delim, row_in &row) {
 }
 
 // Every value of a row in UTF-8; false with the reason when one is not text in the encoding.
-static bool decode_row(const read_opts &o, const row_in &row, std::vector<std::string> &values, std::string &reason) {
+static bool decode_row(const read_opts &o, const csv_map &map, const row_in &row, std::vector<std::string> &values,
+                       std::string &reason) {
   values.assign(row.cells.size(), std::string());
   for (std::size_t c = 0; c < row.cells.size(); ++c) {
     std::size_t bad = 0;
     if (!to_utf8(row.cells[c], o.enc, values[c], &bad)) {
-      reason = "value " + std::to_string(c + 1) + ": byte " + shown(row.cells[c].substr(bad, 1)) +
+      std::string column = c < map.names.size() ? "column " + quoted(map.names[c]) : "value " + std::to_string(c + 1);
+      reason = column + ": byte " + shown(row.cells[c].substr(bad, 1)) +
                " is not UTF-8 text; --encoding cp1252 or latin1 reads such files";
       return false;
     }
@@ -119,7 +121,7 @@ bool csv_read(in_file &in, const read_opts &o, sink &s) {
     std::vector<std::string> values;
     if (!have_header) {
       std::string error;
-      if (!row.problem.empty() || !decode_row(o, row, values, reason)) {
+      if (!row.problem.empty() || !decode_row(o, map, row, values, reason)) {
         in.error = where + ": the header line cannot be read: " + (row.problem.empty() ? reason : row.problem);
         return false;
       }
@@ -136,7 +138,7 @@ bool csv_read(in_file &in, const read_opts &o, sink &s) {
     if (!row.problem.empty()) reason = row.problem;
     else if (row.cells.size() != map.columns.size())
       reason = std::to_string(row.cells.size()) + " values; the header has " + std::to_string(map.columns.size());
-    if (reason.empty() && decode_row(o, row, values, reason) && csv_map_record(map, values, rec, reason))
+    if (reason.empty() && decode_row(o, map, row, values, reason) && csv_map_record(map, values, rec, reason))
       s.keep(rec, where);
     else
       s.refuse(row.raw, where, reason);

@@ -28,6 +28,7 @@ struct column {
 
 struct csv_map {
   std::vector<column> columns;
+  std::vector<std::string> names;  // of the columns, as the header has them
   bool own = false;       // the tool's own header: values exactly as written
   std::string unmapped;   // the columns that fill nothing, for one note
   long categ_blank = 0;   // rows whose categories did not fit, and the first such category

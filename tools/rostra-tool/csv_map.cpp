@@ -177,6 +177,7 @@ bool csv_map_header(const std::vector<std::string> &names, const std::string &ra
     map.columns.push_back(c);
   }
   map.unmapped = join_nonempty(left, ", ");
+  map.names = names;
   if (!any_name) {
     std::vector<std::string> found;
     for (const auto &n : names) found.push_back(quoted(n));
