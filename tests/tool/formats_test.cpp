@@ -123,6 +123,8 @@ TEST(field_text, phone_rule) {
   std::string reason;
   ASSERT_TRUE(put_phone(rec, "512-555-0162", true, reason));  // the tool's own files: as typed
   EXPECT_EQ(get_field(rec, F_PHONE), "512-555-0162");
+  ASSERT_TRUE(put_phone(rec, "+1 512-555-0162", true, reason));  // unless it does not fit
+  EXPECT_EQ(get_field(rec, F_PHONE), "(512)555-0162");
 }
 
 // A UID depends on the key (case ignored) and the place among equal keys only.

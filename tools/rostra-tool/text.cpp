@@ -80,9 +80,10 @@ static std::string nanp_digits(const std::string &v) {
 
 // The phone rule: a North American number in the form's template "(AAA)EEE-NNNN"; any other
 // number as written when it fits, else with its blanks removed; else the record is refused.
-// as_written (the tool's own files): the value exactly, as the form stored it.
+// as_written (the tool's own files): the value exactly, as the form stored it, when it fits
+// (a card changed by another program since may not).
 bool put_phone(char *rec, const std::string &value, bool as_written, std::string &reason) {
-  if (as_written) return put_field(rec, F_PHONE, value, reason);
+  if (as_written && put_field(rec, F_PHONE, value, reason)) return true;
   std::string d = nanp_digits(value);
   if (!d.empty()) return put_field(rec, F_PHONE, "(" + d.substr(0, 3) + ")" + d.substr(3, 3) + "-" + d.substr(6), reason);
   std::string bytes, tight;
