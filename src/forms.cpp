@@ -371,10 +371,12 @@ static void change_store() {
 void d400_change() {
   open_form();
   fill_change();
-  if (!CURR)
+  if (!CURR) {  // nothing is drawn, and insert mode is off as its marker and cursor show
     qmsg(msg_no_record);
-  else
+    ins_sw = 0;
+  } else {
     display_change();
+  }
   cont_sw = 1;
   while (cont_sw == 1) {
     qcursor();
