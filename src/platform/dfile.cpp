@@ -294,6 +294,7 @@ FILE *open_write(const char *name, bool keeper) {
 // Reads the next block; false at the end of the data or after an error (ferror set).
 bool refill(FILE *f) {
   if (f->eof || f->error) return false;
+  backend::busy();
   long r = attempt(io_op::read, [&](int) { return long(::read(f->fd, f->buf.get(), read_block)); });
   if (r < 0) {
     fail(f, errno);
@@ -328,6 +329,7 @@ bool write_all(int fd, const unsigned char *p, std::size_t n) {
 }
 
 bool flush(FILE *f) {
+  backend::busy();
   std::size_t n = f->len;
   f->len = 0;
   if (n && !write_all(f->fd, f->buf.get(), n)) fail(f, errno);
