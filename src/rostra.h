@@ -48,7 +48,7 @@ extern const char msg_arg[32], msg_bottom[32], msg_check_disk[32], msg_check_pri
     msg_no_space[32], msg_no_record[32], msg_save_change[32], msg_saving_file[32], msg_top[32],
     msg_wrong_key[32];
 // The data file is shared with other programs: in use by another, changed by another,
-// and a hang-up left unsaved changes beside it.
+// and a hang-up left unsaved changes in a copy.
 extern const char msg_in_use[32], msg_changed[32], msg_unsaved[32];
 
 // Record store: store.cpp
@@ -61,7 +61,7 @@ void qclrbuf(char *buff);
 void qfieldcpy(char *to, const char *field, int width);
 void dbase_load();
 int save_to_disk();  // 1 when the file now holds the list
-void save_on_hangup();  // unsaved changes to "<data file>.save"
+void save_on_hangup();  // unsaved changes to a copy: "<data file>.save" and on
 extern long qalloc_limit;  // records the heap may still give; -1: no limit (tests lower it)
 
 // Message line, prompt, critical errors: message.cpp

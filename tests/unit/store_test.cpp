@@ -228,30 +228,31 @@ TEST(DataFile, AFileChangedByAnotherProgramIsNotSavedOver) {
 
 namespace {
 // A hang-up with unsaved changes leaves them beside the data file, which stays as it was;
-// the next start says so.
+// the next start says so. A second hang-up never replaces the first one's copy.
 TEST(DataFile, HangUpKeepsUnsavedChangesBesideTheFile) {
   temp_dir d;
   const std::string file = record("ADAMS") + record("BAKER");
   write_file(d.file("a.dbf"), file);
-  hl::reset();
-  hl::keys({'D'});
-  run_program({d.file("a.dbf")});
-  save_on_hangup();
-  EXPECT_EQ(read_file(d.file("a.dbf")), file);
-  EXPECT_EQ(read_file(d.file("a.dbf.save")), record("BAKER"));
-  struct stat st;
-  ASSERT_EQ(stat(d.file("a.dbf.save").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
-  free_list();
-
+  for (const char *copy : {"a.dbf.save", "a.dbf.save.1"}) {
+    hl::reset();
+    hl::keys({'D'});
+    run_program({d.file("a.dbf")});
+    save_on_hangup();
+    EXPECT_EQ(read_file(d.file("a.dbf")), file);
+    EXPECT_EQ(read_file(d.file(copy)), record("BAKER"));
+    struct stat st;
+    ASSERT_EQ(stat(d.file(copy).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    free_list();
+  }
   hl::reset();
   run_program({d.file("a.dbf")});
   EXPECT_EQ(hl::text(3, 25, 31), std::string(msg_unsaved, 31));
   EXPECT_EQ(read_file(d.file("a.dbf.save")), record("BAKER"));  // left for the user
   free_list();
 
-  // Without changes nothing is written; once the data file is newer, no notice.
-  unlink(d.file("a.dbf.save").c_str());
+  // Without changes nothing is written; with no copy left, no notice.
+  for (const char *copy : {"a.dbf.save", "a.dbf.save.1"}) unlink(d.file(copy).c_str());
   hl::reset();
   run_program({d.file("a.dbf")});
   save_on_hangup();
