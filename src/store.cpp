@@ -149,6 +149,20 @@ void dbase_load() {
   else if (pc::fkept(database)) qmsg(msg_unsaved);
 }
 
+// The data file is no longer what this program read or saved: 1 when the user wants it
+// saved over all the same. A file another program holds open is never saved over.
+static int save_anyway() {
+  if (pc::fheld(database)) {
+    qmsg(msg_in_use);
+    return 0;
+  }
+  t = getfield(msg_save_anyway);
+  if (t != 1) qmsg(msg_changed);
+  return t;
+}
+
+static void not_saved(int e) { qmsg(e == EWOULDBLOCK ? msg_in_use : msg_check_disk); }
+
 // Writes the whole list to the data file; the old file stays as it was unless every
 // record reached the disk. 1 when saved.
 int save_to_disk() {
@@ -160,20 +174,21 @@ int save_to_disk() {
     qmsg(msg_in_use);
     return 0;
   }
-  if (pc::fchanged(database)) {
-    qmsg(msg_changed);
-    return 0;
-  }
-  pc::FILE *output = pc::fopen(database, "w");
-  if (!output) {
-    qmsg(msg_check_disk);
-    return 0;
-  }
-  qmsg(msg_saving_file);
-  for (addrrec *p = HEAD; p; p = p->next) pc::fwrite(p->lname, RECLEN, 1, output);
-  if (pc::fclose(output) != 0) {
-    qmsg(msg_check_disk);
-    return 0;
+  if (pc::fchanged(database) && !save_anyway()) return 0;
+  for (;;) {
+    pc::FILE *output = pc::fopen(database, "w");
+    if (!output) {
+      not_saved(errno);
+      return 0;
+    }
+    qmsg(msg_saving_file);
+    for (addrrec *p = HEAD; p; p = p->next) pc::fwrite(p->lname, RECLEN, 1, output);
+    if (pc::fclose(output) == 0) break;
+    if (errno != EEXIST) {
+      not_saved(errno);
+      return 0;
+    }
+    if (!save_anyway()) return 0;  // a new file that another program made meanwhile
   }
   qmsg(msg_clear);
   return 1;
