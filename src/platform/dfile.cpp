@@ -260,8 +260,8 @@ int commit(FILE *f) {
   };
   if (!f->fresh) return rename();
   if (place_new(f->temp, f->target) == 0) return 0;
-  struct stat st;
   if (errno != EOPNOTSUPP) return -1;
+  struct stat st;
   if (::lstat(f->target.c_str(), &st) == 0) {
     errno = EEXIST;
     return -1;
