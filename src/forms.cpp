@@ -268,6 +268,22 @@ static int edit_key(int k) {
   return 1;
 }
 
+// The key loop of every form, until one of its keys clears cont_sw. Each pass puts the
+// cursor on a field (keep), reads a key and blanks the message line; the form's own keys
+// (own: 1 when it took the key) come first, then Esc, the editing keys, a typed character.
+static void form_loop(void (*keep)(), int (*own)(int k)) {
+  while (cont_sw == 1) {
+    keep();
+    ch = qgetkey();
+    qmsg(msg_clear);
+    if (own(ch)) continue;
+    if (ch == 27)
+      cont_sw = 0;
+    else if (!edit_key(ch))
+      echo_char(ch);
+  }
+}
+
 // A key legend line: two key names, each followed by what it does.
 static void legend(int y, const char *k1, const char *t1, const char *k2, const char *t2) {
   gotoxy(3, y);
@@ -316,24 +332,23 @@ static void add_store() {
   change_sw = 1;
 }
 
+// The add form's own keys. Every key first notes CURR, which a dropped capture puts back.
+static int add_keys(int k) {
+  PREV = CURR;
+  switch (k) {
+    case 315: help_sw = 2; b200_help(); return 1;
+    case 316: add_store(); qsubfil(); return 1;
+    case 317: add_store(); cont_sw = 0; return 1;
+  }
+  return 0;
+}
+
 void c300_add() {
   open_form();
   qsubfil();
   fill_add();
   cont_sw = 1;
-  while (cont_sw == 1) {
-    qcursor();
-    ch = qgetkey();
-    qmsg(msg_clear);
-    PREV = CURR;
-    switch (ch) {
-      case 315: help_sw = 2; b200_help(); break;
-      case 316: add_store(); qsubfil(); break;
-      case 317: add_store(); cont_sw = 0; break;
-      case 27: cont_sw = 0; break;
-      default: if (!edit_key(ch)) echo_char(ch);
-    }
-  }
+  form_loop(qcursor, add_keys);
   close_form();
 }
 
@@ -374,6 +389,27 @@ static void change_store() {
   if (was_disp) DISP = CURR;
 }
 
+// The change form's own keys; with an empty list F2 and F3 store nothing.
+static int change_keys(int k) {
+  switch (k) {
+    case 315: help_sw = 3; b200_help(); return 1;
+    case 316:
+      if (!CURR) return 1;
+      change_store();
+      if (CURR->next) CURR = CURR->next;
+      display_change();
+      temp_sw = change_sw = 1;
+      return 1;
+    case 317:
+      cont_sw = 0;
+      if (!CURR) return 1;
+      change_store();
+      temp_sw = change_sw = 1;
+      return 1;
+  }
+  return 0;
+}
+
 void d400_change() {
   open_form();
   fill_change();
@@ -382,29 +418,7 @@ void d400_change() {
   else
     display_change();
   cont_sw = 1;
-  while (cont_sw == 1) {
-    qcursor();
-    ch = qgetkey();
-    qmsg(msg_clear);
-    switch (ch) {
-      case 315: help_sw = 3; b200_help(); break;
-      case 316:
-        if (!CURR) break;
-        change_store();
-        if (CURR->next) CURR = CURR->next;
-        display_change();
-        temp_sw = change_sw = 1;
-        break;
-      case 317:
-        cont_sw = 0;
-        if (!CURR) break;
-        change_store();
-        temp_sw = change_sw = 1;
-        break;
-      case 27: cont_sw = 0; break;
-      default: if (!edit_key(ch)) echo_char(ch);
-    }
-  }
+  form_loop(qcursor, change_keys);
   close_form();
 }
 
@@ -457,23 +471,19 @@ void qfind() {
   DISP = p->prev ? p->prev : p;
 }
 
+// The find form's one key of its own: F5 searches and closes the form.
+static int find_keys(int k) {
+  if (k != 319) return 0;
+  qfind();
+  temp_sw = change_sw = 1;
+  cont_sw = 0;
+  return 1;
+}
+
 void f600_find() {
   open_form();
   fill_find();
   cont_sw = 1;
-  while (cont_sw == 1) {
-    qcursorf();
-    ch = qgetkey();
-    qmsg(msg_clear);
-    switch (ch) {
-      case 319:
-        qfind();
-        temp_sw = change_sw = 1;
-        cont_sw = 0;
-        break;
-      case 27: cont_sw = 0; break;
-      default: if (!edit_key(ch)) echo_char(ch);
-    }
-  }
+  form_loop(qcursorf, find_keys);
   close_form();
 }
