@@ -8,13 +8,11 @@
 
 using namespace pc;
 
-addrrec *HEAD, *TAIL, *CURR, *DISP, *PREV;
-int row, col, w, ch, change_sw, ins_sw, help_sw, cont_sw, temp_sw, max_col, load_fail_sw;
-int n, m, t;
+addrrec *DISP, *PREV;
+int row, col, w, ch, ins_sw, help_sw, cont_sw, temp_sw, max_col;
+int n, m;
 pc::date today;
 pc::vcell *screen, *scrpt;
-char database[41] = "rostra.dbf";
-char buffer[257];
 char buff_window[2052];
 pc::REGS regs;
 

@@ -1,5 +1,6 @@
-// The message line, the yes/no prompt and the critical-error handler: how the program
-// talks to the user about what just happened.
+// The message line, the yes/no prompt, the data file's name on the bottom line and the
+// critical-error handler: how the program talks to the user about what just happened.
+// The first three are what the record store asks of the screen (store_ui.h).
 #include "popup.h"
 #include "q_funct.h"
 #include "rostra.h"
@@ -40,6 +41,14 @@ int getfield(const char *msg) {
   qpopup_close(&prompt_box);
   if (w == 2) qscolor(CLR_FIELD);  // a form goes on typing in its field colours
   return k == 'y' || k == 'Y';
+}
+
+// The data file's name at column 39 of the bottom line, right of the main screen's
+// message line, which never covers it: it stays there for the rest of the run.
+void dbase_name() {
+  qscolor(CLR_LIST);
+  gotoxy(39, 25);
+  for (const char *s = database; *s; ++s) putcell(static_cast<unsigned char>(*s));
 }
 
 // A disk or printer operation failed. A device error fails the operation; a disk error

@@ -1,6 +1,6 @@
 // The texts of the message line and the prompt: 31 characters each, blank-padded, so that
 // every message covers the one before it completely. Shared with the companion tool.
-#include "rostra.h"
+#include "msg_texts.h"
 
 const char msg_arg[] = "Too many argument.             ";
 const char msg_bottom[] = "Bottom of Data.                ";

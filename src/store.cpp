@@ -1,16 +1,22 @@
 // The record store: the sorted list of address records in memory, its key rule, and the
-// data file that keeps it between runs.
+// data file that keeps it between runs. It shows and asks through store_ui.h only, so the
+// screen programs and the companion tool share it.
+#include "store.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "dfile.h"
+#include "dos.h"
 #include "heap.h"
-#include "q_funct.h"
-#include "rostra.h"
+#include "msg_texts.h"
+#include "store_ui.h"
 
-using namespace pc;
-
+addrrec *HEAD, *TAIL, *CURR;
+int change_sw, load_fail_sw, t;
+char database[41] = "rostra.dbf";
+char buffer[257];
 long qalloc_limit = -1;
 
 addrrec *qalloc() {
@@ -117,7 +123,7 @@ void qfieldcpy(char *to, const char *field, int width) {
 // an earlier copy. Nothing is asked or shown.
 void save_on_hangup() {
   if (change_sw != 1) return;
-  harderr(nullptr);  // nobody is there to read a retry message
+  pc::harderr(nullptr);  // nobody is there to read a retry message
   pc::FILE *output = pc::fopen(database, "p");
   if (!output) return;
   for (addrrec *p = HEAD; p; p = p->next) pc::fwrite(p->lname, RECLEN, 1, output);
@@ -134,9 +140,7 @@ void dbase_load() {
   }
   pc::heap_expect(static_cast<std::size_t>(pc::fsize(input) / RECLEN) * (sizeof(addrrec) + 16));
   qmsg(msg_loading);
-  qscolor(CLR_LIST);
-  gotoxy(39, 25);
-  for (const char *s = database; *s; ++s) putcell(static_cast<unsigned char>(*s));
+  dbase_name();
   while (pc::fread(buffer, RECLEN, 1, input) == 1) {
     qload(buffer);
     qclrbuf(buffer);

@@ -1,16 +1,15 @@
-// What the record store needs from the screen program, given without a screen: the shared
-// state it works on, its messages (kept for the tool's own error text) and its question.
+// What the record store asks of the program above it (store_ui.h), given without a
+// screen: its messages are kept for the tool's own error text, its questions answered by
+// the command line, and nothing is drawn.
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
+#include "dos.h"
 #include "tool.h"
-
-addrrec *HEAD, *TAIL, *CURR, *DISP, *PREV;
-int change_sw, load_fail_sw, t;
-char database[41] = "rostra.dbf";
-char buffer[257];
 
 int replace_sw;
 
@@ -37,6 +36,9 @@ const char *last_message_id() { return last_id; }
 // Save anyway (Y/N)": always no; the import is refused, and may be run again.
 int getfield(const char *msg) { return msg == msg_save_anyway ? 0 : replace_sw; }
 
+// The file's name has no screen to stand on.
+void dbase_name() {}
+
 void tool_error(const std::string &text) { std::fprintf(stderr, "rostra-tool: %s\n", text.c_str()); }
 
 // A disk error that may pass is retried after a short wait (the platform bounds the
@@ -46,6 +48,6 @@ int handler(int, int ax, int, int) {
     pc::hardretn(-1);
     return 0;
   }
-  pc::delay(200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   return 1;
 }

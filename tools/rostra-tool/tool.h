@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "rostra.h"
+#include "msg_texts.h"
+#include "store.h"
+#include "store_ui.h"
 
 // Exit codes of the tool. Export and query: 0 done, 1 nothing matched, 2 wrong usage, 3 a
 // file could not be used. Import: 0 everything came in, 2 some records were refused, 1
@@ -135,7 +137,9 @@ bool name_matches(const char *rec, const std::string &text);
 bool phone_matches(const char *rec, const std::string &digits);
 std::string digits_of(const std::string &s);
 
-// Messages of the record store: hooks.cpp
+// What the record store asks, answered without a screen (store_ui.h), and the tool's
+// critical-error handler: hooks.cpp
+int handler(int errval, int ax, int bp, int si);
 std::string last_message();  // the last non-blank store message, trimmed
 int last_message_errno();
 const char *last_message_id();  // which message it was (msg_in_use, msg_changed, ...)
