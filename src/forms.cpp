@@ -56,7 +56,6 @@ static const char field_label[NFIELDS][23] = {
     "          Last name : ", "         First name : ", "           Category : ",
     "       Phone number : ", "     Street address : ", "    City & Zip code : ",
     "Country for non USA : ", "   Last change date : "};
-static const char phone_template[] = "(   )___-____ ";
 
 // Last column of the field on window row y; 0 off the field rows.
 static int last_col(int y) { return y >= FIELD_ROW && y <= LAST_ROW ? field_end(y - FIELD_ROW) : 0; }

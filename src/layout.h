@@ -1,6 +1,7 @@
 // The address record as it is stored: eight blank-padded text fields without terminators,
-// 120 bytes back to back, and the table of their names, offsets and widths that the forms,
-// the list line and the printing read. Plain data only: no console, no list, no file.
+// 120 bytes back to back, the table of their names, offsets and widths that the forms, the
+// list line, the printing, the companion tool and the tests read, and the add form's phone
+// template. Plain data only: no console, no list, no file.
 #pragma once
 #include <cstddef>
 
@@ -46,6 +47,10 @@ REC_FIELD_IS(FLD_UDATE, udate);
 #undef REC_FIELD_IS
 static_assert(rec_field[FLD_UDATE].offset + rec_field[FLD_UDATE].width == RECLEN, "eight fields, 120 bytes");
 static_assert(rec_field[FLD_FNAME].offset + rec_field[FLD_FNAME].width == KEYLEN, "the key is lname, fname");
+
+// What the add form puts in a new record's phone field: the number's template.
+inline constexpr char phone_template[] = "(   )___-____ ";
+static_assert(sizeof phone_template - 1 == sizeof addrrec::phone, "the template fills the phone field");
 
 // The first byte of field k of a record.
 inline char *field_at(addrrec *p, int k) { return reinterpret_cast<char *>(p) + rec_field[k].offset; }

@@ -97,7 +97,7 @@ TEST(field_text, code_page_437) {
   for (int c = 0x80; c <= 0xFF; c += 4) {
     std::string reason;
     for (int i = 0; i < 4; ++i) rec[i] = char(c + i);
-    ASSERT_TRUE(put_field(rec, F_LNAME, get_field(rec, F_LNAME), reason)) << c << reason;
+    ASSERT_TRUE(put_field(rec, FLD_LNAME, get_field(rec, FLD_LNAME), reason)) << c << reason;
     for (int i = 0; i < 4; ++i) EXPECT_EQ(static_cast<unsigned char>(rec[i]), c + i);
   }
 }
@@ -116,15 +116,15 @@ TEST(field_text, phone_rule) {
     std::string reason;
     bool ok = put_phone(rec, c.written, false, reason);
     EXPECT_EQ(ok, c.stored != nullptr) << c.written << ": " << reason;
-    if (c.stored) EXPECT_EQ(get_field(rec, F_PHONE), c.stored) << c.written;
+    if (c.stored) EXPECT_EQ(get_field(rec, FLD_PHONE), c.stored) << c.written;
     else EXPECT_NE(reason.find(std::string("phone: \"") + c.written + "\" does not fit"), std::string::npos) << reason;
   }
   char rec[RECLEN];
   std::string reason;
   ASSERT_TRUE(put_phone(rec, "512-555-0162", true, reason));  // the tool's own files: as typed
-  EXPECT_EQ(get_field(rec, F_PHONE), "512-555-0162");
+  EXPECT_EQ(get_field(rec, FLD_PHONE), "512-555-0162");
   ASSERT_TRUE(put_phone(rec, "+1 512-555-0162", true, reason));  // unless it does not fit
-  EXPECT_EQ(get_field(rec, F_PHONE), "(512)555-0162");
+  EXPECT_EQ(get_field(rec, FLD_PHONE), "(512)555-0162");
 }
 
 // A UID depends on the key (case ignored) and the place among equal keys only.
@@ -132,8 +132,8 @@ TEST(field_text, uid_of_a_record) {
   char a[RECLEN], b[RECLEN];
   blank_record(a), blank_record(b);
   std::string reason;
-  put_field(a, F_LNAME, "Smith", reason), put_field(a, F_PHONE, "555-0100", reason);
-  put_field(b, F_LNAME, "SMITH", reason), put_field(b, F_ADDR1, "elsewhere", reason);
+  put_field(a, FLD_LNAME, "Smith", reason), put_field(a, FLD_PHONE, "555-0100", reason);
+  put_field(b, FLD_LNAME, "SMITH", reason), put_field(b, FLD_ADDR1, "elsewhere", reason);
   std::string uid = record_uid(a, 0);
   EXPECT_EQ(uid, record_uid(b, 0));
   EXPECT_NE(uid, record_uid(a, 1));

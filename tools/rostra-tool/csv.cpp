@@ -6,7 +6,7 @@
 #include "csv.h"
 #include "tool.h"
 
-static const char *const labels[8] = {"Last name", "First name",        "Category", "Phone",
+static const char *const labels[NFIELDS] = {"Last name", "First name",        "Category", "Phone",
                                       "Street address", "City and zip code", "Country", "Last change date"};
 static const std::size_t max_row = std::size_t(1) << 20;  // octets of one row, quoted lines and all
 
@@ -26,13 +26,13 @@ std::string csv_quote(const std::string &value) {
 
 std::string csv_header() {
   std::string s;
-  for (int k = 0; k < 8; ++k) s += std::string(k ? "," : "") + labels[k];
+  for (int k = 0; k < NFIELDS; ++k) s += std::string(k ? "," : "") + labels[k];
   return s + "\r\n";
 }
 
 std::string csv_row(const char *rec) {
   std::string s;
-  for (int k = 0; k < 8; ++k) s += (k ? "," : "") + csv_quote(get_field(rec, k));
+  for (int k = 0; k < NFIELDS; ++k) s += (k ? "," : "") + csv_quote(get_field(rec, k));
   return s + "\r\n";
 }
 

@@ -65,11 +65,11 @@ int numbered(const std::string &n, const std::string &prefix, const std::string 
 column column_of(const std::string &name) {
   std::string n = upper(trim(name)), after;
   column c;
-  for (int k = 0; k < 8; ++k)
-    if (n == upper(field_label(k)) || n == upper(fields[k].name)) c.kind = col_kind::field, c.field = k;
+  for (int k = 0; k < NFIELDS; ++k)
+    if (n == upper(field_label(k)) || n == upper(rec_field[k].name)) c.kind = col_kind::field, c.field = k;
   if (c.kind != col_kind::none) return c;
-  if (n == "GIVEN NAME") c.kind = col_kind::field, c.field = F_FNAME;
-  else if (n == "FAMILY NAME" || n == "SURNAME") c.kind = col_kind::field, c.field = F_LNAME;
+  if (n == "GIVEN NAME") c.kind = col_kind::field, c.field = FLD_FNAME;
+  else if (n == "FAMILY NAME" || n == "SURNAME") c.kind = col_kind::field, c.field = FLD_LNAME;
   else if (n == "NAME" || n == "DISPLAY NAME" || n == "FULL NAME") c.kind = col_kind::full_name;
   else if (n == "ORGANIZATION NAME" || n == "ORGANIZATION 1 - NAME" || n == "COMPANY" || n == "ORGANIZATION")
     c.kind = col_kind::org;
@@ -88,7 +88,7 @@ column column_of(const std::string &name) {
 }
 
 bool names_something(const column &c) {
-  return (c.kind == col_kind::field && (c.field == F_LNAME || c.field == F_FNAME)) || c.kind == col_kind::full_name ||
+  return (c.kind == col_kind::field && (c.field == FLD_LNAME || c.field == FLD_FNAME)) || c.kind == col_kind::full_name ||
          c.kind == col_kind::org;
 }
 
@@ -135,8 +135,8 @@ bool put_address(const csv_map &m, const std::vector<std::string> &v, char *rec,
     if (f.size() >= 3) l3 = f.back(), f.pop_back();
     if (f.size() >= 2) l2 = join_nonempty(std::vector<std::string>(f.begin() + 1, f.end()), ", ");
   }
-  return put_field(rec, F_ADDR1, l1, reason) && put_field(rec, F_ADDR2, l2, reason) &&
-         put_field(rec, F_ADDR3, l3, reason);
+  return put_field(rec, FLD_ADDR1, l1, reason) && put_field(rec, FLD_ADDR2, l2, reason) &&
+         put_field(rec, FLD_ADDR3, l3, reason);
 }
 
 // The categories of a value: separated by " ::: ", ";" or ",", Google's "* " taken off.
@@ -198,11 +198,11 @@ bool csv_map_record(csv_map &m, const std::vector<std::string> &values, char *re
   for (std::size_t i = 0; i < values.size(); ++i) {
     const column &c = m.columns[i];
     std::string v = m.own ? values[i] : trim(values[i]);
-    if (c.kind == col_kind::field && c.field == F_PHONE) {
+    if (c.kind == col_kind::field && c.field == FLD_PHONE) {
       own_phone = true;  // an empty value is a blank phone, as the tool's own export writes one
-      if (!(v.empty() ? put_field(rec, F_PHONE, v, reason) : put_phone(rec, v, m.own, reason))) return false;
+      if (!(v.empty() ? put_field(rec, FLD_PHONE, v, reason) : put_phone(rec, v, m.own, reason))) return false;
     } else if (c.kind == col_kind::field) {
-      own_addr = own_addr || c.field == F_ADDR1 || c.field == F_ADDR2 || c.field == F_ADDR3;
+      own_addr = own_addr || c.field == FLD_ADDR1 || c.field == FLD_ADDR2 || c.field == FLD_ADDR3;
       if (!put_field(rec, c.field, v, reason)) return false;
     } else if (c.kind == col_kind::full_name && full.empty()) {
       full = v;
@@ -229,7 +229,7 @@ bool csv_map_record(csv_map &m, const std::vector<std::string> &values, char *re
     char32_t missing = 0;
     if (to_cp437(cat, bytes, missing) && bytes.size() <= 3) {
       categories.clear();
-      if (!put_field(rec, F_CATEG, cat, reason)) return false;
+      if (!put_field(rec, FLD_CATEG, cat, reason)) return false;
       break;
     }
   }

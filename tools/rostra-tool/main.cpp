@@ -150,7 +150,7 @@ static int do_export(const options &o) {
   for (addrrec *p = HEAD; p; p = p->next) {
     ++number;
     bool odd = false;
-    for (int k = 0; k < 8; ++k) get_field(p->lname, k, &odd);
+    for (int k = 0; k < NFIELDS; ++k) get_field(p->lname, k, &odd);
     if (odd)
       tool_error(std::string(database) + " record " + std::to_string(number) +
                  ": control codes written as the program shows them; an import refuses them");

@@ -7,8 +7,8 @@
 // The phone still holding the add form's template says nothing: it prints as empty.
 std::string query_line(const char *rec) {
   std::string s;
-  for (int k = 0; k < 8; ++k) {
-    bool untouched = k == F_PHONE && std::memcmp(rec + fields[k].offset, phone_template, 14) == 0;
+  for (int k = 0; k < NFIELDS; ++k) {
+    bool untouched = k == FLD_PHONE && std::memcmp(rec + rec_field[k].offset, phone_template, rec_field[k].width) == 0;
     s += (k ? "\t" : "") + (untouched ? std::string() : get_field(rec, k));
   }
   return s + "\n";
@@ -16,14 +16,14 @@ std::string query_line(const char *rec) {
 
 std::string query_header() {
   std::string s;
-  for (int k = 0; k < 8; ++k) s += std::string(k ? "\t" : "") + fields[k].name;
+  for (int k = 0; k < NFIELDS; ++k) s += std::string(k ? "\t" : "") + rec_field[k].name;
   return s + "\n";
 }
 
 // TEXT in the last name, the first name or "first last", letters compared as upper case.
 bool name_matches(const char *rec, const std::string &text) {
   std::string t = upper(text);
-  std::string last = upper(get_field(rec, F_LNAME)), first = upper(get_field(rec, F_FNAME));
+  std::string last = upper(get_field(rec, FLD_LNAME)), first = upper(get_field(rec, FLD_FNAME));
   return last.find(t) != std::string::npos || first.find(t) != std::string::npos ||
          join_nonempty({first, last}, " ").find(t) != std::string::npos;
 }
@@ -38,7 +38,7 @@ std::string digits_of(const std::string &s) {
 // Digits only. Equal digits match; so do numbers where the shorter one, of at least seven
 // digits, ends the longer (a stored number without its area code, a caller with a country code).
 bool phone_matches(const char *rec, const std::string &digits) {
-  std::string mine = digits_of(get_field(rec, F_PHONE));
+  std::string mine = digits_of(get_field(rec, FLD_PHONE));
   if (mine.empty() || digits.empty()) return false;
   if (mine == digits) return true;
   const std::string &shorter = mine.size() < digits.size() ? mine : digits;

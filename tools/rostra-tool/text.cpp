@@ -5,14 +5,9 @@
 #include "cp437.h"
 #include "tool.h"
 
-const field_def fields[8] = {{"lname", 0, 10},  {"fname", 10, 15}, {"categ", 25, 3},
-                             {"phone", 28, 14}, {"addr1", 42, 25}, {"addr2", 67, 25},
-                             {"addr3", 92, 20}, {"udate", 112, 8}};
-const char phone_template[15] = "(   )___-____ ";
-
 void blank_record(char *rec) {
   std::memset(rec, ' ', RECLEN);
-  std::memcpy(rec + fields[F_PHONE].offset, phone_template, 14);
+  std::memcpy(rec + rec_field[FLD_PHONE].offset, phone_template, rec_field[FLD_PHONE].width);
 }
 
 // A value as a reason quotes it: shown safely, and a very long one only by its start.
@@ -25,7 +20,7 @@ std::string quoted(const std::string &value) {
 
 // The code-page-437 bytes of a value for field k; false with the reason it cannot be stored.
 static bool field_bytes(int k, const std::string &value, std::string &bytes, std::string &reason) {
-  const field_def &f = fields[k];
+  const recfield &f = rec_field[k];
   char32_t missing = 0;
   if (!to_cp437(value, bytes, missing)) {
     reason = std::string(f.name) + ": character " + char_name(missing) + " has no code page 437 form";
@@ -42,7 +37,7 @@ static bool field_bytes(int k, const std::string &value, std::string &bytes, std
 bool put_field(char *rec, int k, const std::string &value, std::string &reason) {
   std::string bytes;
   if (!field_bytes(k, value, bytes, reason)) return false;
-  const field_def &f = fields[k];
+  const recfield &f = rec_field[k];
   std::memset(rec + f.offset, ' ', std::size_t(f.width));
   std::memcpy(rec + f.offset, bytes.data(), bytes.size());
   return true;
@@ -83,15 +78,15 @@ static std::string nanp_digits(const std::string &v) {
 // as_written (the tool's own files): the value exactly, as the form stored it, when it fits
 // (a card changed by another program since may not).
 bool put_phone(char *rec, const std::string &value, bool as_written, std::string &reason) {
-  if (as_written && put_field(rec, F_PHONE, value, reason)) return true;
+  if (as_written && put_field(rec, FLD_PHONE, value, reason)) return true;
   std::string d = nanp_digits(value);
-  if (!d.empty()) return put_field(rec, F_PHONE, "(" + d.substr(0, 3) + ")" + d.substr(3, 3) + "-" + d.substr(6), reason);
+  if (!d.empty()) return put_field(rec, FLD_PHONE, "(" + d.substr(0, 3) + ")" + d.substr(3, 3) + "-" + d.substr(6), reason);
   std::string bytes, tight;
   char32_t missing = 0;
-  if (!to_cp437(value, bytes, missing) || bytes.size() <= 14) return put_field(rec, F_PHONE, value, reason);
+  if (!to_cp437(value, bytes, missing) || bytes.size() <= 14) return put_field(rec, FLD_PHONE, value, reason);
   for (char c : value)
     if (c != ' ') tight += c;
-  if (to_cp437(tight, bytes, missing) && bytes.size() <= 14) return put_field(rec, F_PHONE, tight, reason);
+  if (to_cp437(tight, bytes, missing) && bytes.size() <= 14) return put_field(rec, FLD_PHONE, tight, reason);
   reason = "phone: " + quoted(value) + " does not fit the 14 characters, even without its blanks";
   return false;
 }
@@ -100,7 +95,7 @@ bool put_phone(char *rec, const std::string &value, bool as_written, std::string
 // them. odd: a byte outside 20h-7Eh and 80h-FFh (a control code, only in files made
 // elsewhere), which an import does not make.
 std::string get_field(const char *rec, int k, bool *odd) {
-  const field_def &f = fields[k];
+  const recfield &f = rec_field[k];
   int len = f.width;
   while (len > 0 && rec[f.offset + len - 1] == ' ') --len;
   std::string s;
@@ -147,7 +142,7 @@ bool check_name(const char *rec, std::string &reason) {
 
 // The name a record goes by in the report: "last, first".
 std::string name_of(const char *rec) {
-  return join_nonempty({get_field(rec, F_LNAME), get_field(rec, F_FNAME)}, ", ");
+  return join_nonempty({get_field(rec, FLD_LNAME), get_field(rec, FLD_FNAME)}, ", ");
 }
 
 // Names from one line of text (a vCard's FN, a CSV's full name): the last word is the last
@@ -157,7 +152,7 @@ bool put_full_name(char *rec, const std::string &full, std::string &reason) {
   std::size_t sp = fn.find_last_of(' ');
   std::string last = sp == std::string::npos ? fn : fn.substr(sp + 1);
   std::string first = sp == std::string::npos ? "" : trim(fn.substr(0, sp));
-  return put_field(rec, F_LNAME, last, reason) && put_field(rec, F_FNAME, first, reason);
+  return put_field(rec, FLD_LNAME, last, reason) && put_field(rec, FLD_FNAME, first, reason);
 }
 
 // A company in the list's own convention, as the label printing reads it: "*" and the first
@@ -170,14 +165,16 @@ bool put_company(char *rec, const std::string &org, std::string &reason) {
     reason = "company name: character " + char_name(missing) + " has no code page 437 form";
     return false;
   }
-  if (bytes.size() > 24) {
+  const std::size_t room = KEYLEN - 1, in_last = std::size_t(rec_field[FLD_LNAME].width) - 1;
+  if (bytes.size() > room) {
     reason = "company name " + quoted(name) + " is " + std::to_string(bytes.size()) +
-             " characters; the two name fields hold 24 after the \"*\"";
+             " characters; the two name fields hold " + std::to_string(room) + " after the \"*\"";
     return false;
   }
   std::memset(rec, ' ', KEYLEN);
-  rec[0] = '*';
-  std::memcpy(rec + 1, bytes.data(), bytes.size() < 9 ? bytes.size() : 9);
-  if (bytes.size() > 9) std::memcpy(rec + 10, bytes.data() + 9, bytes.size() - 9);
+  rec[rec_field[FLD_LNAME].offset] = '*';
+  std::memcpy(rec + 1, bytes.data(), bytes.size() < in_last ? bytes.size() : in_last);
+  if (bytes.size() > in_last)
+    std::memcpy(rec + rec_field[FLD_FNAME].offset, bytes.data() + in_last, bytes.size() - in_last);
   return true;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "layout.h"
 #include "msg_texts.h"
 #include "store.h"
 #include "store_ui.h"
@@ -18,15 +19,6 @@ constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_DATA = 3;
 constexpr int IMPORT_FAILED = 1;
 constexpr int IMPORT_PARTIAL = 2;
-
-// The eight fields of a record in stored order: name, offset, width.
-struct field_def {
-  const char *name;
-  int offset, width;
-};
-extern const field_def fields[8];
-enum { F_LNAME, F_FNAME, F_CATEG, F_PHONE, F_ADDR1, F_ADDR2, F_ADDR3, F_UDATE };
-extern const char phone_template[15];  // what the add form puts in a new record's phone
 
 // The encodings an input file may be in.
 enum class encoding { utf8, cp1252, latin1 };

@@ -76,8 +76,8 @@ bool put_names(const vcard &c, char *rec, vcard_counts &counts, std::string &rea
   auto exact = all(c, "X-ROSTRA-NAME");  // this tool's company record: the two fields as they were
   if (!exact.empty()) {
     std::vector<std::string> n = vcard_split(exact[0]->value, ';');
-    return put_field(rec, F_LNAME, component(n, 0, true, ""), reason) &&
-           put_field(rec, F_FNAME, component(n, 1, true, ""), reason);
+    return put_field(rec, FLD_LNAME, component(n, 0, true, ""), reason) &&
+           put_field(rec, FLD_FNAME, component(n, 1, true, ""), reason);
   }
   auto ns = all(c, "N"), fns = all(c, "FN"), orgs = all(c, "ORG"), kinds = all(c, "KIND"), show = all(c, "X-ABSHOWAS");
   std::vector<std::string> n = ns.empty() ? std::vector<std::string>() : vcard_split(ns[0]->value, ';');
@@ -90,7 +90,7 @@ bool put_names(const vcard &c, char *rec, vcard_counts &counts, std::string &rea
     if (!component(n, i, false, " ").empty()) ++counts.left_out["middle names, prefixes, suffixes of N"];
   if (!trim(family).empty() || !trim(given).empty()) {
     if (!org.empty() && !c.own) ++counts.left_out["ORG"];
-    return put_field(rec, F_LNAME, family, reason) && put_field(rec, F_FNAME, given, reason);
+    return put_field(rec, FLD_LNAME, family, reason) && put_field(rec, FLD_FNAME, given, reason);
   }
   if (!org.empty() && (fn.empty() || fn == org || company)) return put_company(rec, org, reason);
   if (!org.empty()) ++counts.left_out["ORG"];
@@ -112,7 +112,7 @@ bool put_tel(const vcard &c, char *rec, vcard_counts &counts, std::string &reaso
     for (std::size_t i = 1; i < params.size(); ++i)
       if (upper(params[i].substr(0, 4)) == "EXT=") v += " x" + params[i].substr(4);
   }
-  if (c.own) return put_field(rec, F_PHONE, v, reason);  // blank too, as written
+  if (c.own) return put_field(rec, FLD_PHONE, v, reason);  // blank too, as written
   v = trim(v);
   return v.empty() || put_phone(rec, v, false, reason);
 }
@@ -124,9 +124,9 @@ bool put_adr(const vcard &c, char *rec, vcard_counts &counts, std::string &reaso
   if (!adr) return true;
   std::vector<std::string> p = vcard_split(adr->value, ';');
   auto part = [&](std::size_t i) { return component(p, i, c.own, ", "); };
-  return put_field(rec, F_ADDR1, join_nonempty({part(2), part(1), part(0)}, " "), reason) &&
-         put_field(rec, F_ADDR2, join_nonempty({part(3), part(4), part(5)}, " "), reason) &&
-         put_field(rec, F_ADDR3, part(6), reason);
+  return put_field(rec, FLD_ADDR1, join_nonempty({part(2), part(1), part(0)}, " "), reason) &&
+         put_field(rec, FLD_ADDR2, join_nonempty({part(3), part(4), part(5)}, " "), reason) &&
+         put_field(rec, FLD_ADDR3, part(6), reason);
 }
 
 bool put_categ(const vcard &c, char *rec, vcard_counts &counts, std::string &reason) {
@@ -138,7 +138,7 @@ bool put_categ(const vcard &c, char *rec, vcard_counts &counts, std::string &rea
       char32_t missing = 0;
       if (v.empty()) continue;
       if (first.empty()) first = v;
-      if (to_cp437(v, bytes, missing) && bytes.size() <= 3) return put_field(rec, F_CATEG, v, reason);
+      if (to_cp437(v, bytes, missing) && bytes.size() <= 3) return put_field(rec, FLD_CATEG, v, reason);
     }
   if (!first.empty()) {
     if (!counts.categ_blank++) counts.categ_example = first;
@@ -163,9 +163,9 @@ bool rev_to_udate(const std::string &value, std::string &udate) {
 
 bool put_date(const vcard &c, char *rec, std::string &reason) {
   auto exact = all(c, "X-ROSTRA-UDATE"), revs = all(c, "REV");
-  if (!exact.empty()) return put_field(rec, F_UDATE, vcard_unescape(exact[0]->value), reason);
+  if (!exact.empty()) return put_field(rec, FLD_UDATE, vcard_unescape(exact[0]->value), reason);
   std::string udate;
-  if (!revs.empty() && rev_to_udate(revs[0]->value, udate)) return put_field(rec, F_UDATE, udate, reason);
+  if (!revs.empty() && rev_to_udate(revs[0]->value, udate)) return put_field(rec, FLD_UDATE, udate, reason);
   return true;
 }
 

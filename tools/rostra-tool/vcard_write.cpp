@@ -131,28 +131,28 @@ static std::string company_name(const char *rec) {
 }
 
 std::string vcard_card(const char *rec, const std::string &uid) {
-  std::string f[8];
-  for (int k = 0; k < 8; ++k) f[k] = get_field(rec, k);
+  std::string f[NFIELDS];
+  for (int k = 0; k < NFIELDS; ++k) f[k] = get_field(rec, k);
   bool company = rec[0] == '*';
   std::string s = "BEGIN:VCARD\r\nVERSION:4.0\r\nPRODID:" + std::string(own_prodid) + "\r\n";
   s += vcard_fold("UID:" + uid);
-  std::string names = vcard_escape(f[F_LNAME]) + ";" + vcard_escape(f[F_FNAME]);
+  std::string names = vcard_escape(f[FLD_LNAME]) + ";" + vcard_escape(f[FLD_FNAME]);
   if (company) {
     std::string name = vcard_escape(company_name(rec));
     s += "KIND:org\r\nN:;;;;\r\n" + vcard_fold("FN:" + name) + vcard_fold("ORG:" + name);
     s += vcard_fold("X-ROSTRA-NAME:" + names);
   } else {
     s += vcard_fold("N:" + names + ";;;");
-    s += vcard_fold("FN:" + vcard_escape(join_nonempty({f[F_FNAME], f[F_LNAME]}, " ")));
+    s += vcard_fold("FN:" + vcard_escape(join_nonempty({f[FLD_FNAME], f[FLD_LNAME]}, " ")));
   }
-  if (std::memcmp(rec + fields[F_PHONE].offset, phone_template, 14) != 0)
-    s += vcard_fold("TEL;VALUE=text:" + vcard_escape(f[F_PHONE]));
-  if (!f[F_ADDR1].empty() || !f[F_ADDR2].empty() || !f[F_ADDR3].empty())
-    s += vcard_fold("ADR:;;" + vcard_escape(f[F_ADDR1]) + ";" + vcard_escape(f[F_ADDR2]) + ";;;" +
-                    vcard_escape(f[F_ADDR3]));
-  if (!f[F_CATEG].empty()) s += vcard_fold("CATEGORIES:" + vcard_escape(f[F_CATEG]));
-  std::string rev = udate_to_rev(rec + fields[F_UDATE].offset);
+  if (std::memcmp(rec + rec_field[FLD_PHONE].offset, phone_template, rec_field[FLD_PHONE].width) != 0)
+    s += vcard_fold("TEL;VALUE=text:" + vcard_escape(f[FLD_PHONE]));
+  if (!f[FLD_ADDR1].empty() || !f[FLD_ADDR2].empty() || !f[FLD_ADDR3].empty())
+    s += vcard_fold("ADR:;;" + vcard_escape(f[FLD_ADDR1]) + ";" + vcard_escape(f[FLD_ADDR2]) + ";;;" +
+                    vcard_escape(f[FLD_ADDR3]));
+  if (!f[FLD_CATEG].empty()) s += vcard_fold("CATEGORIES:" + vcard_escape(f[FLD_CATEG]));
+  std::string rev = udate_to_rev(rec + rec_field[FLD_UDATE].offset);
   if (!rev.empty()) s += "REV:" + rev + "\r\n";
-  else if (!f[F_UDATE].empty()) s += vcard_fold("X-ROSTRA-UDATE:" + vcard_escape(f[F_UDATE]));
+  else if (!f[FLD_UDATE].empty()) s += vcard_fold("X-ROSTRA-UDATE:" + vcard_escape(f[FLD_UDATE]));
   return s + "END:VCARD\r\n";
 }
