@@ -1,7 +1,6 @@
 // The in-process benchmarks on the headless machine: key comparison, the sorted insert
 // walk, loading and saving a 1,000,000-record file, and drawing the list window.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,14 +18,10 @@ constexpr long BIG = 1000000;
 
 // The same people as the terminal benchmark: unique, sorted six-letter last names.
 void make_record(char *r, long i) {
-  std::memset(r, ' ', RECLEN);
   char name[7] = "aaaaaa";
   for (int k = 5; k >= 0; --k, i /= 26) name[k] = static_cast<char>('a' + i % 26);
   name[0] = static_cast<char>(name[0] - 32);
-  std::memcpy(r, name, 6);
-  std::memcpy(r + 10, "Anna", 4);
-  std::memcpy(r + 42, "12 Main Street", 14);
-  std::memcpy(r + 67, "Springfield IL", 14);
+  std::memcpy(r, record(name, "Anna").addr1("12 Main Street").addr2("Springfield IL").data(), RECLEN);
 }
 
 void fill_list(long n) {
@@ -39,22 +34,11 @@ void fill_list(long n) {
 }
 
 // The 120 MB file of the load and save benchmarks, removed when the run ends.
-struct scratch {
-  std::string dir, path;
-  ~scratch() {
-    if (dir.empty()) return;
-    std::remove(path.c_str());
-    rmdir(dir.c_str());
-  }
-};
-
 std::string big_file() {
-  static scratch s;
-  std::string &path = s.path;
+  static temp_dir dir("rostra-bench");
+  static std::string path;
   if (!path.empty()) return path;
-  char dir[] = "/tmp/rostra-bench-XXXXXX";
-  s.dir = mkdtemp(dir);
-  path = s.dir + "/people.dbf";
+  path = dir.file("people.dbf");
   std::FILE *f = std::fopen(path.c_str(), "wb");
   char r[RECLEN];
   for (long i = 0; i < BIG; ++i) {

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "testkit.h"
+
 namespace {
 
 double now() {
@@ -177,25 +179,17 @@ std::string lname_of(long i) {
 }
 const char *const FIRST[] = {"Anna", "Bert", "Clara", "David", "Emil", "Frieda", "Georg", "Hanna"};
 
-void pad(std::string &r, const std::string &s, std::size_t w) {
-  std::string f = s.substr(0, w);
-  f.resize(w, ' ');
-  r += f;
-}
-
 void write_rostra(const std::string &path, long n) {
   std::string all;
-  all.reserve(static_cast<std::size_t>(n) * 120);
-  for (long i = 0; i < n; ++i) {
-    pad(all, lname_of(i), 10);
-    pad(all, FIRST[i % 8], 15);
-    pad(all, "A", 3);
-    pad(all, "555-" + std::to_string(1000 + i % 9000), 14);
-    pad(all, std::to_string(1 + i % 400) + " Main Street", 25);
-    pad(all, "Springfield IL", 25);
-    pad(all, "627" + std::to_string(10 + i % 90), 20);
-    pad(all, "01/02/24", 8);
-  }
+  all.reserve(static_cast<std::size_t>(n) * RECLEN);
+  for (long i = 0; i < n; ++i)
+    all += record(lname_of(i), FIRST[i % 8])
+               .categ("A")
+               .phone("555-" + std::to_string(1000 + i % 9000))
+               .addr1(std::to_string(1 + i % 400) + " Main Street")
+               .addr2("Springfield IL")
+               .addr3("627" + std::to_string(10 + i % 90))
+               .udate("01/02/24");
   std::ofstream(path, std::ios::binary).write(all.data(), static_cast<std::streamsize>(all.size()));
 }
 

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::string book;
   for (const char *name : {"ADAMS", "BAKER", "CLARK", "DAVIS", "EVANS", "FOX", "GREEN", "HILL", "IRWIN",
                            "JONES", "KING", "LEE", "MOORE", "NASH", "OWEN", "PRICE", "QUINN"})
-    book += record(name, "Ann", "(555)123-4567", "1 Main St", "Springfield");
+    book += record(name, "Ann").phone("(555)123-4567").addr1("1 Main St").addr2("Springfield");
   write_file(dir.file("k.dbf"), book);
   hl::reset();
   queue_keys(data, size);

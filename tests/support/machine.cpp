@@ -3,9 +3,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 run_result run_program(std::vector<std::string> args) {
   free_list();
@@ -34,19 +31,6 @@ void free_list() {
     p = next;
   }
   HEAD = TAIL = CURR = DISP = PREV = nullptr;
-}
-
-static std::string field(const std::string &s, std::size_t width) {
-  std::string f = s.substr(0, width);
-  f.resize(width, ' ');
-  return f;
-}
-
-std::string record(const std::string &lname, const std::string &fname, const std::string &phone,
-                   const std::string &addr1, const std::string &addr2, const std::string &categ,
-                   const std::string &addr3, const std::string &udate) {
-  return field(lname, 10) + field(fname, 15) + field(categ, 3) + field(phone, 14) + field(addr1, 25) +
-         field(addr2, 25) + field(addr3, 20) + field(udate, 8);
 }
 
 std::string list_bytes() {
@@ -79,26 +63,4 @@ void scribble() {
       pc::textcolor(x % 16), pc::textbackground(y % 8);
       pc::gotoxy(x, y), pc::putch('A' + (x + y) % 26);
     }
-}
-
-std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write_file(const std::string &path, const std::string &bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-temp_dir::temp_dir() {
-  char tmpl[] = "/tmp/rostra-XXXXXX";
-  path = mkdtemp(tmpl);
-}
-
-temp_dir::~temp_dir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path, ec);
 }

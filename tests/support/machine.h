@@ -1,5 +1,5 @@
-// Test support: runs the program in-process on the headless machine, and builds records
-// and data files.
+// Test support: runs the program in-process on the headless machine and looks at its list
+// and its screen. Records, folders and files come from the shared test kit.
 #pragma once
 #include <initializer_list>
 #include <string>
@@ -7,6 +7,7 @@
 
 #include "headless.h"
 #include "rostra.h"
+#include "testkit.h"
 
 struct run_result {
   int exit_code = -1;       // -1: still running when the keys ran out
@@ -20,10 +21,6 @@ run_result run_program(std::vector<std::string> args);
 // Frees what the last run left in the list.
 void free_list();
 
-// A 120-byte stored record; fields are blank-padded (or cut) to their widths.
-std::string record(const std::string &lname, const std::string &fname = "", const std::string &phone = "",
-                   const std::string &addr1 = "", const std::string &addr2 = "", const std::string &categ = "",
-                   const std::string &addr3 = "", const std::string &udate = "");
 std::string list_bytes();  // the records of the list, in list order, as stored
 std::vector<std::string> list_names();  // lname of each record, blanks trimmed
 
@@ -32,14 +29,3 @@ std::vector<int> screen_cells();
 // Opens the console and fills the whole screen with a different character and colour in
 // every cell, as a caller's screen that a pop-up must give back exactly.
 void scribble();
-
-std::string read_file(const std::string &path);
-void write_file(const std::string &path, const std::string &bytes);
-
-// A fresh directory under /tmp, removed with everything in it at the end of the test.
-struct temp_dir {
-  std::string path;
-  temp_dir();
-  ~temp_dir();
-  std::string file(const std::string &name) const { return path + "/" + name; }
-};

@@ -34,25 +34,31 @@ std::set<std::string> files_in(const std::string &dir) {
 
 bool exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
 
-const std::string book = rec("Berg", "Anna", "(612)555-0147", "F", "14 Lake Street", "Minneapolis MN 55401") +
-                         rec("M\x81ller", "J\x81rgen", "+49 30 1234567", "", "Stra\xE1" "e 5; Hof", "10115 Berlin", "Germany") +
-                         rec("*Northwest", "ern Supply", "(503)555-0188", "SUP", "1200 NW Front Ave, Ste 4") +
-                         rec("SMITH", "JOHN", "(   )___-____ ") + rec("smith", "john", "555-0100");
+const record berg = record("Berg", "Anna").categ("F").addr1("14 Lake Street").addr2("Minneapolis MN 55401");
+const std::string book =
+    record(berg).phone("(612)555-0147").udate("03/15/24") +
+    record("M\x81ller", "J\x81rgen").phone("+49 30 1234567").addr1("Stra\xE1" "e 5; Hof").addr2("10115 Berlin")
+        .addr3("Germany").udate("03/15/24") +
+    record("*Northwest", "ern Supply").categ("SUP").phone("(503)555-0188").addr1("1200 NW Front Ave, Ste 4")
+        .udate("03/15/24") +
+    record("SMITH", "JOHN").phone(phone_template).udate("03/15/24") +
+    record("smith", "john").phone("555-0100").udate("03/15/24");
 
 }  // namespace
 
 // The UID comes from the key and its place among equal keys: the same from one export to
 // the next, and unmoved when other records come and go.
 TEST(tool_export, uids_are_unique_and_stable) {
-  scratch d;
-  spit(d.file("rostra.dbf"), book);
+  temp_dir d;
+  write_file(d.file("rostra.dbf"), book);
   tool_result first = run_tool({"export", "--format", "vcard"}, d.path);
   ASSERT_EQ(first.code, 0) << first.err;
   std::vector<std::string> before = uids(first.out);
   ASSERT_EQ(before.size(), 5u);
   EXPECT_EQ(std::set<std::string>(before.begin(), before.end()).size(), 5u);
   EXPECT_EQ(run_tool({"export", "--format", "vcard"}, d.path).out, first.out);
-  spit(d.file("rostra.dbf"), rec("Adams", "Ann") + book.substr(RECLEN));  // Berg gone, Adams new
+  const std::string adams = record("Adams", "Ann").phone(phone_template).udate("03/15/24");
+  write_file(d.file("rostra.dbf"), adams + book.substr(RECLEN));  // Berg gone, Adams new
   std::vector<std::string> after = uids(run_tool({"export", "--format", "vcard"}, d.path).out);
   ASSERT_EQ(after.size(), 5u);
   EXPECT_EQ(std::vector<std::string>(after.begin() + 1, after.end()),
@@ -64,8 +70,8 @@ TEST(tool_export, uids_are_unique_and_stable) {
 // records no longer there, leaves the unchanged ones as they are, and never touches a
 // file whose UID the tool did not make.
 TEST(tool_export, vdir_update) {
-  scratch d;
-  spit(d.file("rostra.dbf"), book);
+  temp_dir d;
+  write_file(d.file("rostra.dbf"), book);
   tool_result r = run_tool({"export", "--format", "vdir", "book"}, d.path);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "5 written, 0 unchanged, 0 removed in book\n");
@@ -73,33 +79,33 @@ TEST(tool_export, vdir_update) {
   ASSERT_EQ(made.size(), 5u);
   for (const auto &n : made) {
     EXPECT_EQ(n.size(), 40u) << n;  // the UUID and ".vcf"
-    EXPECT_NE(slurp(d.file("book/" + n)).find("UID:urn:uuid:" + n.substr(0, 36) + "\r\n"), std::string::npos) << n;
+    EXPECT_NE(read_file(d.file("book/" + n)).find("UID:urn:uuid:" + n.substr(0, 36) + "\r\n"), std::string::npos) << n;
   }
   const std::string foreign = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:4f1c1d5e-7b5a-4c1e-9a6f-0c2d3e4f5a6b\r\nFN:Kim\r\n"
                               "N:;Kim;;;\r\nEND:VCARD\r\n";
-  spit(d.file("book/kim.vcf"), foreign);
-  spit(d.file("book/notes.txt"), "mine");
-  spit(d.file("book/nouid.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:X\r\nEND:VCARD\r\n");
+  write_file(d.file("book/kim.vcf"), foreign);
+  write_file(d.file("book/notes.txt"), "mine");
+  write_file(d.file("book/nouid.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:X\r\nEND:VCARD\r\n");
 
   struct stat unchanged_before;
   std::string smith = d.file("book/" + own_uuid(record_uid(book.data() + 3 * RECLEN, 0)) + ".vcf");
   ASSERT_TRUE(exists(smith));
   stat(smith.c_str(), &unchanged_before);
   // Berg changes her phone, the second smith goes.
-  spit(d.file("rostra.dbf"), rec("Berg", "Anna", "(612)555-0199", "F", "14 Lake Street", "Minneapolis MN 55401") +
-                                 book.substr(RECLEN, 3 * RECLEN));
+  write_file(d.file("rostra.dbf"),
+             record(berg).phone("(612)555-0199").udate("03/15/24") + book.substr(RECLEN, 3 * RECLEN));
   r = run_tool({"export", "--format", "vdir", "book"}, d.path);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "1 written, 3 unchanged, 1 removed in book\n");
   std::set<std::string> now = files_in(d.file("book"));
   EXPECT_EQ(now.size(), 7u);
-  EXPECT_EQ(slurp(d.file("book/kim.vcf")), foreign);
+  EXPECT_EQ(read_file(d.file("book/kim.vcf")), foreign);
   EXPECT_TRUE(exists(d.file("book/notes.txt")) && exists(d.file("book/nouid.vcf")));
   struct stat unchanged_after;
   stat(smith.c_str(), &unchanged_after);
   EXPECT_EQ(unchanged_after.st_ino, unchanged_before.st_ino);
   std::string berg = d.file("book/" + own_uuid(record_uid(book.data(), 0)) + ".vcf");
-  EXPECT_NE(slurp(berg).find("TEL;VALUE=text:(612)555-0199\r\n"), std::string::npos);
+  EXPECT_NE(read_file(berg).find("TEL;VALUE=text:(612)555-0199\r\n"), std::string::npos);
 
   // The directory reads back as a book: its .vcf files, the other programs' cards too.
   r = run_tool({"import", "--format", "vcard", "--data", "back.dbf", "book"}, d.path);
@@ -114,13 +120,14 @@ TEST(tool_export, vdir_update) {
 TEST(tool_export, python_vobject_parses_the_cards) {
   const char *python = "/usr/bin/python3";
   if (!exists(python)) GTEST_SKIP() << python << " is not installed";
-  scratch d;
-  std::string long_street = rec("Doe", "Jane", "(   )___-____ ", "", std::string(25, 'x'), "a,b;c\\d", "");
-  spit(d.file("rostra.dbf"), book + long_street);
+  temp_dir d;
+  std::string long_street =
+      record("Doe", "Jane").phone(phone_template).addr1(std::string(25, 'x')).addr2("a,b;c\\d").udate("03/15/24");
+  write_file(d.file("rostra.dbf"), book + long_street);
   tool_result ex = run_tool({"export", "--format", "vcard"}, d.path);
   ASSERT_EQ(ex.code, 0) << ex.err;
-  spit(d.file("cards.vcf"), ex.out);
-  spit(d.file("read.py"),
+  write_file(d.file("cards.vcf"), ex.out);
+  write_file(d.file("read.py"),
        "import sys, vobject\n"
        "text = open(sys.argv[1], encoding='utf-8', newline='').read()\n"
        "for c in vobject.readComponents(text, validate=True, ignoreUnreadable=False):\n"
@@ -145,11 +152,12 @@ TEST(tool_export, python_vobject_parses_the_cards) {
 TEST(tool_export, khard_reads_the_vdir) {
   const char *khard = "/usr/bin/khard";
   if (!exists(khard)) GTEST_SKIP() << khard << " is not installed";
-  scratch d;
-  spit(d.file("rostra.dbf"), book);
+  temp_dir d;
+  write_file(d.file("rostra.dbf"), book);
   ASSERT_EQ(run_tool({"export", "--format", "vdir", "book"}, d.path).code, 0);
-  spit(d.file("khard.conf"), "[addressbooks]\n[[rostra]]\npath = " + d.file("book") +
-                                 "\n[general]\ndefault_action = list\neditor = /bin/false\nmerge_editor = /bin/false\n");
+  write_file(d.file("khard.conf"), "[addressbooks]\n[[rostra]]\npath = " + d.file("book") +
+                                       "\n[general]\ndefault_action = list\neditor = /bin/false\n"
+                                       "merge_editor = /bin/false\n");
   run_opts o;
   o.env = {"HOME=" + d.path, "XDG_CONFIG_HOME=" + d.path, "XDG_CACHE_HOME=" + d.path};
   tool_result list = run_cmd({khard, "-c", "khard.conf", "list", "--parsable"}, d.path, o);

@@ -12,12 +12,12 @@ const std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Berg;Anna;;;\r\nEND:VC
 }  // namespace
 
 TEST(tool_memory, blank_lines_take_no_memory) {
-  scratch d;
-  spit(d.file("small.vcf"), card);
+  temp_dir d;
+  write_file(d.file("small.vcf"), card);
   long base = run_tool({"import", "--format", "vcard", "--dry-run", "small.vcf"}, d.path).max_rss_kb;
   const std::string blank(std::size_t(2) << 20, '\n');  // two million empty lines
-  spit(d.file("big.csv"), "Last name,First name\r\n" + blank + "Berg,Anna\r\n");
-  spit(d.file("big.vcf"), blank + card + blank);
+  write_file(d.file("big.csv"), "Last name,First name\r\n" + blank + "Berg,Anna\r\n");
+  write_file(d.file("big.vcf"), blank + card + blank);
   for (const char *format : {"csv", "vcard"}) {
     tool_result r = run_tool({"import", "--format", format, "--dry-run", std::string("big.") + (format[0] == 'c' ? "csv" : "vcf")}, d.path);
     EXPECT_EQ(r.code, 0) << r.err;
@@ -28,12 +28,12 @@ TEST(tool_memory, blank_lines_take_no_memory) {
 
 // The tool without sanitizers (their runtime cannot run under an address-space limit).
 TEST(tool_memory, running_out_of_memory_ends_with_a_message) {
-  scratch d;
-  std::string old = std::string("SMITH     JOHN") + std::string(106, ' ');
-  spit(d.file("rostra.dbf"), old);
-  spit(d.file("small.vcf"), card);
-  spit(d.file("photo.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Big;Photo;;;\r\nPHOTO;ENCODING=b:" +
-                                std::string(std::size_t(12) << 20, 'A') + "\r\nEND:VCARD\r\n");
+  temp_dir d;
+  std::string old = record("SMITH", "JOHN");
+  write_file(d.file("rostra.dbf"), old);
+  write_file(d.file("small.vcf"), card);
+  write_file(d.file("photo.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Big;Photo;;;\r\nPHOTO;ENCODING=b:" +
+                                      std::string(std::size_t(12) << 20, 'A') + "\r\nEND:VCARD\r\n");
   run_opts o;
   o.address_space_mb = 40;
   tool_result fits = run_cmd({ROSTRA_TOOL_PLAIN_BIN, "import", "--format", "vcard", "--dry-run", "small.vcf"}, d.path, o);
@@ -41,6 +41,6 @@ TEST(tool_memory, running_out_of_memory_ends_with_a_message) {
   tool_result r = run_cmd({ROSTRA_TOOL_PLAIN_BIN, "import", "--format", "vcard", "--rejects", "rej", "photo.vcf"}, d.path, o);
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err, "rostra-tool: out of memory; nothing was imported and rostra.dbf was not changed\n");
-  EXPECT_EQ(slurp(d.file("rostra.dbf")), old);
+  EXPECT_EQ(read_file(d.file("rostra.dbf")), old);
   EXPECT_EQ(std::system(("test $(ls -A " + d.path + " | wc -l) -eq 3").c_str()), 0) << "a file was left beside it";
 }

@@ -12,7 +12,7 @@
 namespace {
 
 // Starts rostra-tool import of in.csv in dir; its standard error goes to err.
-pid_t start_import(const scratch &d, const std::string &in, const std::string &err) {
+pid_t start_import(const temp_dir &d, const std::string &in, const std::string &err) {
   pid_t pid = fork();
   if (pid == 0) {
     int fe = open(d.file(err).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -32,9 +32,9 @@ int finish(pid_t pid) {
 }
 
 TEST(tool_import, two_imports_racing_on_a_new_file_lose_nothing) {
-  scratch d;
-  spit(d.file("a.csv"), "Last name\r\nADAMS\r\n");
-  spit(d.file("b.csv"), "Last name\r\nBAKER\r\n");
+  temp_dir d;
+  write_file(d.file("a.csv"), "Last name\r\nADAMS\r\n");
+  write_file(d.file("b.csv"), "Last name\r\nBAKER\r\n");
   int refused = 0;
   for (int round = 0; round < 20; ++round) {
     unlink(d.file("rostra.dbf").c_str());
@@ -48,13 +48,13 @@ TEST(tool_import, two_imports_racing_on_a_new_file_lose_nothing) {
         continue;
       }
       ++refused;
-      std::string err = slurp(d.file(errs[i]));
+      std::string err = read_file(d.file(errs[i]));
       EXPECT_EQ(codes[i], 1) << err;
       EXPECT_TRUE(err.find("rostra.dbf was changed by another program meanwhile") != std::string::npos ||
                   err.find("rostra.dbf is in use by another program") != std::string::npos)
           << err;
     }
-    EXPECT_EQ(slurp(d.file("rostra.dbf")).size(), done * 120) << "round " << round << ": a record was lost";
+    EXPECT_EQ(read_file(d.file("rostra.dbf")).size(), done * 120) << "round " << round << ": a record was lost";
   }
   std::printf("two imports on a new file, 20 rounds: %d refused\n", refused);
 }

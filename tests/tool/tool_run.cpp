@@ -1,5 +1,4 @@
-// Test support for rostra-tool: the tool and other programs run as child processes,
-// records and files.
+// Test support for rostra-tool: the tool and other programs run as child processes.
 #include "tool_run.h"
 
 #include <fcntl.h>
@@ -15,7 +14,7 @@
 
 tool_result run_cmd(const std::vector<std::string> &argv_in, const std::string &dir, const run_opts &o) {
   std::string in = dir + "/.stdin", out = dir + "/.stdout", err = dir + "/.stderr";
-  spit(in, o.input);
+  write_file(in, o.input);
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(120);
@@ -41,8 +40,8 @@ tool_result run_cmd(const std::vector<std::string> &argv_in, const std::string &
   tool_result r;
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   r.max_rss_kb = ru.ru_maxrss;
-  r.out = slurp(out);
-  r.err = slurp(err);
+  r.out = read_file(out);
+  r.err = read_file(err);
   unlink(in.c_str()), unlink(out.c_str()), unlink(err.c_str());
   return r;
 }
@@ -53,40 +52,4 @@ tool_result run_tool(const std::vector<std::string> &args, const std::string &di
   run_opts o;
   o.input = input;
   return run_cmd(argv, dir, o);
-}
-
-static std::string pad(const std::string &s, std::size_t width) {
-  std::string r = s.substr(0, width);
-  r.resize(width, ' ');
-  return r;
-}
-
-std::string rec(const std::string &lname, const std::string &fname, const std::string &phone,
-                const std::string &categ, const std::string &addr1, const std::string &addr2,
-                const std::string &addr3, const std::string &udate) {
-  return pad(lname, 10) + pad(fname, 15) + pad(categ, 3) + pad(phone, 14) + pad(addr1, 25) + pad(addr2, 25) +
-         pad(addr3, 20) + pad(udate, 8);
-}
-
-std::string slurp(const std::string &path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void spit(const std::string &path, const std::string &bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << bytes;
-}
-
-scratch::scratch() {
-  char tmpl[] = "/tmp/rostra-tool-test.XXXXXX";
-  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
-  path = tmpl;
-}
-
-scratch::~scratch() {
-  std::string cmd = "rm -rf '" + path + "'";
-  (void)!std::system(cmd.c_str());
 }

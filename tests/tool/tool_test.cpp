@@ -19,15 +19,20 @@ namespace {
 // no two equal keys. Hand-picked corners first, then random ones.
 std::string form_records() {
   std::vector<std::string> recs = {
-      rec("ADAMS", "Ann", "(   )___-____ ", "A,B", "1 Main St; Apt 2", "Springfield 12345", "", "03/15/24"),
-      rec("BAKER, JR", "Bob \"B\"", "(212)555-1234", "\\;", "   lead", "", "Canada", "12/31/99"),
-      rec("CHAN", "", "              ", "", "", "", "", "hello!"),  // blank phone, free-text date
-      rec("", "Zed", "(   )555-9876 ", "", std::string(25, 'a'), "b\\,;b\\,;b\\,;b\\,;b\\,;b\\,;", std::string(20, 'c'),
-          "02/30/24"),  // every field full, escapes that fold, a date that is no day
-      rec("DOE", "Jane", "(   )___-____ ", "", "", "", "", "        "),
-      rec("  LEAD", " x ", "  ", ",,,", "\\", ";", ",", "1/2/3"),
-      rec("M\x81ller", "J\x81rgen", "+49 30 1234567", "\x9C\xE1", "Stra\xE1" "e 5", "\x8Fland", "\xA5\x9D\xFF"),
-      rec("*Northwest", "ern Supply", "(503)555-0188", "", "1200 NW Front Ave", "Portland OR 97209"),
+      record("ADAMS", "Ann").categ("A,B").phone(phone_template).addr1("1 Main St; Apt 2").addr2("Springfield 12345")
+          .udate("03/15/24"),
+      record("BAKER, JR", "Bob \"B\"").categ("\\;").phone("(212)555-1234").addr1("   lead").addr3("Canada")
+          .udate("12/31/99"),
+      record("CHAN").phone("              ").udate("hello!"),  // blank phone, free-text date
+      // every field full, escapes that fold, a date that is no day
+      record("", "Zed").phone("(   )555-9876 ").addr1(std::string(25, 'a')).addr2("b\\,;b\\,;b\\,;b\\,;b\\,;b\\,;")
+          .addr3(std::string(20, 'c')).udate("02/30/24"),
+      record("DOE", "Jane").phone(phone_template).udate("        "),
+      record("  LEAD", " x ").categ(",,,").phone("  ").addr1("\\").addr2(";").addr3(",").udate("1/2/3"),
+      record("M\x81ller", "J\x81rgen").categ("\x9C\xE1").phone("+49 30 1234567").addr1("Stra\xE1" "e 5")
+          .addr2("\x8Fland").addr3("\xA5\x9D\xFF").udate("03/15/24"),
+      record("*Northwest", "ern Supply").phone("(503)555-0188").addr1("1200 NW Front Ave").addr2("Portland OR 97209")
+          .udate("03/15/24"),
   };
   std::mt19937 gen(1234);
   std::uniform_int_distribution<int> ch(0x20, 0x7E), high(0x80, 0xFF), len(0, 25), coin(0, 3);
@@ -38,8 +43,10 @@ std::string form_records() {
       for (int j = 0; j < n; ++j) s += coin(gen) == 0 ? ' ' : coin(gen) == 0 ? char(high(gen)) : char(ch(gen));
       return s;
     };
-    std::string phone = coin(gen) ? text(14) : "(   )___-____ ";
-    recs.push_back(rec(text(10), text(15), phone, text(3), text(25), text(25), text(20), text(8)));
+    std::string phone = coin(gen) ? text(14) : phone_template;
+    std::string last = text(10), first = text(15);
+    recs.push_back(record(last, first).phone(phone).categ(text(3)).addr1(text(25)).addr2(text(25)).addr3(text(20))
+                       .udate(text(8)));
   }
   static const char blanks[] = "                         ";
   recs.erase(std::remove_if(recs.begin(), recs.end(), [](const std::string &r) { return qkeycomp(r.data(), blanks) == 0; }),
@@ -58,20 +65,20 @@ std::string form_records() {
 
 // Export, then import into a file that does not exist yet: the same bytes, in both formats.
 TEST(tool_round_trip, export_then_import_gives_the_same_file) {
-  scratch d;
+  temp_dir d;
   std::string data = form_records();
   ASSERT_GT(data.size(), 200u * RECLEN);
-  spit(d.file("rostra.dbf"), data);
+  write_file(d.file("rostra.dbf"), data);
   for (const char *format : {"vcard", "csv"}) {
     tool_result ex = run_tool({"export", "--format", format}, d.path);
     ASSERT_EQ(ex.code, 0) << ex.err;
     EXPECT_EQ(ex.err, "");
     EXPECT_NE(ex.out.find("M\xC3\xBCller"), std::string::npos);
-    spit(d.file("out"), ex.out);
+    write_file(d.file("out"), ex.out);
     std::string target = std::string("new-") + format + ".dbf";
     tool_result im = run_tool({"import", "--format", format, "--data", target, "out"}, d.path);
     ASSERT_EQ(im.code, 0) << im.err;
-    EXPECT_EQ(slurp(d.file(target)) == data, true) << format;
+    EXPECT_EQ(read_file(d.file(target)) == data, true) << format;
     EXPECT_EQ(im.out, std::to_string(data.size() / RECLEN) + " added, 0 replaced, 0 kept, 0 refused\n");
   }
 }
@@ -79,27 +86,28 @@ TEST(tool_round_trip, export_then_import_gives_the_same_file) {
 // An existing name (case ignored) is kept and reported, or replaced with --replace; a dry
 // run reports the same and leaves the file alone.
 TEST(tool_import, existing_names_kept_or_replaced) {
-  scratch d;
-  std::string old = rec("SMITH", "JOHN", "(555)111-1111") + rec("WEST", "AL");
-  spit(d.file("rostra.dbf"), old);
-  spit(d.file("in.csv"), "Last name,First name,Phone\r\nsmith,john,(555)222-2222\r\nJONES,AMY,\r\n");
+  temp_dir d;
+  std::string old = record("SMITH", "JOHN").phone("(555)111-1111").udate("03/15/24") +
+                    record("WEST", "AL").phone(phone_template).udate("03/15/24");
+  write_file(d.file("rostra.dbf"), old);
+  write_file(d.file("in.csv"), "Last name,First name,Phone\r\nsmith,john,(555)222-2222\r\nJONES,AMY,\r\n");
 
   tool_result dry = run_tool({"import", "--format", "csv", "--replace", "--dry-run", "in.csv"}, d.path);
   EXPECT_EQ(dry.code, 0);
   EXPECT_NE(dry.out.find("replaced: smith, john (in.csv line 2)"), std::string::npos) << dry.out;
   EXPECT_NE(dry.out.find("dry run: 1 added, 1 replaced, 0 kept"), std::string::npos) << dry.out;
-  EXPECT_EQ(slurp(d.file("rostra.dbf")), old);
+  EXPECT_EQ(read_file(d.file("rostra.dbf")), old);
 
   tool_result keep = run_tool({"import", "--format", "csv", "in.csv"}, d.path);
   EXPECT_EQ(keep.code, 0) << keep.err;
   EXPECT_NE(keep.out.find("kept: smith, john (in.csv line 2)"), std::string::npos) << keep.out;
-  std::string jones = rec("JONES", "AMY", "", "", "", "", "", "");  // an empty phone value: a blank phone
-  EXPECT_EQ(slurp(d.file("rostra.dbf")), jones + old.substr(0, RECLEN) + old.substr(RECLEN));
+  std::string jones = record("JONES", "AMY");  // an empty phone value: a blank phone
+  EXPECT_EQ(read_file(d.file("rostra.dbf")), jones + old.substr(0, RECLEN) + old.substr(RECLEN));
 
   tool_result repl = run_tool({"import", "--format", "csv", "--replace", "in.csv"}, d.path);
   EXPECT_EQ(repl.code, 0) << repl.err;
-  EXPECT_EQ(slurp(d.file("rostra.dbf")),
-            jones + rec("smith", "john", "(555)222-2222", "", "", "", "", "") + old.substr(RECLEN));
+  EXPECT_EQ(read_file(d.file("rostra.dbf")),
+            jones + record("smith", "john").phone("(555)222-2222") + old.substr(RECLEN));
 }
 
 // Input that cannot be read at all: nothing imported, exit status 1, the data file as it
@@ -113,15 +121,15 @@ TEST(tool_import, unreadable_inputs_import_nothing) {
       {"csv", "Last name\r\n\"" + std::string(1100000, '\n'), "in line 2: a quoted value begun here runs over 1 MiB"},
   };
   for (const auto &c : cases) {
-    scratch d;
-    std::string old = rec("SMITH", "JOHN");
-    spit(d.file("rostra.dbf"), old);
-    spit(d.file("in"), c.input);
+    temp_dir d;
+    std::string old = record("SMITH", "JOHN").phone(phone_template).udate("03/15/24");
+    write_file(d.file("rostra.dbf"), old);
+    write_file(d.file("in"), c.input);
     tool_result r = run_tool({"import", "--format", c.format, "--rejects", "rej", "in"}, d.path);
     EXPECT_EQ(r.code, 1) << c.error;
     EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("nothing was imported"), std::string::npos) << r.err;
-    EXPECT_EQ(slurp(d.file("rostra.dbf")), old);
+    EXPECT_EQ(read_file(d.file("rostra.dbf")), old);
     EXPECT_EQ(std::system(("test $(ls -A " + d.path + " | wc -l) -eq 2").c_str()), 0) << "a file was left beside it";
   }
 }
@@ -134,21 +142,21 @@ TEST(tool_import, partial_import_and_the_rejects_file) {
   const std::string too_long = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Featherstonehaugh;Hugh;;;\r\nEND:VCARD\r\n";
   const std::string lacking = "BEGIN:VCARD\nVERSION:4.0\nN:Dvo\xC5\x99\xC3\xA1k;Anton;;;\nFN:Anton\n  Dvo\xC5\x99\xC3\xA1k\nEND:VCARD\n";
   const std::string cut = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Novak;Eva;;;\r\n";
-  scratch d;
-  std::string old = rec("SMITH", "JOHN");
-  spit(d.file("rostra.dbf"), old);
-  spit(d.file("in.vcf"), too_long + good + "\r\n" + lacking + cut);
-  std::string berg = rec("Berg", "Anna", "(612)555-0147", "", "", "", "", "");
+  temp_dir d;
+  std::string old = record("SMITH", "JOHN").phone(phone_template).udate("03/15/24");
+  write_file(d.file("rostra.dbf"), old);
+  write_file(d.file("in.vcf"), too_long + good + "\r\n" + lacking + cut);
+  std::string berg = record("Berg", "Anna").phone("(612)555-0147");
 
   tool_result strict = run_tool({"import", "--format", "vcard", "--strict", "in.vcf"}, d.path);
   EXPECT_EQ(strict.code, 1);
   EXPECT_NE(strict.err.find("3 record(s) refused; with --strict nothing was imported"), std::string::npos) << strict.err;
-  EXPECT_EQ(slurp(d.file("rostra.dbf")), old);
+  EXPECT_EQ(read_file(d.file("rostra.dbf")), old);
 
   tool_result dry = run_tool({"import", "--format", "vcard", "--dry-run", "--rejects", "rej.vcf", "in.vcf"}, d.path);
   EXPECT_EQ(dry.code, 2);
   EXPECT_NE(dry.out.find("dry run: 1 added, 0 replaced, 0 kept, 3 refused"), std::string::npos) << dry.out;
-  EXPECT_EQ(slurp(d.file("rostra.dbf")), old);
+  EXPECT_EQ(read_file(d.file("rostra.dbf")), old);
   EXPECT_NE(access(d.file("rej.vcf").c_str(), F_OK), 0);
 
   tool_result r = run_tool({"import", "--format", "vcard", "--rejects", "rej.vcf", "in.vcf"}, d.path);
@@ -158,17 +166,17 @@ TEST(tool_import, partial_import_and_the_rejects_file) {
             "rostra-tool: refused: in.vcf line 11: lname: character U+0159 \"\xC5\x99\" has no code page 437 form\n"
             "rostra-tool: refused: in.vcf line 17: the card begun here has no END:VCARD (file cut short?)\n");
   EXPECT_EQ(r.out, "1 added, 0 replaced, 0 kept, 3 refused\n3 refused record(s) written to rej.vcf\n");
-  EXPECT_EQ(slurp(d.file("rostra.dbf")), berg + old);
-  EXPECT_EQ(slurp(d.file("rej.vcf")), too_long + lacking + cut);
+  EXPECT_EQ(read_file(d.file("rostra.dbf")), berg + old);
+  EXPECT_EQ(read_file(d.file("rej.vcf")), too_long + lacking + cut);
 
   // Without the option, the report alone names them; everything there: status 0.
-  spit(d.file("more.csv"), "Last name,First name\r\nLee,Amy\r\nFeatherstonehaugh,Hugh\r\n");
+  write_file(d.file("more.csv"), "Last name,First name\r\nLee,Amy\r\nFeatherstonehaugh,Hugh\r\n");
   r = run_tool({"import", "--format", "csv", "more.csv"}, d.path);
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.err.find("refused: more.csv line 3: lname:"), std::string::npos) << r.err;
   r = run_tool({"import", "--format", "csv", "--rejects", "rej.csv", "more.csv"}, d.path);
-  EXPECT_EQ(slurp(d.file("rej.csv")), "Last name,First name\r\nFeatherstonehaugh,Hugh\r\n");  // the header first
-  spit(d.file("fine.csv"), "Last name,First name\r\nWest,Al\r\n");
+  EXPECT_EQ(read_file(d.file("rej.csv")), "Last name,First name\r\nFeatherstonehaugh,Hugh\r\n");  // the header first
+  write_file(d.file("fine.csv"), "Last name,First name\r\nWest,Al\r\n");
   r = run_tool({"import", "--format", "csv", "fine.csv"}, d.path);
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -180,12 +188,12 @@ TEST(tool_import, partial_import_and_the_rejects_file) {
 // Nothing of an input file reaches the terminal raw: column names, property names and
 // values in the report are escaped.
 TEST(tool_import, hostile_input_never_reaches_the_terminal) {
-  scratch d;
+  temp_dir d;
   const std::string evil = "\x1b]2;owned\x07\x1b[2J\xC2\x9B" "31m";
-  spit(d.file("in.csv"), "Last name," + evil + "\r\nSmith,x\r\n" + evil + "\r\nM\x9b" "ller,y\r\n");
-  spit(d.file("in.vcf"), "BEGIN:VCARD\r\nVERSION:" + evil + "\r\nN:A;B\r\nX-" + evil + ":1\r\nEND:VCARD\r\n" +
-                             evil + ":\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nN:" + evil + ";x\r\nEND:VCARD\r\n" +
-                             "BEGIN:VCARD\r\nVERSION:3.0\r\nN:M\x9b" "ller;x\r\nEND:VCARD\r\n");
+  write_file(d.file("in.csv"), "Last name," + evil + "\r\nSmith,x\r\n" + evil + "\r\nM\x9b" "ller,y\r\n");
+  write_file(d.file("in.vcf"), "BEGIN:VCARD\r\nVERSION:" + evil + "\r\nN:A;B\r\nX-" + evil + ":1\r\nEND:VCARD\r\n" +
+                                   evil + ":\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nN:" + evil + ";x\r\nEND:VCARD\r\n" +
+                                   "BEGIN:VCARD\r\nVERSION:3.0\r\nN:M\x9b" "ller;x\r\nEND:VCARD\r\n");
   for (const char *format : {"csv", "vcard"}) {
     tool_result r = run_tool({"import", "--format", format, std::string("in.") + (format[0] == 'c' ? "csv" : "vcf")}, d.path);
     EXPECT_EQ(r.code, 2) << r.err;
@@ -199,26 +207,28 @@ TEST(tool_import, hostile_input_never_reaches_the_terminal) {
 
 // A running program holds the data file's lock: the import refuses and changes nothing.
 TEST(tool_import, refuses_while_another_program_holds_the_file) {
-  scratch d;
-  std::string old = rec("SMITH", "JOHN");
-  spit(d.file("rostra.dbf"), old);
-  spit(d.file("in.csv"), "Last name\r\nJONES\r\n");
+  temp_dir d;
+  std::string old = record("SMITH", "JOHN").phone(phone_template).udate("03/15/24");
+  write_file(d.file("rostra.dbf"), old);
+  write_file(d.file("in.csv"), "Last name\r\nJONES\r\n");
   int fd = ::open(d.file("rostra.dbf").c_str(), O_RDONLY);
   ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
   tool_result r = run_tool({"import", "--format", "csv", "in.csv"}, d.path);
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("rostra.dbf is in use by another program"), std::string::npos) << r.err;
-  EXPECT_EQ(slurp(d.file("rostra.dbf")), old);
+  EXPECT_EQ(read_file(d.file("rostra.dbf")), old);
   ::close(fd);
   r = run_tool({"import", "--format", "csv", "in.csv"}, d.path);  // free again: it goes in
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(slurp(d.file("rostra.dbf")), rec("JONES", "", "(   )___-____ ", "", "", "", "", "") + old);
+  EXPECT_EQ(read_file(d.file("rostra.dbf")), record("JONES").phone(phone_template) + old);
 }
 
 TEST(tool_query, names_and_phone_numbers) {
-  scratch d;
-  spit(d.file("rostra.dbf"), rec("SMITH", "John", "(212)555-1234", "F", "1 Main St") + rec("SMITHSON", "Ann") +
-                                 rec("LEE", "Amy", "(   )555-9876 "));
+  temp_dir d;
+  write_file(d.file("rostra.dbf"),
+             record("SMITH", "John").categ("F").phone("(212)555-1234").addr1("1 Main St").udate("03/15/24") +
+                 record("SMITHSON", "Ann").phone(phone_template).udate("03/15/24") +
+                 record("LEE", "Amy").phone("(   )555-9876 ").udate("03/15/24"));
   struct { std::vector<std::string> args; int code; const char *out; } cases[] = {
       {{"query", "smith"}, 0, "SMITH\tJohn\tF\t(212)555-1234\t1 Main St\t\t\t03/15/24\nSMITHSON\tAnn\t\t\t\t\t\t03/15/24\n"},
       {{"query", "john smith"}, 0, "SMITH\tJohn\tF\t(212)555-1234\t1 Main St\t\t\t03/15/24\n"},
@@ -240,7 +250,7 @@ TEST(tool_query, names_and_phone_numbers) {
 }
 
 TEST(tool_usage, help_version_and_exit_codes) {
-  scratch d;
+  temp_dir d;
   struct { std::vector<std::string> args; int code; const char *text; } cases[] = {
       {{"--help"}, 0, "Usage: rostra-tool export"},
       {{"import", "--help"}, 0, "Usage: rostra-tool export"},
@@ -268,12 +278,12 @@ TEST(tool_usage, help_version_and_exit_codes) {
 // A data file that is not whole records is refused by the import (a save would drop the
 // rest); export still writes the whole ones and says so.
 TEST(tool_import, partial_last_record_is_not_saved_over) {
-  scratch d;
-  std::string odd = rec("SMITH", "JOHN") + "0123456789";
-  spit(d.file("rostra.dbf"), odd);
-  spit(d.file("in.csv"), "Last name\r\nJONES\r\n");
+  temp_dir d;
+  std::string odd = record("SMITH", "JOHN").phone(phone_template).udate("03/15/24") + "0123456789";
+  write_file(d.file("rostra.dbf"), odd);
+  write_file(d.file("in.csv"), "Last name\r\nJONES\r\n");
   tool_result r = run_tool({"import", "--format", "csv", "in.csv"}, d.path);
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("ends in a partial record (10 bytes after record 1)"), std::string::npos) << r.err;
-  EXPECT_EQ(slurp(d.file("rostra.dbf")), odd);
+  EXPECT_EQ(read_file(d.file("rostra.dbf")), odd);
 }

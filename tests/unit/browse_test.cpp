@@ -14,7 +14,8 @@ std::string name(int i) {
 
 std::string book(int count) {
   std::string s;
-  for (int i = 1; i <= count; ++i) s += record(name(i), "First", "(555)123-4567", "1 Main Street", "Springfield");
+  for (int i = 1; i <= count; ++i)
+    s += record(name(i), "First").phone("(555)123-4567").addr1("1 Main Street").addr2("Springfield");
   return s;
 }
 
@@ -139,8 +140,13 @@ TEST(Delete, EmptyListStaysEmptyAndUnchanged) {
 }
 
 TEST(ListLine, FieldsAreCutToTheirColumns) {
-  std::string r = record("ABCDEFGHIJ", "FIRSTNAMEFIRSTN", "(123)456-7890X", "STREET-ADDRESS-OF-25-CHAR", "CITY-AND-ZIP-CODE-25-CHAR",
-                         "CAT", "COUNTRY", "01/02/03");
+  std::string r = record("ABCDEFGHIJ", "FIRSTNAMEFIRSTN")
+                      .categ("CAT")
+                      .phone("(123)456-7890X")
+                      .addr1("STREET-ADDRESS-OF-25-CHAR")
+                      .addr2("CITY-AND-ZIP-CODE-25-CHAR")
+                      .addr3("COUNTRY")
+                      .udate("01/02/03");
   r[20] = '\0';  // a NUL inside the shown part of the first name ends it there
   browse(r, {});
   std::string line = hl::text(2, 7, 78);

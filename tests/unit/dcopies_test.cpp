@@ -61,13 +61,13 @@ TEST_F(DCopies, HangUpCopyNeverGoesOverAFileOrThroughALink) {
   ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
   ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
   ASSERT_EQ(chown(home.c_str(), 65534, 65534), 0);
-  put(book, old);
-  put(mine, "the victim's own file, newer than the data file");
+  write_file(book, old);
+  write_file(mine, "the victim's own file, newer than the data file");
   ASSERT_EQ(chown(book.c_str(), 65534, 65534), 0);
   ASSERT_EQ(chown(mine.c_str(), 65534, 65534), 0);
   ASSERT_EQ(symlink(mine.c_str(), (book + ".save").c_str()), 0);
   ASSERT_EQ(lchown((book + ".save").c_str(), 65533, 65533), 0);
-  put(book + ".save.5", "theirs");
+  write_file(book + ".save.5", "theirs");
   ASSERT_EQ(chown((book + ".save.5").c_str(), 65533, 65533), 0);
   int code = as_nobody([&] {
     if (pc::fkept(book.c_str())) return 1;
@@ -75,14 +75,14 @@ TEST_F(DCopies, HangUpCopyNeverGoesOverAFileOrThroughALink) {
     return pc::fkept(book.c_str()) ? 0 : 3;
   });
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(slurp(mine), "the victim's own file, newer than the data file");
+  EXPECT_EQ(read_file(mine), "the victim's own file, newer than the data file");
   EXPECT_EQ(fs::read_symlink(book + ".save"), mine);
-  EXPECT_EQ(slurp(book + ".save.1"), data);
+  EXPECT_EQ(read_file(book + ".save.1"), data);
   struct stat st;
   ASSERT_EQ(stat((book + ".save.1").c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 65534u);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
-  EXPECT_EQ(slurp(book), old);
+  EXPECT_EQ(read_file(book), old);
   EXPECT_EQ(names_in(shared), (std::set<std::string>{"book.dbf", "book.dbf.save", "book.dbf.save.1", "book.dbf.save.5"}));
 }
 
@@ -92,13 +92,13 @@ TEST_F(DCopies, HangUpCopyGoesToTheFallbackPlace) {
   std::string gone = fs::canonical(dir).string() + "/gone", book = gone + "/book.dbf";
   std::string copies = dir + "/state/rostra/" + escaped(book) + ".save";
   fs::create_directory(gone);
-  put(book, records(3, 99));
+  write_file(book, records(3, 99));
   EXPECT_EQ(load(book), records(3, 99));  // the start, while the directory is there
   fs::remove_all(gone);
   ASSERT_EQ(hang_up(book, records(2, 1)), 0);
   ASSERT_EQ(hang_up(book, records(1, 2)), 0);
-  EXPECT_EQ(slurp(copies), records(2, 1));
-  EXPECT_EQ(slurp(copies + ".1"), records(1, 2));
+  EXPECT_EQ(read_file(copies), records(2, 1));
+  EXPECT_EQ(read_file(copies + ".1"), records(1, 2));
   EXPECT_EQ(pc::fkept(book.c_str()), 1);
   struct stat st;
   ASSERT_EQ(stat((dir + "/state/rostra").c_str(), &st), 0);
@@ -113,14 +113,14 @@ TEST_F(DCopies, HangUpCopyGoesToTheFallbackPlace) {
   fs::create_directory(dir + "/state");
   ASSERT_EQ(chown((dir + "/state").c_str(), 65534, 65534), 0);
   fs::create_directory(closed);
-  put(book, records(3, 99));
+  write_file(book, records(3, 99));
   ASSERT_EQ(chown(book.c_str(), 65534, 65534), 0);
   EXPECT_EQ(as_nobody([&] {
               load(book);
               return hang_up(book, records(2, 1)) == 0 && pc::fkept(book.c_str()) ? 0 : 1;
             }),
             0);
-  EXPECT_EQ(slurp(copies), records(2, 1));
+  EXPECT_EQ(read_file(copies), records(2, 1));
   EXPECT_EQ(names_in(closed), std::set<std::string>{"book.dbf"});
 }
 
@@ -132,17 +132,17 @@ TEST_F(DCopies, AStartClearsAwayWhatKilledSavesLeft) {
   for (int k = 1; !killed_save(file, data, k, false); ++k) {
     ASSERT_LT(k, 50) << "the save never ends";
     left_behind = names_in(dir).size() - 1;
-    put(file, old);
+    write_file(file, old);
   }
   ASSERT_GT(left_behind, 2u) << "the kills left nothing to clear away";
   // Not the save's own: a link, a longer name, a save still running, someone else's file.
   ASSERT_EQ(symlink("data.dbf", (dir + "/.data.dbf.Linked").c_str()), 0);
-  put(dir + "/.data.dbf.Longer1", "x");
+  write_file(dir + "/.data.dbf.Longer1", "x");
   int running = open((dir + "/.data.dbf.Runnin").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
   ASSERT_EQ(flock(running, LOCK_EX | LOCK_NB), 0);
   std::set<std::string> kept{"data.dbf", ".data.dbf.Linked", ".data.dbf.Longer1", ".data.dbf.Runnin"};
   if (geteuid() == 0) {
-    put(dir + "/.data.dbf.Others", "x");
+    write_file(dir + "/.data.dbf.Others", "x");
     ASSERT_EQ(chown((dir + "/.data.dbf.Others").c_str(), 65534, 65534), 0);
     kept.insert(".data.dbf.Others");
   }
@@ -171,7 +171,7 @@ int in_place_story(const std::string &dir, const std::string &old, const std::st
   };
   if (mkdir(sub.c_str(), 0755) != 0 || mkdir(state.c_str(), 0700) != 0 || chown(state.c_str(), 65534, 65534) != 0)
     return bad("setting up");
-  put(target, old);
+  write_file(target, old);
   if (chown(target.c_str(), 65534, 65534) != 0 || chmod(target.c_str(), 0644) != 0) return bad("setting up");
   int fill = open((dir + "/filler").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
   std::string block(65536, 'x');
@@ -180,19 +180,19 @@ int in_place_story(const std::string &dir, const std::string &old, const std::st
   close(fill);
   if (as_nobody([&] { return save(target, data) == -1 && errno == ENOSPC ? 0 : 1; }) != 0)
     return bad("full disk: the save did not fail with ENOSPC");
-  if (slurp(target) != old || names_in(sub) != std::set<std::string>{"data.dbf"})
+  if (read_file(target) != old || names_in(sub) != std::set<std::string>{"data.dbf"})
     return bad("full disk: the old file was touched, or a file left beside it");
   if (fs::exists(copies) && !fs::is_empty(copies)) return bad("full disk: something left in the fallback place");
   unlink((dir + "/filler").c_str());
   for (int k = 1;; ++k) {
-    put(target, old);
+    write_file(target, old);
     bool done = killed_save(target, data, k, true);
-    std::string now = slurp(target), at = "killed before step " + std::to_string(k) + ": ";
+    std::string now = read_file(target), at = "killed before step " + std::to_string(k) + ": ";
     bool whole_copy = false, any_copy = false;
     if (fs::exists(copies))
       for (auto &e : fs::directory_iterator(copies))
         if (e.path().filename().string().find(".recover") != std::string::npos)
-          any_copy = true, whole_copy = whole_copy || slurp(e.path().string()) == data;
+          any_copy = true, whole_copy = whole_copy || read_file(e.path().string()) == data;
     if (now != old && now != data && !whole_copy)
       return bad(at + "a torn file of " + std::to_string(now.size()) + " bytes and no whole recovery copy");
     if (names_in(sub) != std::set<std::string>{"data.dbf"}) return bad(at + "a file left beside the data file");

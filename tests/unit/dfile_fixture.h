@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <set>
@@ -23,21 +22,13 @@
 #include "dfile.h"
 #include "dos.h"
 #include "headless.h"
+#include "testkit.h"
 
 namespace dft {
 
 namespace fs = std::filesystem;
 
 constexpr int rec = 120;
-
-inline std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void put(const std::string &path, const std::string &bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 inline std::set<std::string> names_in(const std::string &dir) {
   std::set<std::string> out;
@@ -103,16 +94,13 @@ class DFile : public ::testing::Test {
     handler_calls = 0;
     handler_answer = 1;
     pc::harderr(counting_handler);
-    char tmpl[] = "/tmp/dfile_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = tmp.path;
     file = dir + "/data.dbf";
     setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);  // the fallback place of copies
   }
   void TearDown() override {
     pc::io_fault = nullptr;
     unsetenv("XDG_STATE_HOME");
-    fs::remove_all(dir);
   }
   void fault(pc::io_op op, int err, int from = 1, int times = 1) {
     plan.op = op;
@@ -122,6 +110,7 @@ class DFile : public ::testing::Test {
     std::fill(std::begin(plan.calls), std::end(plan.calls), 0);
     pc::io_fault = planned_fault;
   }
+  temp_dir tmp{"dfile_test"};  // removed after TearDown
   std::string dir, file;
 };
 

@@ -12,7 +12,7 @@ using namespace dft;
 TEST_F(DFile, RoundTripKeepsEveryByteValue) {
   std::string data = records(3);  // 0..255 and on: CR, LF, 1Ah and 0 among them
   ASSERT_EQ(save(file, data), 0);
-  EXPECT_EQ(slurp(file), data);
+  EXPECT_EQ(read_file(file), data);
   int error = -1;
   EXPECT_EQ(load(file, &error), data);
   EXPECT_EQ(error, 0);
@@ -21,7 +21,7 @@ TEST_F(DFile, RoundTripKeepsEveryByteValue) {
 TEST_F(DFile, ReadGivesWholeRecordsOnly) {
   for (int len : {0, 119, 120, 121, 250}) {
     std::string bytes = records(3).substr(0, std::size_t(len));
-    put(file, bytes);
+    write_file(file, bytes);
     int error = -1;
     EXPECT_EQ(load(file, &error), bytes.substr(0, std::size_t(len / rec * rec))) << len;
     EXPECT_EQ(error, 0) << len;
@@ -57,13 +57,13 @@ TEST_F(DFile, FailedSaveKeepsOldFile) {
   std::string old = records(5, 99);
   std::string data = records(2000, 3);  // four writes of the write buffer
   for (auto &c : cases) {
-    put(file, old);
+    write_file(file, old);
     fault(c.op, c.err, c.from, c.times);
     errno = 0;
     int r = save(file, data);
     EXPECT_EQ(r, c.op == pc::io_op::open ? -2 : -1) << c.what;
     EXPECT_EQ(errno, c.err > 0 ? c.err : ENOSPC) << c.what;
-    EXPECT_EQ(slurp(file), old) << c.what;
+    EXPECT_EQ(read_file(file), old) << c.what;
     EXPECT_EQ(names_in(dir), std::set<std::string>{"data.dbf"}) << c.what;
     EXPECT_EQ(handler_calls, 0) << c.what << ": an error that will not pass is not retried";
   }
@@ -85,11 +85,11 @@ TEST_F(DFile, PassingErrorsAreRetried) {
   };
   std::string data = records(2000, 5);
   for (auto &c : cases) {
-    put(file, records(5, 99));
+    write_file(file, records(5, 99));
     handler_calls = 0;
     fault(c.op, c.err, c.from, c.times);
     EXPECT_EQ(save(file, data), 0) << c.what;
-    EXPECT_EQ(slurp(file), data) << c.what;
+    EXPECT_EQ(read_file(file), data) << c.what;
     EXPECT_EQ(handler_calls, c.handler) << c.what;
     EXPECT_EQ(names_in(dir), std::set<std::string>{"data.dbf"}) << c.what;
   }
@@ -112,19 +112,19 @@ TEST_F(DFile, RetriesEnd) {
     handler_calls = 0;
     handler_answer = c.answer;
     if (c.esc) hl::key(27);
-    put(file, old);
+    write_file(file, old);
     fault(pc::io_op::write, EAGAIN, 1, -1);
     EXPECT_EQ(save(file, records(10)), -1) << c.what;
     EXPECT_EQ(handler_calls, c.handler) << c.what;
     EXPECT_EQ(hl::keys_left(), 0) << c.what;
-    EXPECT_EQ(slurp(file), old) << c.what;
+    EXPECT_EQ(read_file(file), old) << c.what;
     EXPECT_EQ(names_in(dir), std::set<std::string>{"data.dbf"}) << c.what;
   }
 }
 
 TEST_F(DFile, ReadFaults) {
   std::string data = records(4);
-  put(file, data);
+  write_file(file, data);
 
   fault(pc::io_op::open, EIO);
   errno = 0;
@@ -156,20 +156,20 @@ TEST_F(DFile, ReadFaults) {
 TEST_F(DFile, SymlinkIsFollowed) {
   fs::create_directory(dir + "/a");
   fs::create_directory(dir + "/b");
-  put(dir + "/b/real.dbf", records(2, 99));
+  write_file(dir + "/b/real.dbf", records(2, 99));
   std::string link = dir + "/a/link.dbf";
   ASSERT_EQ(symlink("../b/real.dbf", link.c_str()), 0);
   std::string data = records(3, 1);
   ASSERT_EQ(save(link, data), 0);
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(fs::read_symlink(link), "../b/real.dbf");
-  EXPECT_EQ(slurp(dir + "/b/real.dbf"), data);
+  EXPECT_EQ(read_file(dir + "/b/real.dbf"), data);
   EXPECT_EQ(names_in(dir + "/a"), std::set<std::string>{"link.dbf"});
   EXPECT_EQ(names_in(dir + "/b"), std::set<std::string>{"real.dbf"});
 }
 
 TEST_F(DFile, ModeAndOwnerKept) {
-  put(file, records(1));
+  write_file(file, records(1));
   ASSERT_EQ(chmod(file.c_str(), 0640), 0);
   bool root = geteuid() == 0;
   if (root) {
@@ -229,7 +229,7 @@ TEST_F(DFile, PermissionsOfDirectoryAndFile) {
   ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
   fs::create_directory(sub);
   for (auto &c : cases) {
-    put(target, old);
+    write_file(target, old);
     ASSERT_EQ(chown(target.c_str(), c.file_writable ? 65534 : 0, 0), 0);
     ASSERT_EQ(chmod(target.c_str(), 0644), 0);
     ASSERT_EQ(chmod(sub.c_str(), c.dir_writable ? 0777 : 0755), 0);
@@ -239,7 +239,7 @@ TEST_F(DFile, PermissionsOfDirectoryAndFile) {
       return r == -2 && errno == EACCES ? 0 : 2;
     });
     EXPECT_EQ(code, 0) << c.what;
-    EXPECT_EQ(slurp(target), c.saves ? data : old) << c.what;
+    EXPECT_EQ(read_file(target), c.saves ? data : old) << c.what;
     EXPECT_EQ(names_in(sub), std::set<std::string>{"data.dbf"}) << c.what;
   }
 }
@@ -252,9 +252,9 @@ TEST_F(DFile, FullFileSystem) {
     if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") != 0)
       _exit(77);
-    put(file, old);
+    write_file(file, old);
     int r = save(file, records(2000, 3));
-    bool ok = r == -1 && errno == ENOSPC && slurp(file) == old &&
+    bool ok = r == -1 && errno == ENOSPC && read_file(file) == old &&
               names_in(dir) == std::set<std::string>{"data.dbf"};
     _exit(ok ? 0 : 1);
   }

@@ -156,7 +156,7 @@ TEST(AddForm, StoresWhatTheBlankFormShows) {
   run("", K{'A'} + typed("NEW") + K{F3});
   EXPECT_EQ(w, 1);
   ASSERT_NE(HEAD, nullptr);
-  EXPECT_EQ(rec(HEAD), record("NEW", "", PHONE, "", "", "", "", today_text()));
+  EXPECT_EQ(rec(HEAD), record("NEW").phone(PHONE).udate(today_text()));
   EXPECT_EQ(CURR, HEAD);
   EXPECT_EQ(change_sw, 1);
   EXPECT_EQ(hl::text(2, 7, 3), "NEW");  // the list is redrawn with it
@@ -190,7 +190,7 @@ TEST(AddForm, TwoStoresThenEscRedrawAroundTheSecond) {
 }
 
 TEST(AddForm, ExistingKeyIsAskedAbout) {
-  std::string file = record("ADAMS") + record("JONES", "", "(111)") + record("ZED");
+  std::string file = record("ADAMS") + record("JONES").phone("(111)") + record("ZED");
   for (int answer : {'N', 'Y'}) {
     run(file, K{'A'} + typed("jones") + K{DOWN, DOWN, DOWN} + typed("(222)") +
                   K{F3, answer});
@@ -199,8 +199,8 @@ TEST(AddForm, ExistingKeyIsAskedAbout) {
     EXPECT_EQ(list_names().size(), 3u);
     ASSERT_NE(CURR, nullptr);
     EXPECT_EQ(CURR, HEAD->next);
-    std::string expect = answer == 'Y' ? record("jones", "", "(222)___-____ ", "", "", "", "", today_text())
-                                       : record("JONES", "", "(111)");
+    std::string expect = answer == 'Y' ? record("jones").phone("(222)___-____ ").udate(today_text())
+                                       : record("JONES").phone("(111)");
     EXPECT_EQ(rec(CURR), expect);
     EXPECT_EQ(change_sw, 1);
     EXPECT_EQ(row, 8);  // the list was redrawn with the bar on it
@@ -241,7 +241,8 @@ TEST(AddForm, NoMemoryStoresNothing) {
 }
 
 TEST(ChangeForm, ShowsTheCurrentRecord) {
-  run(record("ADAMS", "Ann", "(555)123-4567", "1 Main St", "Town", "VIP", "", "01/02/89"), {13});
+  run(record("ADAMS", "Ann").categ("VIP").phone("(555)123-4567").addr1("1 Main St").addr2("Town").udate("01/02/89"),
+      {13});
   EXPECT_EQ(hl::text(42, 6, 17), "  Change Record  ");
   EXPECT_EQ(hl::text(27, 20, 44), "F1 help           F2  store & change next   ");
   EXPECT_EQ(hl::text(50, 9, 10), "ADAMS     ");
@@ -270,7 +271,7 @@ TEST(ChangeForm, NewNameMovesTheRecordAndF2ShowsTheNext) {
 TEST(ChangeForm, F2OnTheLastRecordShowsItAgain) {
   run(record("ADAMS") + record("JONES"), K{DOWN, 'C', DOWN, DOWN} + typed("VIP") + K{F2});
   EXPECT_EQ(CURR, TAIL);
-  EXPECT_EQ(rec(CURR), record("JONES", "", "", "", "", "VIP"));
+  EXPECT_EQ(rec(CURR), record("JONES").categ("VIP"));
   EXPECT_EQ(hl::text(50, 9, 10), "JONES     ");
   EXPECT_EQ(hl::text(50, 11, 3), "VIP");
   EXPECT_EQ(list_names().size(), 2u);
@@ -303,7 +304,7 @@ TEST(ChangeForm, EmptyListChangesNothing) {
 }
 
 TEST(ChangeForm, NoMemoryKeepsTheRecord) {
-  std::string file = record("ADAMS", "", "(111)") + record("JONES");
+  std::string file = record("ADAMS").phone("(111)") + record("JONES");
   run(file, K{});
   qalloc_limit = 0;
   more(d400_change, typed("L") + K{F2});
@@ -322,13 +323,13 @@ TEST(ChangeForm, NoMemoryKeepsTheRecord) {
 }
 
 TEST(ChangeForm, ExistingKeyAnsweredKeepsOrReplaces) {
-  std::string adams = record("ADAMS", "", "(111)"), jones = record("JONES", "", "(222)"), zed = record("ZED");
+  std::string adams = record("ADAMS").phone("(111)"), jones = record("JONES").phone("(222)"), zed = record("ZED");
   run(adams + jones + zed, K{13} + typed("JONES") + K{F3, 'N'});
   EXPECT_EQ(w, 1);
   EXPECT_EQ(list_bytes(), adams + jones + zed);  // the record being changed is still there
   EXPECT_EQ(rec(CURR), jones);
   run(adams + jones + zed, K{13} + typed("JONES") + K{F3, 'Y'});
-  EXPECT_EQ(list_bytes(), record("JONES", "", "(111)") + zed);
+  EXPECT_EQ(list_bytes(), record("JONES").phone("(111)") + zed);
   EXPECT_EQ(CURR, HEAD);
   EXPECT_EQ(DISP, HEAD);
   EXPECT_EQ(hl::text(2, 7, 5), "JONES");
@@ -336,7 +337,7 @@ TEST(ChangeForm, ExistingKeyAnsweredKeepsOrReplaces) {
 }
 
 TEST(ChangeForm, ControlBytesShowAsCellsAndStoreBackUnchanged) {
-  std::string odd = record("ADAMS", "", "", std::string("A\x07") + "B\x08" + "C\n" + "D\r" + "E");
+  std::string odd = record("ADAMS").addr1(std::string("A\x07") + "B\x08" + "C\n" + "D\r" + "E");
   odd[20] = '\r';  // in the first name too
   std::string file = odd + record("JONES");
   run(file, K{13});

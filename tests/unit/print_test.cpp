@@ -81,14 +81,15 @@ class Print : public ::testing::Test {
 
 TEST_F(Print, LabelBytes) {
   const struct { const char *what; std::string rec, expect; } cases[] = {
-      {"plain", record("Berg", "Anna", "555-1234", "12   Main St", "Springfield", "F", "USA"),
+      {"plain",
+       record("Berg", "Anna").categ("F").phone("555-1234").addr1("12   Main St").addr2("Springfield").addr3("USA"),
        label(l40("Anna Berg"), l40("12   Main St"), l40("Springfield"), l40("USA"))},
       {"runs of blanks fold", record("Berg", "  Mary  Ann"), label(l40(" Mary Ann Berg"), l40(""), l40(""), l40(""))},
       {"blank first name", record("Berg"), label(l40(" Berg"), l40(""), l40(""), l40(""))},
       {"all blank", record(""), label(l40(" "), l40(""), l40(""), l40(""))},
-      {"star joins the names", record("*Northwest", "ern Supply", "", "1 Dock Rd"),
+      {"star joins the names", record("*Northwest", "ern Supply").addr1("1 Dock Rd"),
        label(l40("Northwestern Supply"), l40("1 Dock Rd"), l40(""), l40(""))},
-      {"NUL in an address", record("Berg", "Anna", "", std::string("12 Ma\0n St", 10), "", "", std::string("\0", 1)),
+      {"NUL in an address", record("Berg", "Anna").addr1(std::string("12 Ma\0n St", 10)).addr3(std::string("\0", 1)),
        label(l40("Anna Berg"), r40("12 Ma"), l40(""), r40(""))},
       {"NUL in the first name", record("Berg", std::string("An\0a", 4)), label(r40("An"), l40(""), l40(""), l40(""))},
   };
@@ -123,9 +124,21 @@ TEST_F(Print, Listing) {
   print_list();
   EXPECT_EQ(job(), heading() + ESC_AT) << "an empty list";
 
-  run(record("*Northwest", "ern Supply", "555-0001", "1 Dock Rd", "Suite 4", "B", "Portland", "01/02/24") +
-          record("Berg", "Anna", "555-1234", "12 Main St", "Springfield", "F", "USA", "12/31/23") +
-          record("Cole", "Ed", "", std::string("1 A\0B St", 8), "Elm", "X"),
+  run(record("*Northwest", "ern Supply")
+              .categ("B")
+              .phone("555-0001")
+              .addr1("1 Dock Rd")
+              .addr2("Suite 4")
+              .addr3("Portland")
+              .udate("01/02/24") +
+          record("Berg", "Anna")
+              .categ("F")
+              .phone("555-1234")
+              .addr1("12 Main St")
+              .addr2("Springfield")
+              .addr3("USA")
+              .udate("12/31/23") +
+          record("Cole", "Ed").categ("X").addr1(std::string("1 A\0B St", 8)).addr2("Elm"),
       {});
   today = may3;
   print_list();

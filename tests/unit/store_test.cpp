@@ -337,7 +337,7 @@ TEST(DataFile, ANewFileMadeMeanwhileIsNotReplaced) {
       pc::io_fault = nullptr;
       EXPECT_EQ(hl::keys_left(), 0) << "asked";
       EXPECT_EQ(saved, answer == 'y');
-      EXPECT_EQ(read_file(file), answer == 'y' ? "" : record("OTHER"));
+      EXPECT_EQ(read_file(file), answer == 'y' ? std::string() : record("OTHER"));
       EXPECT_EQ(std::system(("test $(ls -A " + d.path + " | wc -l) -eq 1").c_str()), 0) << "a file left beside";
       free_list();
     }
