@@ -2,41 +2,27 @@
 // change (moves, scrolls, forms) that is the same as one drawn afresh.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "fixture.h"
 #include "vt.h"
 
 namespace {
 
-class Bytes : public ::testing::Test {
+class Bytes : public e2e::test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/rostra-bytes-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    std::FILE *f = std::fopen((dir_ + "/data.dbf").c_str(), "w");
-    ASSERT_NE(f, nullptr);
+    test::SetUp();
+    std::string file;
     for (int i = 0; i < 40; ++i) {
-      char rec[160];
-      std::snprintf(rec, sizeof rec, "Name%02d    %-15s%-3s%-14s%-25s%-25s%-20s%-8s", i, "First",
-                    "CAT", "555-1234", "Street", "City", "Country", "01/01/25");
-      std::fwrite(rec, 1, 120, f);
+      char name[16];
+      std::snprintf(name, sizeof name, "Name%02d", i);
+      file += record(name, "First").categ("CAT").phone("555-1234").addr1("Street").addr2("City").addr3("Country")
+                  .udate("01/01/25");
     }
-    std::fclose(f);
-  }
-  void TearDown() override {
-    std::remove((dir_ + "/data.dbf").c_str());
-    rmdir(dir_.c_str());
-  }
-  vt::options opts() const {
-    vt::options o;
-    o.cwd = dir_;
-    o.args = {"data.dbf"};
-    return o;
+    write(file);
   }
   // The bytes one key makes the program send. The key goes right after the clock's update,
   // so the next update (a second later) is not among them.
@@ -49,7 +35,6 @@ class Bytes : public ::testing::Test {
     EXPECT_TRUE(s.quiet());
     return s.raw().substr(before);
   }
-  std::string dir_;
 };
 
 TEST_F(Bytes, OnlyChangedCellsAreSent) {

@@ -18,14 +18,16 @@
 #include "vt.h"
 
 namespace {
+// n records named N00000000 and on, all of one Ann of Springfield.
 std::string book(int n) {
   std::string s;
-  s.reserve(static_cast<std::size_t>(n) * 120);
-  char rec[121];
+  s.reserve(static_cast<std::size_t>(n) * RECLEN);
+  record r = record("", "Ann").categ("FRI").phone("(555)123-4567").addr1("1 Main Street").addr2("Springfield")
+                 .udate("12/01/26");
+  char name[16];
   for (int i = 0; i < n; ++i) {
-    std::snprintf(rec, sizeof rec, "N%08d %-15s%-3s%-14s%-25s%-25s%-20s%-8s", i, "Ann", "FRI", "(555)123-4567",
-                  "1 Main Street", "Springfield", "", "12/01/26");
-    s.append(rec, 120);
+    std::snprintf(name, sizeof name, "N%08d", i);
+    s += r.lname(name);
   }
   return s;
 }

@@ -2,55 +2,19 @@
 // a change and a find seen on the screen.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "fixture.h"
 #include "vt.h"
 
 namespace {
 
-std::string pad(const std::string &s, std::size_t width) { return (s + std::string(width, ' ')).substr(0, width); }
+using FormsE2E = e2e::test;
 
-std::string rec(const std::string &lname, const std::string &fname = "", const std::string &phone = "",
-                const std::string &udate = "") {
-  return pad(lname, 10) + pad(fname, 15) + pad("", 3) + pad(phone, 14) + pad("", 25) + pad("", 25) + pad("", 20) +
-         pad(udate, 8);
-}
-
-struct dir {
-  std::string path;
-  dir() {
-    char tmpl[] = "/tmp/rostra-e2e-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~dir() { std::filesystem::remove_all(path); }
-  void write(const std::string &name, const std::string &bytes) const {
-    std::ofstream(path + "/" + name, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string &name) const {
-    std::ifstream in(path + "/" + name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-};
-
-vt::options in(const dir &d) {
-  vt::options o;
-  o.cwd = d.path;
-  o.args = {"a.dbf"};
-  return o;
-}
-
-TEST(FormsE2E, AddTypedAtOnceIsStoredAndSaved) {
-  dir d;
-  d.write("a.dbf", rec("ADAMS"));
-  vt::session s(ROSTRA_BIN, in(d));
+TEST_F(FormsE2E, AddTypedAtOnceIsStoredAndSaved) {
+  write(record("ADAMS"), "a.dbf");
+  vt::session s(ROSTRA_BIN, opts("a.dbf"));
   ASSERT_TRUE(s.wait_text("ADAMS")) << s.dump();
   s.type("a");
   ASSERT_TRUE(s.wait_text("Add / Insert")) << s.dump();
@@ -59,7 +23,7 @@ TEST(FormsE2E, AddTypedAtOnceIsStoredAndSaved) {
   ASSERT_TRUE(s.wait_cell(52, 15, U'A')) << s.dump();
   ASSERT_TRUE(s.quiet());
   EXPECT_EQ(s.text(50, 12, 14), "(555)123-4567 ") << s.dump();
-  EXPECT_EQ(s.text(60, 9, 19), pad("", 18) + "║");
+  EXPECT_EQ(s.text(60, 9, 19), std::string(18, ' ') + "║");
   // The typed cells survive a resize: they are the form's data.
   s.resize(70, 20);
   ASSERT_TRUE(s.quiet());
@@ -73,17 +37,16 @@ TEST(FormsE2E, AddTypedAtOnceIsStoredAndSaved) {
   std::time_t now = std::time(nullptr);
   char date[16];
   std::strftime(date, sizeof date, "%m/%d/%y", std::localtime(&now));
-  std::string berg = pad("Berg", 10) + pad("Anna", 15) + pad("F", 3) + pad("(555)123-4567", 14) +
-                     pad("12 Main St", 25) + pad("Springfield", 25) + pad("USA", 20) + date;
-  EXPECT_EQ(d.read("a.dbf"), rec("ADAMS") + berg);
+  std::string berg = record("Berg", "Anna").categ("F").phone("(555)123-4567").addr1("12 Main St")
+                         .addr2("Springfield").addr3("USA").udate(date);
+  EXPECT_EQ(read("a.dbf"), record("ADAMS") + berg);
   s.key("Esc");
   EXPECT_EQ(s.wait_exit(), 0);
 }
 
-TEST(FormsE2E, ChangeMovesTheRecordAndFindLandsOnIt) {
-  dir d;
-  d.write("a.dbf", rec("ADAMS", "", "", "01/02/89") + rec("BERG"));
-  vt::session s(ROSTRA_BIN, in(d));
+TEST_F(FormsE2E, ChangeMovesTheRecordAndFindLandsOnIt) {
+  write(record("ADAMS").udate("01/02/89") + record("BERG"), "a.dbf");
+  vt::session s(ROSTRA_BIN, opts("a.dbf"));
   ASSERT_TRUE(s.wait_text("BERG")) << s.dump();
   s.key("Enter");
   ASSERT_TRUE(s.wait_text("Change Record")) << s.dump();

@@ -109,11 +109,12 @@ class Golden : public e2e::test {
  protected:
   void SetUp() override {
     test::SetUp();
-    write(e2e::record("Lindqvist", "Anna", "FRI", "(040)555-0101", "Storgatan 4", "Lund", "Sweden", "01/02/24") +
-          e2e::record("Okafor", "Chidi", "WRK", "(212)555-0144", "90 West Street", "New York NY 10006", "",
-                      "11/30/26") +
-          e2e::record("*Pine Hill", " Bakery", "SHO", "(503)555-0102", "8 Oak Row", "Portland OR 97205", "",
-                      "06/15/25"));
+    write(record("Lindqvist", "Anna").categ("FRI").phone("(040)555-0101").addr1("Storgatan 4").addr2("Lund")
+              .addr3("Sweden").udate("01/02/24") +
+          record("Okafor", "Chidi").categ("WRK").phone("(212)555-0144").addr1("90 West Street")
+              .addr2("New York NY 10006").udate("11/30/26") +
+          record("*Pine Hill", " Bakery").categ("SHO").phone("(503)555-0102").addr1("8 Oak Row")
+              .addr2("Portland OR 97205").udate("06/15/25"));
   }
 };
 

@@ -19,7 +19,8 @@ class Help : public e2e::test {
  protected:
   void SetUp() override {
     test::SetUp();
-    write(e2e::record("Lindqvist", "Anna", "FRI", "(040)555-0101", "Storgatan 4", "Lund", "Sweden", "01/02/24"));
+    write(record("Lindqvist", "Anna").categ("FRI").phone("(040)555-0101").addr1("Storgatan 4").addr2("Lund")
+              .addr3("Sweden").udate("01/02/24"));
   }
 };
 

@@ -43,9 +43,10 @@ TEST_F(PrintSpooler, LabelAndListingThroughARawQueue) {
   e2e::spooler cups;
   std::string why;
   ASSERT_TRUE(cups.start(why)) << why;
-  write(e2e::record("Berg", "Anna", "F", "555-1234", "12 Main St", "Springfield", "USA", "01/02/24") +
-        e2e::record("*Northwest", "ern Supply", "SUP", "(503)555-0188", "1200 NW Front Ave", "Portland OR", "",
-                    "03/04/24"));
+  write(record("Berg", "Anna").categ("F").phone("555-1234").addr1("12 Main St").addr2("Springfield").addr3("USA")
+            .udate("01/02/24") +
+        record("*Northwest", "ern Supply").categ("SUP").phone("(503)555-0188").addr1("1200 NW Front Ave")
+            .addr2("Portland OR").udate("03/04/24"));
   setenv("CUPS_SERVER", cups.socket().c_str(), 1);
   setenv("LPDEST", e2e::spooler::queue(), 1);
   vt::session s(ROSTRA_BIN, opts());

@@ -9,13 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 
+#include "fixture.h"
 #include "vt.h"
 
 namespace {
@@ -34,26 +33,24 @@ std::string upper_key(const std::string &rec) {
   return k;
 }
 
-TEST(Soak, RandomKeysAtFullSpeed) {
+using Soak = e2e::test;
+
+TEST_F(Soak, RandomKeysAtFullSpeed) {
   const char *env = std::getenv("ROSTRA_SOAK_SECONDS");
   const int seconds = env ? std::atoi(env) : 4;
-  char tmpl[] = "/tmp/rostra-soak-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
   {
-    std::ofstream out(dir + "/data.dbf", std::ios::binary);
-    char rec[121];
+    std::string file;
+    record r = record("", "Ann").categ("FRI").phone("(555)123-4567").addr1("1 Main Street").addr2("Springfield")
+                   .udate("12/01/26");
+    char name[16];
     for (int i = 0; i < 200; ++i) {
-      std::snprintf(rec, sizeof rec, "N%04d     %-15s%-3s%-14s%-25s%-25s%-20s%-8s", i * 5, "Ann", "FRI",
-                    "(555)123-4567", "1 Main Street", "Springfield", "", "12/01/26");
-      out.write(rec, 120);
+      std::snprintf(name, sizeof name, "N%04d", i * 5);
+      file += r.lname(name);
     }
+    write(file);
   }
   setenv("PATH", "/nonexistent", 1);  // no printer: L and P only show their message
-  vt::options o;
-  o.cwd = dir;
-  o.args = {"data.dbf"};
-  vt::session s(ROSTRA_BIN, o);
+  vt::session s(ROSTRA_BIN, opts());
   ASSERT_TRUE(s.wait_text("N0000")) << s.dump();
   ASSERT_TRUE(s.quiet());
   const long rss_start = rss_kb(s.pid());
@@ -98,10 +95,7 @@ TEST(Soak, RandomKeysAtFullSpeed) {
   s.key("Esc");
   EXPECT_EQ(s.wait_exit(10000), 0) << s.dump();
 
-  std::ifstream in(dir + "/data.dbf", std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string file = ss.str();
+  const std::string file = read();
   ASSERT_EQ(file.size() % 120, 0u);
   const long records = static_cast<long>(file.size() / 120);
   for (long i = 1; i < records; ++i)
@@ -113,6 +107,5 @@ TEST(Soak, RandomKeysAtFullSpeed) {
 #endif
   std::printf("soak: %d s, %ld keys, %ld records at the end, resident memory %ld kB -> %ld kB\n", seconds, keys,
               records, rss_start, rss_end);
-  std::filesystem::remove_all(dir);
 }
 }  // namespace

@@ -24,13 +24,6 @@ namespace e2e {
 
 namespace {
 
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 void pause_ms(int ms) { poll(nullptr, 0, ms); }
 
 // Runs a client of the scheduler (lpadmin, lpstat) on its socket; its exit status, and
@@ -39,7 +32,7 @@ int client(const std::string &socket, const std::string &args, std::string *said
   std::string out = socket + ".said";
   std::string cmd = "CUPS_SERVER='" + socket + "' " + args + " >'" + out + "' 2>&1";
   int status = std::system(cmd.c_str());
-  if (said) *said = slurp(out);
+  if (said) *said = read_file(out);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -51,27 +44,20 @@ const char *spooler::cupsd_path() {
   return nullptr;
 }
 
-spooler::spooler() {
-  char tmpl[] = "/tmp/rostra-cups-XXXXXX";
-  if (mkdtemp(tmpl)) dir_ = tmpl;
-}
+spooler::spooler() {}
 
-spooler::~spooler() {
-  stop();
-  if (!dir_.empty()) std::filesystem::remove_all(dir_);
-}
+spooler::~spooler() { stop(); }
 
 // The scheduler's errors and warnings, and what it wrote on its own output.
 std::string spooler::log() const {
-  std::istringstream all(slurp(dir_ + "/log/error_log"));
+  std::istringstream all(read_file(dir_ + "/log/error_log"));
   std::string text, line;
   while (std::getline(all, line))
     if (line.compare(0, 2, "E ") == 0 || line.compare(0, 2, "W ") == 0) text += line + "\n";
-  return text + slurp(dir_ + "/log/cupsd.out");
+  return text + read_file(dir_ + "/log/cupsd.out");
 }
 
 bool spooler::start(std::string &why) {
-  if (dir_.empty()) return why = "no temporary directory", false;
   for (const char *sub : {"bin", "bin/backend", "spool", "cache", "state", "tmp", "log", "jobs"})
     mkdir((dir_ + "/" + sub).c_str(), 0755);
   symlink("/usr/lib/cups/daemon", (dir_ + "/bin/daemon").c_str());
@@ -150,7 +136,7 @@ std::vector<std::string> spooler::jobs(std::size_t n) {
   }
   std::sort(names.begin(), names.end());
   std::vector<std::string> jobs;
-  for (const auto &name : names) jobs.push_back(slurp(name));
+  for (const auto &name : names) jobs.push_back(read_file(name));
   return jobs;
 }
 

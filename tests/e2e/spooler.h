@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "testkit.h"
+
 namespace e2e {
 
 class spooler {
@@ -27,7 +29,8 @@ class spooler {
   std::vector<std::string> jobs(std::size_t n);
 
  private:
-  std::string dir_;
+  temp_dir tmp_{"rostra-cups"};  // removed after the destructor has stopped the scheduler
+  std::string dir_ = tmp_.path;
   pid_t pid_ = -1;
   std::string log() const;
 };
