@@ -31,7 +31,6 @@ class Terminal : public e2e::test {
     // Keypad transmit mode is turned off again.
     EXPECT_GT(s.raw().rfind("\x1b[?1l"), s.raw().rfind("\x1b[?1h"));
   }
-  std::string dir_;
 };
 
 void expect_colour(const vt::session &s, int x, int y, int fg, int bg) {
