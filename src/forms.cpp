@@ -255,13 +255,13 @@ static int edit_key(int k) {
   int x = wherex(), y = wherey();
   switch (k) {
     case 8: key_bs(); break;
-    case 9: case 13: case 336: gotoxy(FIELD_COL, y + 1); break;
-    case 328: gotoxy(FIELD_COL, y - 1); break;
-    case 327: gotoxy(FIELD_COL, FIELD_ROW); break;
-    case 331: gotoxy(x - 1, y); break;
-    case 333: gotoxy(x + 1, y); break;
-    case 338: key_ins(); break;
-    case 339: key_del(); break;
+    case 9: case 13: case key::DOWN: gotoxy(FIELD_COL, y + 1); break;
+    case key::UP: gotoxy(FIELD_COL, y - 1); break;
+    case key::HOME: gotoxy(FIELD_COL, FIELD_ROW); break;
+    case key::LEFT: gotoxy(x - 1, y); break;
+    case key::RIGHT: gotoxy(x + 1, y); break;
+    case key::INS: key_ins(); break;
+    case key::DEL: key_del(); break;
     default: return 0;
   }
   return 1;
@@ -335,9 +335,9 @@ static void add_store() {
 static int add_keys(int k) {
   PREV = CURR;
   switch (k) {
-    case 315: help_sw = 2; b200_help(); return 1;
-    case 316: add_store(); qsubfil(); return 1;
-    case 317: add_store(); cont_sw = 0; return 1;
+    case key::F1: help_sw = 2; b200_help(); return 1;
+    case key::F2: add_store(); qsubfil(); return 1;
+    case key::F3: add_store(); cont_sw = 0; return 1;
   }
   return 0;
 }
@@ -391,15 +391,15 @@ static void change_store() {
 // The change form's own keys; with an empty list F2 and F3 store nothing.
 static int change_keys(int k) {
   switch (k) {
-    case 315: help_sw = 3; b200_help(); return 1;
-    case 316:
+    case key::F1: help_sw = 3; b200_help(); return 1;
+    case key::F2:
       if (!CURR) return 1;
       change_store();
       if (CURR->next) CURR = CURR->next;
       display_change();
       temp_sw = change_sw = 1;
       return 1;
-    case 317:
+    case key::F3:
       cont_sw = 0;
       if (!CURR) return 1;
       change_store();
@@ -474,7 +474,7 @@ void qfind() {
 
 // The find form's one key of its own: F5 searches and closes the form.
 static int find_keys(int k) {
-  if (k != 319) return 0;
+  if (k != key::F5) return 0;
   qfind();
   temp_sw = change_sw = 1;
   cont_sw = 0;

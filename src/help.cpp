@@ -240,11 +240,11 @@ void b200_help() {
   fill_help();
   fill_help_x(hn, maxh);
   disp_help_text(hn);
-  for (int key = qgetkey(); key != 27; key = qgetkey()) {
-    if (key == 329 && hn > 11) {
+  for (int k = qgetkey(); k != 27; k = qgetkey()) {
+    if (k == key::PGUP && hn > 11) {
       hn -= 12;
       disp_help_text(hn);
-    } else if (key == 337 && hn + 12 < maxh) {
+    } else if (k == key::PGDN && hn + 12 < maxh) {
       hn += 12;
       disp_help_text(hn);
     }

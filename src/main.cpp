@@ -51,8 +51,8 @@ void a100_init() {
 }
 
 // Hands one key of the main screen to its command.
-static void dispatch(int key) {
-  switch (key) {
+static void dispatch(int k) {
+  switch (k) {
     case 'S': case 's':
       if (save_to_disk()) change_sw = 0;
       break;
@@ -61,10 +61,10 @@ static void dispatch(int key) {
     case 'A': case 'a': c300_add(); break;
     case 'F': case 'f': f600_find(); break;
     case 'H': case 'h': help_sw = 1; b200_help(); break;
-    case 328: g700_up(); break;
-    case 329: i800_pgup(); break;
-    case 336: h750_down(); break;
-    case 337: j900_pgdn(); break;
+    case key::UP: g700_up(); break;
+    case key::PGUP: i800_pgup(); break;
+    case key::DOWN: h750_down(); break;
+    case key::PGDN: j900_pgdn(); break;
     case 'L': case 'l':
       if (check_printer()) print_label();
       break;

@@ -42,14 +42,14 @@ keydecoder::keydecoder() {
   const struct { const char *seq; int code; } csi_keys[] = {
       {"1~", key::HOME}, {"4~", key::END},  {"7~", key::HOME}, {"8~", key::END},
       {"2~", key::INS},  {"3~", key::DEL},  {"5~", key::PGUP}, {"6~", key::PGDN},
-      {"11~", 315}, {"12~", 316}, {"13~", 317}, {"14~", 318}, {"15~", 319},
-      {"17~", 320}, {"18~", 321}, {"19~", 322}, {"20~", 323}, {"21~", 324},
-      {"[A", 315},  {"[B", 316},  {"[C", 317},  {"[D", 318},  {"[E", 319}};
+      {"11~", key::F1}, {"12~", key::F2}, {"13~", key::F3}, {"14~", key::F4}, {"15~", key::F5},
+      {"17~", key::F6}, {"18~", key::F7}, {"19~", key::F8}, {"20~", key::F9}, {"21~", key::F10},
+      {"[A", key::F1},  {"[B", key::F2},  {"[C", key::F3},  {"[D", key::F4},  {"[E", key::F5}};
   for (const auto &k : csi_keys) add(csi + k.seq, k.code);
-  add(ss3 + "P", 315);
-  add(ss3 + "Q", 316);
-  add(ss3 + "R", 317);
-  add(ss3 + "S", 318);
+  add(ss3 + "P", key::F1);
+  add(ss3 + "Q", key::F2);
+  add(ss3 + "R", key::F3);
+  add(ss3 + "S", key::F4);
   add(ss3 + "M", 13);  // keypad Enter
   add(csi + "23~", key::F11);
   add(csi + "24~", key::F12);

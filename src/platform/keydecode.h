@@ -7,15 +7,9 @@
 #include <utility>
 #include <vector>
 
-namespace pc {
+#include "keys.h"
 
-// Program key codes of the extended keys (256 + scan code) and of Ctrl-Space. UNKNOWN is
-// a key the terminal sent that has no code of DOS's: no command handles it.
-namespace key {
-constexpr int F1 = 315, F10 = 324, HOME = 327, UP = 328, PGUP = 329, LEFT = 331, RIGHT = 333,
-              END = 335, DOWN = 336, PGDN = 337, INS = 338, DEL = 339, CTRL_SPACE = 259,
-              SHIFT_TAB = 256 + 15, F11 = 256 + 133, F12 = 256 + 134, UNKNOWN = 256 + 255;
-}
+namespace pc {
 
 class keydecoder {
  public:

@@ -3,9 +3,13 @@
 
 #include <cstdio>
 
+#include "keys.h"
 #include "machine.h"
 
 namespace {
+
+using namespace pc::key;
+
 std::string name(int i) {
   char b[16];
   std::snprintf(b, sizeof b, "R%02d", i);
@@ -59,15 +63,15 @@ void expect_view(const view &want, const char *msg = nullptr) {
 
 TEST(Navigation, PagesThroughThirtyRecords) {
   const struct { std::vector<int> keys; view v; const char *msg; } cases[] = {
-      {{337}, {15, 15, 7, 28}, ""},
-      {{337, 337}, {29, 29, 7, 30}, ""},
-      {{337, 337, 337}, {30, 30, 7, 30}, ""},
-      {{337, 337, 337, 337}, {30, 30, 7, 30}, "Bottom of Data."},
-      {{337, 337, 337, 329}, {16, 16, 7, 29}, ""},
-      {{337, 337, 337, 329, 329}, {2, 2, 7, 15}, ""},
-      {{337, 337, 337, 329, 329, 329}, {1, 1, 7, 14}, ""},
-      {{337, 337, 337, 329, 329, 329, 329}, {1, 1, 7, 14}, "Top of Data."},
-      {{336, 336, 329}, {1, 3, 9, 14}, "Top of Data."},  // the bar stays where it is
+      {{PGDN}, {15, 15, 7, 28}, ""},
+      {{PGDN, PGDN}, {29, 29, 7, 30}, ""},
+      {{PGDN, PGDN, PGDN}, {30, 30, 7, 30}, ""},
+      {{PGDN, PGDN, PGDN, PGDN}, {30, 30, 7, 30}, "Bottom of Data."},
+      {{PGDN, PGDN, PGDN, PGUP}, {16, 16, 7, 29}, ""},
+      {{PGDN, PGDN, PGDN, PGUP, PGUP}, {2, 2, 7, 15}, ""},
+      {{PGDN, PGDN, PGDN, PGUP, PGUP, PGUP}, {1, 1, 7, 14}, ""},
+      {{PGDN, PGDN, PGDN, PGUP, PGUP, PGUP, PGUP}, {1, 1, 7, 14}, "Top of Data."},
+      {{DOWN, DOWN, PGUP}, {1, 3, 9, 14}, "Top of Data."},  // the bar stays where it is
   };
   for (const auto &c : cases) {
     browse(book(30), c.keys);
@@ -79,14 +83,14 @@ TEST(Navigation, PagesThroughThirtyRecords) {
 
 TEST(Navigation, BarMovesAndScrollsAtTheEdges) {
   const struct { std::vector<int> keys; view v; const char *msg; } cases[] = {
-      {{328}, {1, 1, 7, 14}, "Top of Data."},
-      {{336}, {1, 2, 8, 14}, ""},
-      {{336, 328}, {1, 1, 7, 14}, ""},
-      {std::vector<int>(13, 336), {1, 14, 20, 14}, ""},
-      {std::vector<int>(14, 336), {2, 15, 20, 15}, ""},           // scrolls up one line
-      {std::vector<int>(16, 336), {4, 17, 20, 17}, ""},
-      {{337, 328}, {14, 14, 7, 27}, ""},                         // scrolls down one line
-      {std::vector<int>(40, 336), {17, 30, 20, 30}, "Bottom of Data."},
+      {{UP}, {1, 1, 7, 14}, "Top of Data."},
+      {{DOWN}, {1, 2, 8, 14}, ""},
+      {{DOWN, UP}, {1, 1, 7, 14}, ""},
+      {std::vector<int>(13, DOWN), {1, 14, 20, 14}, ""},
+      {std::vector<int>(14, DOWN), {2, 15, 20, 15}, ""},  // scrolls up one line
+      {std::vector<int>(16, DOWN), {4, 17, 20, 17}, ""},
+      {{PGDN, UP}, {14, 14, 7, 27}, ""},                  // scrolls down one line
+      {std::vector<int>(40, DOWN), {17, 30, 20, 30}, "Bottom of Data."},
   };
   for (const auto &c : cases) {
     browse(book(30), c.keys);
@@ -102,8 +106,8 @@ TEST(Navigation, BarMovesAndScrollsAtTheEdges) {
 
 TEST(Navigation, EmptyListAndSingleRecord) {
   const struct { std::string file; int key; const char *msg; } cases[] = {
-      {"", 328, "Top of Data."}, {"", 329, "Top of Data."}, {"", 336, "Bottom of Data."}, {"", 337, "Bottom of Data."},
-      {book(1), 328, "Top of Data."}, {book(1), 336, "Bottom of Data."}, {book(1), 337, "Bottom of Data."},
+      {"", UP, "Top of Data."}, {"", PGUP, "Top of Data."}, {"", DOWN, "Bottom of Data."}, {"", PGDN, "Bottom of Data."},
+      {book(1), UP, "Top of Data."}, {book(1), DOWN, "Bottom of Data."}, {book(1), PGDN, "Bottom of Data."},
   };
   for (const auto &c : cases) {
     browse(c.file, {c.key});
@@ -116,9 +120,9 @@ TEST(Navigation, EmptyListAndSingleRecord) {
 TEST(Delete, TheBarKeepsItsRowWhereItCan) {
   const struct { int records; std::vector<int> keys; view v; int left; } cases[] = {
       {30, {'D'}, {2, 2, 7, 15}, 29},                       // first line of the window
-      {30, {336, 336, 'd'}, {1, 4, 9, 15}, 29},             // middle: successor takes the row
-      {3, {336, 336, 'D'}, {1, 2, 8, 2}, 2},                // last of the list: predecessor, one row up
-      {30, {337, 337, 337, 'D'}, {29, 29, 7, 29}, 29},      // last record alone on the first line
+      {30, {DOWN, DOWN, 'd'}, {1, 4, 9, 15}, 29},         // middle: successor takes the row
+      {3, {DOWN, DOWN, 'D'}, {1, 2, 8, 2}, 2},            // last of the list: predecessor, one row up
+      {30, {PGDN, PGDN, PGDN, 'D'}, {29, 29, 7, 29}, 29},  // last record alone on the first line
       {1, {'D'}, {0, 0, 7, 0}, 0},                           // the only record
   };
   for (const auto &c : cases) {

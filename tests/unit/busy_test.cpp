@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "keys.h"
 #include "machine.h"
 
 namespace {
@@ -22,7 +23,7 @@ TEST(SlowDisk, LoadAndSaveShowTheirMessageWhileTheClockGoesOn) {
   std::vector<seen> at_blocks;
   // Every block takes a second; Down, D and S are typed while the first one is read.
   hl::slow_files(1000, [&] {
-    if (at_blocks.empty()) hl::keys({336, 'D', 'S'});
+    if (at_blocks.empty()) hl::keys({pc::key::DOWN, 'D', 'S'});
     at_blocks.push_back({hl::text(3, 25, 31), hl::text(72, 2, 8)});
   });
   run_program({d.file("big.dbf")});

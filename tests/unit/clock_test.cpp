@@ -1,10 +1,14 @@
 // The clock: its arithmetic on the tick count, and what one tick writes.
 #include <gtest/gtest.h>
 
+#include "keys.h"
 #include "machine.h"
 #include "q_clock.h"
 
 namespace {
+
+using namespace pc::key;
+
 TEST(Clock, TimeFromTheTickCount) {
   const struct { long ticks; const char *shown; } cases[] = {
       {0, "00:00:00"}, {18, "00:00:00"}, {19, "00:00:01"}, {1091, "00:00:59"}, {1092, "00:01:00"},
@@ -66,7 +70,7 @@ TEST(Clock, RunsBesideTheProgram) {
   for (int i = 0; i < 40; ++i) file += record("R" + std::to_string(100 + i));
   write_file(d.file("t.dbf"), file);
   hl::reset();
-  hl::keys({337, 336, 328, 329, 'D', 'x', 'S', 'D', 27, 'q', 'n'});
+  hl::keys({PGDN, DOWN, UP, PGUP, 'D', 'x', 'S', 'D', 27, 'q', 'n'});
   hl::start_ticker();
   auto r = run_program({d.file("t.dbf")});
   hl::stop_ticker();

@@ -4,11 +4,11 @@
 
 #include <cstdio>
 
+#include "keys.h"
 #include "machine.h"
 
 namespace {
-constexpr int F1 = 315, F2 = 316, F3 = 317, F4 = 318, F5 = 319, HOME = 327, UP = 328, PGUP = 329,
-              LEFT = 331, RIGHT = 333, DOWN = 336, PGDN = 337, INS = 338, DEL = 339;
+using namespace pc::key;
 constexpr int FIELD = 0x71, FORM = 0x17;  // CLR_FIELD and CLR_FORM of the colour program
 
 const std::string PHONE = "(   )___-____ ";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "backend.h"
+#include "keys.h"
 #include "machine.h"
 #include "q_clock.h"
 
@@ -14,7 +15,8 @@ extern const char *const help2[36];
 extern const char *const help3[24];
 
 namespace {
-constexpr int PGUP = 329, PGDN = 337, ESC = 27, F1 = 315;
+using namespace pc::key;
+constexpr int ESC = 27;
 
 // A fresh colour machine with the main screen state: whole-screen window, cursor hidden.
 void main_state() {
@@ -107,7 +109,7 @@ TEST(HelpViewer, PagingStopsAtBothEnds) {
   const auto first = shown({});
   EXPECT_EQ(shown({PGUP, PGUP}), first);
   EXPECT_EQ(shown({PGDN, PGUP}), first);
-  EXPECT_EQ(shown({'x', 13, F1, 328}), first);  // other keys do nothing
+  EXPECT_EQ(shown({'x', 13, F1, UP}), first);  // other keys do nothing
   const auto last = shown({PGDN, PGDN, PGDN, PGDN});
   EXPECT_EQ(wtext(58, 2, 6), "5 of 5");
   EXPECT_EQ(shown({PGDN, PGDN, PGDN, PGDN, PGDN, PGDN}), last);

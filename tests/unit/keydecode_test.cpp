@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace pc::key;
+
 struct keycase {
   const char *name;
   std::string bytes;
@@ -32,18 +34,18 @@ constexpr int U = pc::key::UNKNOWN;
 
 const keycase CASES[] = {
     {"letters and digits", "aZ9 ", {'a', 'Z', '9', ' '}},
-    {"cursor keys, normal mode", "\x1b[A\x1b[B\x1b[C\x1b[D", {328, 336, 333, 331}},
-    {"cursor keys, application mode", "\x1bOA\x1bOB\x1bOC\x1bOD", {328, 336, 333, 331}},
+    {"cursor keys, normal mode", "\x1b[A\x1b[B\x1b[C\x1b[D", {UP, DOWN, RIGHT, LEFT}},
+    {"cursor keys, application mode", "\x1bOA\x1bOB\x1bOC\x1bOD", {UP, DOWN, RIGHT, LEFT}},
     {"home and end forms", "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
-     {327, 335, 327, 335, 327, 335, 327, 335}},
-    {"ins del pgup pgdn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {338, 339, 329, 337}},
-    {"F1-F4 as SS3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {315, 316, 317, 318}},
-    {"F1-F5 as CSI 11-15", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~", {315, 316, 317, 318, 319}},
-    {"F6-F10", "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", {320, 321, 322, 323, 324}},
-    {"linux console F1-F5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {315, 316, 317, 318, 319}},
+     {HOME, END, HOME, END, HOME, END, HOME, END}},
+    {"ins del pgup pgdn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {INS, DEL, PGUP, PGDN}},
+    {"F1-F4 as SS3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {F1, F2, F3, F4}},
+    {"F1-F5 as CSI 11-15", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~", {F1, F2, F3, F4, F5}},
+    {"F6-F10", "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", {F6, F7, F8, F9, F10}},
+    {"linux console F1-F5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {F1, F2, F3, F4, F5}},
     {"enter forms", "\r\n\x1bOM", {13, 13, 13}},
     {"backspace forms", std::string("\x7f\x08"), {8, 8}},
-    {"tab, ctrl-c, ctrl-a, ctrl-space", std::string("\t\x03\x01\0", 4), {9, 3, 1, 259}},
+    {"tab, ctrl-c, ctrl-a, ctrl-space", std::string("\t\x03\x01\0", 4), {9, 3, 1, CTRL_SPACE}},
     {"lone esc at the end", "\x1b", {27}},
     {"esc esc", "\x1b\x1b", {27, 27}},
     {"F11, F12, Shift-Tab: their DOS codes", "\x1b[23~\x1b[24~\x1b[Z", {pc::key::F11, pc::key::F12, pc::key::SHIFT_TAB}},
@@ -57,7 +59,7 @@ const keycase CASES[] = {
     {"unknown function and keypad keys", "\x1b[25~\x1b[24;2~\x1bO1z", {U, U, U, 'z'}},
     {"unknown linux form", "\x1b[[Zq", {U, 'q'}},
     {"broken CSI: a control byte ends it and counts", "\x1b[1\x03", {U, 3}},
-    {"broken CSI: esc starts a new sequence", "\x1b[1\x1b[A", {U, 328}},
+    {"broken CSI: esc starts a new sequence", "\x1b[1\x1b[A", {U, UP}},
     {"utf-8 in code page 437", "\xc3\xa9\xc3\x9c\xe2\x95\x90\xc2\xa3", {130, 154, 205, 156}},
     {"utf-8 outside code page 437", "\xe2\x82\xac\xf0\x9f\x98\x80", {255, 255}},
     {"utf-8 of a control glyph is not a control key", "\xe2\x98\xba", {255}},
@@ -81,7 +83,7 @@ TEST(KeyDecode, PartialWaitsForTimeout) {
   EXPECT_TRUE(d.pending());
   d.feed("B", out);
   EXPECT_FALSE(d.pending());
-  EXPECT_EQ(out, std::vector<int>{336});
+  EXPECT_EQ(out, std::vector<int>{DOWN});
   out.clear();
   d.feed("\x1b[1", out);  // the rest never comes: one key, nothing typed
   d.expire(out);
@@ -113,12 +115,12 @@ TEST(KeyDecode, EndlessSequenceIsOneUnknownKey) {
 
 TEST(KeyDecode, TerminfoStringsOverrideAndExtend) {
   pc::keydecoder d;
-  d.add("\x1b[Z", 324);  // a terminal's own sequence for a key
+  d.add("\x1b[Z", F10);  // a terminal's own sequence for a key
   d.add("\x08", 8);
   d.add("x", 1);          // not a key string: ignored
   std::vector<int> out;
   d.feed("\x1b[Z\x08x", out);
-  EXPECT_EQ(out, (std::vector<int>{324, 8, 'x'}));
+  EXPECT_EQ(out, (std::vector<int>{F10, 8, 'x'}));
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // The screen kit: colours, boxes, key codes, the adapter check and cursor shapes.
 #include <gtest/gtest.h>
 
+#include "keys.h"
 #include "machine.h"
 #include "q_clock.h"
 #include "q_funct.h"
 
 namespace {
+
+using namespace pc::key;
+
 void open_screen() {
   hl::reset();
   pc::console_open();
@@ -55,7 +59,7 @@ TEST(Kit, PromptBoxUsesDoubleSidesAndSingleEdges) {
 
 TEST(Kit, KeyCodes) {
   open_screen();
-  const int codes[] = {315, 13, 27, 3, 8, 9, 'a', 255, 327, 328, 329, 331, 333, 335, 336, 337, 338, 339, 324};
+  const int codes[] = {F1, 13, 27, 3, 8, 9, 'a', 255, HOME, UP, PGUP, LEFT, RIGHT, END, DOWN, PGDN, INS, DEL, F10};
   for (int c : codes) hl::key(c);
   for (int c : codes) EXPECT_EQ(qgetkey(), c);
 }

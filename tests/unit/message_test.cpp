@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "backend.h"
+#include "keys.h"
 #include "machine.h"
 
 namespace {
@@ -32,7 +33,7 @@ TEST(Prompt, OnlyYesOrNoAnswersAndTheScreenComesBack) {
       if (state == 2) pc::window(25, 5, 78, 23);
       pc::gotoxy(7, 3);
       auto before = screen_cells();
-      hl::keys({27, 13, 315, 'x', answer});
+      hl::keys({27, 13, pc::key::F1, 'x', answer});
       int r = getfield(msg_save_change);
       EXPECT_EQ(r, answer == 'y' || answer == 'Y');
       EXPECT_EQ(hl::keys_left(), 0);

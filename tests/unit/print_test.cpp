@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "keys.h"
 #include "machine.h"
 #include "printer.h"
 
@@ -106,7 +107,7 @@ TEST_F(Print, LabelBytes) {
 
 TEST_F(Print, LabelOfTheCurrentRecordAndOfAnEmptyList) {
   lp_takes_the_job();
-  run(record("Adams", "Al") + record("Berg", "Anna"), {336, 'l'});  // Down: Berg is current
+  run(record("Adams", "Al") + record("Berg", "Anna"), {pc::key::DOWN, 'l'});  // Down: Berg is current
   EXPECT_EQ(job().substr(6, 9), "Anna Berg");
   free_list();
   std::remove(d.file("args").c_str());

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "keys.h"
 #include "machine.h"
 
 namespace {
@@ -74,14 +75,15 @@ TEST(CommandLine, WithoutArgumentUsesTheDefaultFileHere) {
 
 TEST(CommandLoop, WrongKeysAndMessagesLastUntilTheNextKey) {
   temp_dir d;
-  for (int key : {327, 335, 331, 333, 338, 339, 9, 315, int('x'), int('Z'), 200}) {
+  using namespace pc::key;
+  for (int key : {HOME, END, LEFT, RIGHT, INS, DEL, 9, F1, int('x'), int('Z'), 200}) {
     hl::reset();
     hl::key(key);
     run_program({d.file("none.dbf")});
     EXPECT_EQ(hl::text(3, 25, 31), std::string(msg_wrong_key, 31)) << key;
   }
   hl::reset();
-  hl::keys({'x', 328});  // the Up's own message replaces the old one
+  hl::keys({'x', pc::key::UP});  // the Up's own message replaces the old one
   run_program({d.file("none.dbf")});
   EXPECT_EQ(hl::text(3, 25, 31), std::string(msg_top, 31));
 }
