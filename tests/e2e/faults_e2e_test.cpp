@@ -37,7 +37,7 @@ using Faults = e2e::test;
 // Killed at any moment of a save, the data file is the old one or the new one, whole, and
 // nothing of the killed saves outlives the next start.
 TEST_F(Faults, KilledDuringASaveLeavesTheOldFileOrTheNew) {
-  const std::string old_file = book(100000), new_file = old_file.substr(120);
+  const std::string old_file = book(100000), new_file = old_file.substr(RECLEN);
   int saw_old = 0, saw_new = 0;
   for (int i = 0; i < 12; ++i) {
     write(old_file);

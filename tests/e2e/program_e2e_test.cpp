@@ -31,7 +31,7 @@ TEST_F(Program, DeleteSaveAndLeave) {
   EXPECT_EQ(s.text(2, 7, 6), "Name11");
   s.type("S");
   ASSERT_TRUE(s.quiet());
-  EXPECT_EQ(read(), book(3).substr(120));
+  EXPECT_EQ(read(), book(3).substr(RECLEN));
   s.key("Esc");  // saved: no question
   EXPECT_EQ(s.wait_exit(), 0);
 }
@@ -49,7 +49,7 @@ TEST_F(Program, EscAfterAChangeAsks) {
     EXPECT_EQ(c.bg, 5);
     s.type(answer);
     EXPECT_EQ(s.wait_exit(), 0);
-    EXPECT_EQ(read(), answer[0] == 'n' ? book(3) : book(3).substr(120)) << answer;
+    EXPECT_EQ(read(), answer[0] == 'n' ? book(3) : book(3).substr(RECLEN)) << answer;
   }
 }
 
@@ -103,7 +103,7 @@ TEST_F(Program, HangUpKeepsUnsavedChangesBesideTheFile) {
     kill(s.pid(), sig);
     EXPECT_EQ(s.wait_exit(), 128 + sig);
     EXPECT_EQ(read(), book(3));
-    EXPECT_EQ(read("data.dbf.save"), book(3).substr(120));
+    EXPECT_EQ(read("data.dbf.save"), book(3).substr(RECLEN));
     struct stat st;
     ASSERT_EQ(stat(path("data.dbf.save").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -134,7 +134,7 @@ TEST_F(Program, ASecondProgramOnTheSameFileCannotSave) {
   first.type("DS");
   first.key("Esc");
   EXPECT_EQ(first.wait_exit(), 0);
-  EXPECT_EQ(read(), book(3).substr(120));
+  EXPECT_EQ(read(), book(3).substr(RECLEN));
 }
 
 // Leaving with Y over a file that another program rewrote asks once more; N keeps the
@@ -155,6 +155,6 @@ TEST_F(Program, LeavingOverAFileAnotherProgramChangedAsksFirst) {
     s.type(answer);
   }
   EXPECT_EQ(s.wait_exit(), 0);
-  EXPECT_EQ(read(), book(3).substr(120));
+  EXPECT_EQ(read(), book(3).substr(RECLEN));
 }
 }  // namespace

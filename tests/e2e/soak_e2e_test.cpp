@@ -27,7 +27,7 @@ long rss_kb(pid_t pid) {
 }
 
 std::string upper_key(const std::string &rec) {
-  std::string k = rec.substr(0, 25);
+  std::string k = rec.substr(0, KEYLEN);
   for (char &c : k)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   return k;
@@ -96,10 +96,10 @@ TEST_F(Soak, RandomKeysAtFullSpeed) {
   EXPECT_EQ(s.wait_exit(10000), 0) << s.dump();
 
   const std::string file = read();
-  ASSERT_EQ(file.size() % 120, 0u);
-  const long records = static_cast<long>(file.size() / 120);
+  ASSERT_EQ(file.size() % RECLEN, 0u);
+  const long records = static_cast<long>(file.size() / RECLEN);
   for (long i = 1; i < records; ++i)
-    ASSERT_LE(upper_key(file.substr((i - 1) * 120, 120)), upper_key(file.substr(i * 120, 120))) << i;
+    ASSERT_LE(upper_key(file.substr((i - 1) * RECLEN, RECLEN)), upper_key(file.substr(i * RECLEN, RECLEN))) << i;
 #if !ROSTRA_SANITIZED
   // (A sanitizer's allocator holds freed memory back: the check means something only without.)
   const long growth_kb = rss_end - rss_start;

@@ -42,7 +42,7 @@ std::string list_bytes() {
 std::vector<std::string> list_names() {
   std::vector<std::string> v;
   for (addrrec *p = HEAD; p; p = p->next) {
-    std::string s(p->lname, 10);
+    std::string s(p->lname, sizeof p->lname);
     s.erase(s.find_last_not_of(' ') + 1);
     v.push_back(s);
   }

@@ -54,7 +54,7 @@ TEST(tool_import, two_imports_racing_on_a_new_file_lose_nothing) {
                   err.find("rostra.dbf is in use by another program") != std::string::npos)
           << err;
     }
-    EXPECT_EQ(read_file(d.file("rostra.dbf")).size(), done * 120) << "round " << round << ": a record was lost";
+    EXPECT_EQ(read_file(d.file("rostra.dbf")).size(), done * RECLEN) << "round " << round << ": a record was lost";
   }
   std::printf("two imports on a new file, 20 rounds: %d refused\n", refused);
 }

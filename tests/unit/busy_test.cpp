@@ -38,7 +38,7 @@ TEST(SlowDisk, LoadAndSaveShowTheirMessageWhileTheClockGoesOn) {
     EXPECT_LT(at_blocks[i - 1].clock, at_blocks[i].clock) << "block " << i;
   EXPECT_EQ(loading.front().clock, "00:00:01");
   // Down, then D deleted the second record, then S saved the rest.
-  EXPECT_EQ(read_file(d.file("big.dbf")), file.substr(0, 120) + file.substr(240));
+  EXPECT_EQ(read_file(d.file("big.dbf")), file.substr(0, RECLEN) + file.substr(2 * RECLEN));
   EXPECT_EQ(hl::text(3, 25, 31), std::string(msg_clear, 31));
   free_list();
 }

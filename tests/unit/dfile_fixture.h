@@ -28,7 +28,7 @@ namespace dft {
 
 namespace fs = std::filesystem;
 
-constexpr int rec = 120;
+constexpr int rec = RECLEN;
 
 inline std::set<std::string> names_in(const std::string &dir) {
   std::set<std::string> out;

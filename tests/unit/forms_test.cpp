@@ -57,7 +57,7 @@ std::string form_msg() { return hl::text(27, 23, 31); }
 std::string msg(const char *m) { return std::string(m, 31); }
 std::string rec(const addrrec *p) { return std::string(p->lname, RECLEN); }
 std::string name_of(const addrrec *p) {
-  std::string s(p->lname, 10);
+  std::string s(p->lname, sizeof p->lname);
   return s.erase(s.find_last_not_of(' ') + 1);
 }
 
@@ -397,7 +397,7 @@ std::string trimmed(const char *s, int len) {
 }
 
 // "LNAME|FNAME" of a record, blanks trimmed; "-" for none.
-std::string key_of(const addrrec *p) { return p ? trimmed(p->lname, 10) + "|" + trimmed(p->fname, 15) : "-"; }
+std::string key_of(const addrrec *p) { return p ? trimmed(p->lname, sizeof p->lname) + "|" + trimmed(p->fname, sizeof p->fname) : "-"; }
 
 TEST(FindForm, FindsTheFirstKeyAtOrAfterTheTypedOne) {
   const struct { K keys; const char *curr, *disp; int bar; } cases[] = {
