@@ -19,8 +19,14 @@ struct way {
   int cost = NEVER;
   int from_p = -1, from_k = -1;
   step how = step::none;
-  int n = 0;  // cells repeated or erased
+  int n = 0;      // cells repeated or erased
+  int fancy = 0;  // repeats and erases on the way: of two ways that cost the same, the one
+                  // with fewer wins, so that plain text stays plain
 };
+
+bool better(int cost, int fancy, const way &than) {
+  return cost < than.cost || (cost == than.cost && fancy < than.fancy);
+}
 
 int utf8_len(wchar_t u) { return u < 0x80 ? 1 : u < 0x800 ? 2 : 3; }
 int num_len(int v) { return v < 10 ? 1 : v < 100 ? 2 : 3; }
@@ -103,8 +109,9 @@ bool compare(walk &w) {
   return w.first >= 0;
 }
 
-void reach(way &to, int cost, int p, int k, step how, int n) {
-  if (cost < to.cost) to = way{cost, p, k, how, n};
+void reach(walk &w, way &to, int cost, int p, int k, step how, int n) {
+  const int fancy = w.state(p, k).fancy + (how == step::repeat || how == step::erase);
+  if (better(cost, fancy, to)) to = way{cost, p, k, how, n, fancy};
 }
 
 // Every step from column p, with the colours of each k set.
@@ -127,12 +134,12 @@ void steps_from(walk &w, int p) {
   for (int k = 0; k < w.K(); ++k) {
     const int c = w.state(p, k).cost;
     if (c >= NEVER) continue;
-    if (skip < NEVER) reach(w.state(q_skip, k), c + skip, p, k, step::skip, 0);
-    reach(w.state(p + 1, ka), c + w.colours(k, a) + gl, p, k, step::write, 1);
+    if (skip < NEVER) reach(w, w.state(q_skip, k), c + skip, p, k, step::skip, 0);
+    reach(w, w.state(p + 1, ka), c + w.colours(k, a) + gl, p, k, step::write, 1);
     for (int n : reps)
-      if (n >= 2) reach(w.state(p + n, ka), c + w.colours(k, a) + gl + csi_len(n - 1), p, k, step::repeat, n);
+      if (n >= 2) reach(w, w.state(p + n, ka), c + w.colours(k, a) + gl + csi_len(n - 1), p, k, step::repeat, n);
     if (n_erase > 0)
-      reach(q_erase > w.last ? w.done : w.state(q_erase, ka), c + w.colours(k, a) + csi_len(n_erase) + erase_move,
+      reach(w, q_erase > w.last ? w.done : w.state(q_erase, ka), c + w.colours(k, a) + csi_len(n_erase) + erase_move,
             p, k, step::erase, n_erase);
   }
 }
@@ -181,7 +188,7 @@ void draw_row(screen &s, const std::uint16_t *row, int y, int cols, const wchar_
   const way *end = &w.done;  // the cheapest end
   for (int p = w.last + 1; p <= cols; ++p)
     for (int k = 0; k < w.K(); ++k)
-      if (w.state(p, k).cost < end->cost) end = &w.state(p, k);
+      if (better(w.state(p, k).cost, w.state(p, k).fancy, *end)) end = &w.state(p, k);
   if (!on_row) move_to(s, w.first, y);
   send(w, end);
 }

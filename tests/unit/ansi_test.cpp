@@ -119,6 +119,8 @@ TEST(Ansi, EachRunTakesItsCheapestForm) {
       {"bold blanks", true, false, false, "Springfield", std::string(11, ' '), 0x0B, 0x0B,
        "\x1b[2;2H\x1b[1;36m           "},
       {"line repeated", false, true, true, "", box, 0x07, 0x0E, "\x1b[2;2H\x1b[93m\u2550\x1b[19b"},
+      // A repeat that saves nothing leaves the text as it is.
+      {"no gain, plain", false, true, true, "", "Aaaaaa", 0x07, 0x03, "\x1b[2;2H\x1b[36mAaaaaa"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
