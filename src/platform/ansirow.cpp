@@ -122,9 +122,10 @@ void steps_from(walk &w, int p) {
   const int gl = utf8_len(g), y = w.y;
   const int q_skip = w.next_changed[p];
   const int skip = w.changed[p] ? NEVER : static_cast<int>(cursor_move(p, y, q_skip, y).size());
-  // A repeat leaves the cursor before the terminal's last column: emulators differ on
-  // whether a repeat that ends there makes the wrap pending.
-  const int m = s.can_repeat ? std::min(w.same_run[p], s.width - 2 - p) : 0;
+  // A repeat is of an ASCII character only (terminals such as tmux repeat no other), and
+  // leaves the cursor before the terminal's last column: emulators differ on whether a
+  // repeat that ends there makes the wrap pending.
+  const int m = s.can_repeat && g < 0x80 ? std::min(w.same_run[p], s.width - 2 - p) : 0;
   const int reps[2] = {m, m > 0 ? w.last_changed[p + m - 1] - p + 1 : 0};
   // An erase runs up to the last changed cell of the blank run, then the cursor moves on.
   const bool blank = s.can_erase && g == L' ' && erasable(s, a);

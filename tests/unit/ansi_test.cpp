@@ -118,7 +118,11 @@ TEST(Ansi, EachRunTakesItsCheapestForm) {
       // Bold blanks on eight colours are written: not every terminal keeps bold in an erase.
       {"bold blanks", true, false, false, "Springfield", std::string(11, ' '), 0x0B, 0x0B,
        "\x1b[2;2H\x1b[1;36m           "},
-      {"line repeated", false, true, true, "", box, 0x07, 0x0E, "\x1b[2;2H\x1b[93m\u2550\x1b[19b"},
+      {"ascii repeated", false, true, true, "", std::string(20, '-'), 0x07, 0x0E, "\x1b[2;2H\x1b[93m-\x1b[19b"},
+      // Only ASCII is repeated: tmux, for one, repeats no other character.
+      {"line written", false, true, true, "", box, 0x07, 0x0E,
+       "\x1b[2;2H\x1b[93m\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550"
+       "\u2550\u2550\u2550\u2550\u2550\u2550"},
       // A repeat that saves nothing leaves the text as it is.
       {"no gain, plain", false, true, true, "", "Aaaaaa", 0x07, 0x03, "\x1b[2;2H\x1b[36mAaaaaa"},
   };
