@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace pc::ansi {
 
@@ -88,26 +89,47 @@ void set_attr(screen &s, int a) {
   s.attr = a;
 }
 
-// The shortest sequence from the cursor at (fx, fy) (-1: unknown) to (x, y).
-std::string cursor_move(int fx, int fy, int x, int y) {
-  if (x == fx && y == fy) return {};
-  std::string best = "\x1b[" + std::to_string(y + 1) + (x ? ";" + std::to_string(x + 1) : "") + "H";
+namespace {
+int digits(int v) { return v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : 4; }
+
+enum class move { none, cup, cha, cuf, cub, bs, down };
+
+// The shortest way from (fx, fy) to (x, y), and its length in bytes.
+std::pair<move, int> shortest(int fx, int fy, int x, int y) {
+  if (x == fx && y == fy) return {move::none, 0};
+  std::pair<move, int> best{move::cup, 3 + digits(y + 1) + (x ? 1 + digits(x + 1) : 0)};
+  auto consider = [&](move m, int len) {
+    if (len < best.second) best = {m, len};
+  };
   if (y == fy && fx >= 0) {
-    const std::string cha = "\x1b[" + std::to_string(x + 1) + "G";
+    consider(move::cha, 3 + digits(x + 1));
     const int d = x - fx;
-    const std::string rel = d > 0 ? (d == 1 ? "\x1b[C" : "\x1b[" + std::to_string(d) + "C")
-                                  : (d == -1 ? "\b" : "\x1b[" + std::to_string(-d) + "D");
-    if (cha.size() < best.size()) best = cha;
-    if (rel.size() < best.size()) best = rel;
+    if (d > 0) consider(move::cuf, d == 1 ? 3 : 3 + digits(d));
+    else if (d == -1) consider(move::bs, 1);
+    else consider(move::cub, 3 + digits(-d));
   }
   // One row down: a line feed, then the column by number, right whether or not the
   // terminal's output adds a carriage return. The scroll region is the whole screen and y
   // is below the cursor, so the line feed never scrolls.
-  if (y == fy + 1 && fy >= 0 && fx >= 0) {
-    const std::string down = "\n\x1b[" + std::to_string(x + 1) + "G";
-    if (down.size() < best.size()) best = down;
-  }
+  if (y == fy + 1 && fy >= 0 && fx >= 0) consider(move::down, 4 + digits(x + 1));
   return best;
+}
+}  // namespace
+
+int cursor_move_len(int fx, int fy, int x, int y) { return shortest(fx, fy, x, y).second; }
+
+std::string cursor_move(int fx, int fy, int x, int y) {
+  const std::string col = std::to_string(x + 1);
+  switch (shortest(fx, fy, x, y).first) {
+    case move::none: return {};
+    case move::cup: return "\x1b[" + std::to_string(y + 1) + (x ? ";" + col : "") + "H";
+    case move::cha: return "\x1b[" + col + "G";
+    case move::cuf: return x - fx == 1 ? "\x1b[C" : "\x1b[" + std::to_string(x - fx) + "C";
+    case move::cub: return "\x1b[" + std::to_string(fx - x) + "D";
+    case move::bs: return "\b";
+    case move::down: return "\n\x1b[" + col + "G";
+  }
+  return {};
 }
 
 void move_to(screen &s, int x, int y) {

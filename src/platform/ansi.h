@@ -41,6 +41,7 @@ bool draw(screen &s, const vcell *v, int rows, int cols, const wchar_t *glyph);
 // row brought up to date from a reading of its cells (ansirow.cpp).
 std::string sgr(bool bright, int from, int to);
 std::string cursor_move(int fx, int fy, int x, int y);
+int cursor_move_len(int fx, int fy, int x, int y);  // cursor_move(...).size(), without building it
 void draw_row(screen &s, const std::uint16_t *row, int y, int cols, const wchar_t *glyph);
 
 }  // namespace pc::ansi

@@ -121,7 +121,7 @@ void steps_from(walk &w, int p) {
   const wchar_t g = w.glyph[w.row[p] & 0xFF];
   const int gl = utf8_len(g), y = w.y;
   const int q_skip = w.next_changed[p];
-  const int skip = w.changed[p] ? NEVER : static_cast<int>(cursor_move(p, y, q_skip, y).size());
+  const int skip = w.changed[p] ? NEVER : cursor_move_len(p, y, q_skip, y);
   // A repeat is of an ASCII character only (terminals such as tmux repeat no other), and
   // leaves the cursor before the terminal's last column: emulators differ on whether a
   // repeat that ends there makes the wrap pending.
@@ -131,7 +131,7 @@ void steps_from(walk &w, int p) {
   const bool blank = s.can_erase && g == L' ' && erasable(s, a);
   const int n_erase = blank ? w.last_changed[p + w.same_run[p] - 1] - p + 1 : 0;
   const int q_erase = n_erase > 0 ? w.next_changed[p + n_erase] : w.cols;
-  const int erase_move = q_erase > w.last ? 0 : static_cast<int>(cursor_move(p, y, q_erase, y).size());
+  const int erase_move = q_erase > w.last ? 0 : cursor_move_len(p, y, q_erase, y);
   for (int k = 0; k < w.K(); ++k) {
     const int c = w.state(p, k).cost;
     if (c >= NEVER) continue;
@@ -184,7 +184,7 @@ void draw_row(screen &s, const std::uint16_t *row, int y, int cols, const wchar_
   for (int x = p0; x <= w.last; ++x) w.k_of(row[x] >> 8);
   w.sgr_len.assign(static_cast<std::size_t>(w.K() * w.K()), -1);
   w.at.resize(static_cast<std::size_t>((cols + 1) * w.K()));
-  w.state(p0, w.k_of(s.attr)).cost = on_row ? 0 : static_cast<int>(cursor_move(s.x, s.y, w.first, y).size());
+  w.state(p0, w.k_of(s.attr)).cost = on_row ? 0 : cursor_move_len(s.x, s.y, w.first, y);
   for (int p = p0; p <= w.last; ++p) steps_from(w, p);
   const way *end = &w.done;  // the cheapest end
   for (int p = w.last + 1; p <= cols; ++p)

@@ -78,6 +78,13 @@ TEST(Ansi, MovesTakeTheShortestForm) {
     pc::ansi::move_to(f.s, c.tx, c.ty);
     EXPECT_EQ(f.s.out, c.sent);
   }
+  // The length the row planner counts is that of the move sent.
+  for (int fy : {-1, 3})
+    for (int fx = -1; fx < pc::COLS; fx += 7)
+      for (int y : {3, 4, 12})
+        for (int x = 0; x < pc::COLS; x += 3)
+          ASSERT_EQ(pc::ansi::cursor_move_len(fx, fy, x, y), static_cast<int>(pc::ansi::cursor_move(fx, fy, x, y).size()))
+              << fx << "," << fy << " -> " << x << "," << y;
 }
 
 TEST(Ansi, ARowBlockMovedByOneLineIsAScroll) {
