@@ -2,17 +2,22 @@
 #   make run    build the release program and start it on rostra.dbf
 #   make test   the whole suite: every test under AddressSanitizer and
 #               UndefinedBehaviorSanitizer, again under ThreadSanitizer, then the fuzz targets
-#   make asan   build with AddressSanitizer and UndefinedBehaviorSanitizer and run every test
+#               side by side; the tests of each build run in parallel
+#   make asan   build with AddressSanitizer and UndefinedBehaviorSanitizer (clang, in the same
+#               tree as the fuzz targets) and run every test
 #   make tsan   build with ThreadSanitizer and run every test
-#   make fuzz   build the fuzz targets with clang and run each for FUZZ_SECONDS
+#   make fuzz   build the fuzz targets and run them side by side for FUZZ_SECONDS (longer runs)
 #   make bench  build in Release and print the table of benchmark figures beside abook's
 BUILD_PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev
-TEST_PACKAGES  := libgtest-dev libvterm-dev clang libclang-rt-14-dev groff-base man-db file dpkg-dev
+TEST_PACKAGES  := libgtest-dev libvterm-dev clang libclang-rt-14-dev groff-base man-db file dpkg-dev \
+                  cups-daemon cups-client python3-vobject khard
 RUN_PACKAGES   := cups-client
 ARGS ?=
-FUZZ_SECONDS ?= 20
+FUZZ_SECONDS ?= 120
+TEST_FUZZ_SECONDS ?= 20
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test asan tsan fuzz bench deps-run deps-test clean install uninstall package
+.PHONY: run test asan tsan fuzz fuzz-run bench deps-run deps-test clean install uninstall package
 
 run: deps-run
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DROSTRA_TESTS=OFF >/dev/null
@@ -22,31 +27,42 @@ run: deps-run
 test: deps-test
 	$(MAKE) --no-print-directory asan
 	$(MAKE) --no-print-directory tsan
-	$(MAKE) --no-print-directory fuzz
+	$(MAKE) --no-print-directory fuzz-run FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
 
+# One clang tree holds both the sanitized tests and the fuzz targets, so the suite and the
+# fuzzing share a build.
+CHECK_TREE := build/check
 asan: deps-test
-	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DROSTRA_SANITIZE=address,undefined >/dev/null
-	cmake --build build/asan
-	cd build/asan && ctest --output-on-failure
+	cmake -S . -B $(CHECK_TREE) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+	  -DROSTRA_FUZZ=ON -DROSTRA_SANITIZE=address,undefined >/dev/null
+	cmake --build $(CHECK_TREE)
+	cd $(CHECK_TREE) && ctest -j$(JOBS) --output-on-failure
 
 tsan: deps-test
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DROSTRA_SANITIZE=thread >/dev/null
 	cmake --build build/tsan
-	cd build/tsan && ctest --output-on-failure
+	cd build/tsan && ctest -j$(JOBS) --output-on-failure
 
-# Each target starts from its seeds (and the crashes kept as seeds); new inputs go to a
-# scratch folder, so the seeds in the tree change only by hand.
 fuzz: deps-test
-	cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-	  -DROSTRA_FUZZ=ON -DROSTRA_TESTS=OFF -DROSTRA_SANITIZE=address,undefined >/dev/null
-	cmake --build build/fuzz --target fuzz_load fuzz_keys fuzz_decoder
+	cmake -S . -B $(CHECK_TREE) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+	  -DROSTRA_FUZZ=ON -DROSTRA_SANITIZE=address,undefined >/dev/null
+	cmake --build $(CHECK_TREE) --target fuzz_load fuzz_keys fuzz_decoder
+	$(MAKE) --no-print-directory fuzz-run
+
+# The three targets run side by side, each from its seeds (and the crashes kept as seeds);
+# new inputs go to a scratch folder, so the seeds in the tree change only by hand.
+fuzz-run:
+	@fail=0; pids=; for t in load keys decoder; do \
+	  mkdir -p $(CHECK_TREE)/work/$$t; \
+	  ./$(CHECK_TREE)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	    -artifact_prefix=$(CHECK_TREE)/$$t- $(CHECK_TREE)/work/$$t fuzz/corpus/$$t \
+	    >$(CHECK_TREE)/$$t.log 2>&1 & pids="$$pids $$!"; \
+	done; \
+	for p in $$pids; do wait $$p || fail=1; done; \
 	for t in load keys decoder; do \
-	  mkdir -p build/fuzz/work/$$t && \
-	  ./build/fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
-	    -artifact_prefix=build/fuzz/$$t- build/fuzz/work/$$t fuzz/corpus/$$t >build/fuzz/$$t.log 2>&1; \
-	  s=$$?; echo "fuzz_$$t: $$(grep -E '^(Done|==)' build/fuzz/$$t.log | tail -1)"; \
-	  [ $$s = 0 ] || { tail -30 build/fuzz/$$t.log; exit 1; }; \
-	done
+	  echo "fuzz_$$t: $$(grep -E '^(Done|==)' $(CHECK_TREE)/$$t.log | tail -1)"; \
+	  grep -q '^Done' $(CHECK_TREE)/$$t.log || { tail -30 $(CHECK_TREE)/$$t.log; fail=1; }; \
+	done; exit $$fail
 
 # One table: the programs in a pseudo-terminal beside abook, and the in-process benchmarks.
 bench:

@@ -86,8 +86,27 @@ static int may_leave() {
   return save_to_disk();
 }
 
+// The way out: the tick vector given back, the screen cleared in the main screen's
+// colours (a terminal without an alternate screen keeps nothing of the list), the cursor
+// shown.
+static void leave() {
+  setvect(0x1C, oldclock);
+  qscolor(CLR_SCREEN);
+  window(1, 1, 80, 25);
+  clrscr();
+  cursor_on();
+}
+
+// The terminal went away or the program was told to end: the changes are kept, and the
+// program leaves as it does after Esc.
+static void end_on_hangup() {
+  save_on_hangup();
+  leave();
+}
+
 namespace rostra {
 int main(int argc, char *argv[]) {
+  if (argc == 2 && usage_word(argv[1])) pc::exit(0);
   if (argc == 2) {
     if (std::strlen(argv[1]) > 40) {
       cputs(msg_file_name);
@@ -99,7 +118,7 @@ int main(int argc, char *argv[]) {
     pc::exit(3);
   }
   harderr(handler);
-  on_hangup(save_on_hangup);
+  on_hangup(end_on_hangup);
   console_open();
   a100_init();
   for (;;) {
@@ -111,11 +130,7 @@ int main(int argc, char *argv[]) {
     qmsg(msg_clear);
     dispatch(ch);
   }
-  setvect(0x1C, oldclock);
-  qscolor(CLR_SCREEN);
-  window(1, 1, 80, 25);
-  clrscr();
-  cursor_on();
+  leave();
   pc::exit(0);
 }
 }  // namespace rostra

@@ -1,31 +1,14 @@
-// The program's shared types and state: the address record, the list anchors, the window
-// state and flags, the messages, and every routine the subsystems call across files.
+// The program's shared state: the list anchors, the window state and flags, the messages,
+// and every routine the subsystems call across files. The record itself is in layout.h.
 #pragma once
 #include <cstddef>
 
 #include "bios.h"
 #include "conio.h"
 #include "dos.h"
+#include "layout.h"
 #include "roles.h"
 #include "video.h"
-
-// One address: eight blank-padded fields without terminators, 120 bytes back to back
-// (the stored form), then the list links.
-struct addrrec {
-  char lname[10];
-  char fname[15];
-  char categ[3];
-  char phone[14];
-  char addr1[25];
-  char addr2[25];
-  char addr3[20];
-  char udate[8];
-  addrrec *prev;
-  addrrec *next;
-};
-static_assert(offsetof(addrrec, udate) == 112, "the eight fields are the 120 stored bytes");
-constexpr int RECLEN = 120;
-constexpr int KEYLEN = 25;
 
 // The sorted list and the window on it.
 extern addrrec *HEAD, *TAIL, *CURR, *DISP, *PREV;
@@ -47,9 +30,9 @@ extern const char msg_arg[32], msg_bottom[32], msg_check_disk[32], msg_check_pri
     msg_clear[32], msg_empty_file[32], msg_file_name[32], msg_ins_fail[32], msg_loading[32],
     msg_no_space[32], msg_no_record[32], msg_save_change[32], msg_saving_file[32], msg_top[32],
     msg_wrong_key[32];
-// The data file is shared with other programs: in use by another, changed by another,
-// and a hang-up left unsaved changes beside it.
-extern const char msg_in_use[32], msg_changed[32], msg_unsaved[32];
+// The data file is shared with other programs: in use by another, changed by another (and
+// the question whether to save over it), and a hang-up left unsaved changes in a copy.
+extern const char msg_in_use[32], msg_changed[32], msg_unsaved[32], msg_save_anyway[32];
 
 // Record store: store.cpp
 addrrec *qalloc();
@@ -61,7 +44,7 @@ void qclrbuf(char *buff);
 void qfieldcpy(char *to, const char *field, int width);
 void dbase_load();
 int save_to_disk();  // 1 when the file now holds the list
-void save_on_hangup();  // unsaved changes to "<data file>.save"
+void save_on_hangup();  // unsaved changes to a copy: "<data file>.save" and on
 extern long qalloc_limit;  // records the heap may still give; -1: no limit (tests lower it)
 
 // Message line, prompt, critical errors: message.cpp
@@ -103,3 +86,6 @@ void cursor_ins();
 namespace rostra {
 int main(int argc, char *argv[]);
 }
+
+// --help and --version: usage.cpp. 1 when arg was one of them and has been answered.
+int usage_word(const char *arg);

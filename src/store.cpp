@@ -1,9 +1,6 @@
 // The record store: the sorted list of address records in memory, its key rule, and the
 // data file that keeps it between runs.
-#include <sys/stat.h>
-
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -115,29 +112,13 @@ void qfieldcpy(char *to, const char *field, int width) {
   for (; i < width; ++i) to[i] = 0;
 }
 
-// The name of the copy that a hang-up leaves beside the data file.
-static const char *keeper_name() {
-  static char name[sizeof database + 5];
-  std::snprintf(name, sizeof name, "%s.save", database);
-  return name;
-}
-
-// A hang-up copy not older than the data file holds changes the user has not seen saved.
-// (Files written within one clock tick of the file system carry the same time.)
-static bool keeper_is_newer() {
-  struct stat k, d;
-  if (::stat(keeper_name(), &k) != 0) return false;
-  if (::stat(database, &d) != 0) return true;
-  return k.st_mtim.tv_sec > d.st_mtim.tv_sec ||
-         (k.st_mtim.tv_sec == d.st_mtim.tv_sec && k.st_mtim.tv_nsec >= d.st_mtim.tv_nsec);
-}
-
-// The terminal went away or the program was told to end: unsaved changes go to the copy
-// beside the data file, never over the data file itself. Nothing is asked or shown.
+// The terminal went away or the program was told to end: unsaved changes go to a copy
+// (beside the data file, or in the user's fallback place), never over the data file or
+// an earlier copy. Nothing is asked or shown.
 void save_on_hangup() {
   if (change_sw != 1) return;
   harderr(nullptr);  // nobody is there to read a retry message
-  pc::FILE *output = pc::fopen(keeper_name(), "p");
+  pc::FILE *output = pc::fopen(database, "p");
   if (!output) return;
   for (addrrec *p = HEAD; p; p = p->next) pc::fwrite(p->lname, RECLEN, 1, output);
   pc::fclose(output);
@@ -148,7 +129,7 @@ void dbase_load() {
   pc::FILE *input = pc::fopen(database, "r");
   if (!input) {
     if (errno != ENOENT) load_fail_sw = 1;  // it exists: never save over what was not read
-    qmsg(msg_empty_file);
+    qmsg(pc::fkept(database) ? msg_unsaved : msg_empty_file);
     return;
   }
   pc::heap_expect(static_cast<std::size_t>(pc::fsize(input) / RECLEN) * (sizeof(addrrec) + 16));
@@ -165,8 +146,22 @@ void dbase_load() {
   pc::heap_expect(0);
   qmsg(msg_clear);
   if (pc::fin_use()) qmsg(msg_in_use);
-  else if (keeper_is_newer()) qmsg(msg_unsaved);
+  else if (pc::fkept(database)) qmsg(msg_unsaved);
 }
+
+// The data file is no longer what this program read or saved: 1 when the user wants it
+// saved over all the same. A file another program holds open is never saved over.
+static int save_anyway() {
+  if (pc::fheld(database)) {
+    qmsg(msg_in_use);
+    return 0;
+  }
+  t = getfield(msg_save_anyway);
+  if (t != 1) qmsg(msg_changed);
+  return t;
+}
+
+static void not_saved(int e) { qmsg(e == EWOULDBLOCK ? msg_in_use : msg_check_disk); }
 
 // Writes the whole list to the data file; the old file stays as it was unless every
 // record reached the disk. 1 when saved.
@@ -179,20 +174,21 @@ int save_to_disk() {
     qmsg(msg_in_use);
     return 0;
   }
-  if (pc::fchanged(database)) {
-    qmsg(msg_changed);
-    return 0;
-  }
-  pc::FILE *output = pc::fopen(database, "w");
-  if (!output) {
-    qmsg(msg_check_disk);
-    return 0;
-  }
-  qmsg(msg_saving_file);
-  for (addrrec *p = HEAD; p; p = p->next) pc::fwrite(p->lname, RECLEN, 1, output);
-  if (pc::fclose(output) != 0) {
-    qmsg(msg_check_disk);
-    return 0;
+  if (pc::fchanged(database) && !save_anyway()) return 0;
+  for (;;) {
+    pc::FILE *output = pc::fopen(database, "w");
+    if (!output) {
+      not_saved(errno);
+      return 0;
+    }
+    qmsg(msg_saving_file);
+    for (addrrec *p = HEAD; p; p = p->next) pc::fwrite(p->lname, RECLEN, 1, output);
+    if (pc::fclose(output) == 0) break;
+    if (errno != EEXIST) {
+      not_saved(errno);
+      return 0;
+    }
+    if (!save_anyway()) return 0;  // a new file that another program made meanwhile
   }
   qmsg(msg_clear);
   return 1;

@@ -12,6 +12,9 @@ void close();  // the terminal given back exactly as it was; safe to call more t
 // which goes into the key queue. Ticks, resizes and signals are handled inside.
 void wait(int timeout_ms);
 void delay(unsigned ms);  // waits, keeping the display and the key queue up to date
+// Long work (a load, a save, a print job) calls this now and then: signals are acted on
+// and typed keys taken into the queue; the display is kept up meanwhile. Cheap.
+void busy();
 void bell();
 void video_mode(int *mode, int *cols);  // INT 10h function 0Fh
 void cursor_shape(int start, int end);  // INT 10h function 01h

@@ -1,6 +1,7 @@
 // Data file streams: binary reads in large blocks, and the safe save that writes a new file
-// beside the old one and renames it into place on close. The retry of disk errors that may
-// pass goes through the critical-error handler; the messages are the program's business.
+// beside the old one and renames it into place on close (or, where the directory takes no
+// new file, writes it in place after a recovery copy). The lock and the identity of the
+// data file are dfile_lock.cpp's; the messages are the program's.
 #include "dfile.h"
 
 #include <fcntl.h>
@@ -17,13 +18,18 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "backend.h"
-#include "keyboard.h"
+#include "dfile_int.h"
 
 namespace pc {
 
-int (*io_fault)(io_op op) = nullptr;
+using namespace dfio;
+
+// read; save: a new file beside the old one; in_place: the old file overwritten; copy: a
+// hang-up copy. The last two collect the whole content and write it on close.
+enum class kind { read, save, in_place, copy };
 
 // Stream buffers start on a page: the kernel copies whole pages into and out of them
 // several times faster than into a buffer that starts a few bytes into one.
@@ -34,84 +40,27 @@ constexpr std::size_t page = 4096;
 
 struct FILE {
   int fd = -1;
-  bool writing = false;
-  bool keeper = false;  // write: a private copy ("p"), not the data file: no lock, 0600
+  kind how = kind::read;
   bool error = false;  // ferror; for a write stream also "fclose must fail"
   bool eof = false;
   int first_errno = 0;
   std::unique_ptr<unsigned char[], page_free> buf;
   std::size_t pos = 0;  // read: next byte in buf
-  std::size_t len = 0;  // read: bytes in buf; write: bytes waiting to be written
+  std::size_t len = 0;  // read: bytes in buf; save: bytes waiting to be written
   long long size = 0;   // read: the file's length when it was opened
+  std::string name;     // write: the data file's name as given
   std::string target;   // write: the file that fclose puts in place
-  std::string temp;     // write: the new file beside it; empty when writing in place
+  std::string temp;     // save: the new file beside it
+  bool fresh = false;   // save: no file was there, and none may appear meanwhile
+  int guard = -1;       // write: holds the lock on the file a save replaces, when not ours yet
+  std::vector<unsigned char> all;  // in_place, copy: everything written
 };
 
 namespace {
 
-// What the data file was when this program last read or saved it.
-struct identity {
-  bool known = false, exists = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  timespec mtime{};
-};
-identity last;
-int lock_fd = -1;  // holds the lock on the data file for the run
-bool locked_out = false;
-
-identity identify(const struct stat &st) {
-  identity id;
-  id.known = id.exists = true;
-  id.dev = st.st_dev, id.ino = st.st_ino, id.size = st.st_size, id.mtime = st.st_mtim;
-  return id;
-}
-
-// Keeps fd's file locked from now on, in place of the file locked before.
-void hold_lock(int fd) {
-  if (lock_fd >= 0) ::close(lock_fd);
-  lock_fd = fd;
-}
-
 // A 100,000-record file is 12 MB: a dozen reads. Writes go out in 64 KiB pieces.
 constexpr std::size_t read_block = std::size_t(1) << 20;
 constexpr std::size_t write_block = std::size_t(1) << 16;
-constexpr int max_retries = 15;
-
-// Errors that may clear by themselves; everything else is final at once.
-bool may_pass(int e) { return e == EINTR || e == EAGAIN || e == EWOULDBLOCK || e == EBUSY; }
-
-// After a failure with e: shows it to the critical-error handler (which waits) and says
-// whether to try again. At most max_retries times; an Esc typed meanwhile gives up.
-bool try_again(int e, int &tries) {
-  if (!may_pass(e) || tries >= max_retries) return false;
-  ++tries;
-  if (raise_critical(e, 0) != 1) return false;
-  return !kbd::take_esc();
-}
-
-// Runs one system call under the retry rule. call(fault) returns -1 with errno set on
-// failure; fault is the test hook's answer (-1 asks a write to fall short).
-template <class Call>
-long attempt(io_op kind, Call call) {
-  for (int tries = 0;;) {
-    int fault = io_fault ? io_fault(kind) : 0;
-    long r;
-    if (fault > 0) {
-      errno = fault;
-      r = -1;
-    } else {
-      r = call(fault);
-    }
-    if (r >= 0) return r;
-    int e = errno;
-    if (!try_again(e, tries)) {
-      errno = e;
-      return -1;
-    }
-  }
-}
 
 int not_a_file(mode_t mode) { return S_ISDIR(mode) ? EISDIR : EINVAL; }
 
@@ -120,7 +69,7 @@ void fail(FILE *f, int e) {
   f->error = true;
 }
 
-FILE *make_stream(int fd, bool writing, std::size_t block) {
+FILE *make_stream(int fd, kind how, std::size_t block) {
   auto *f = new (std::nothrow) FILE;
   if (f) f->buf.reset(static_cast<unsigned char *>(std::aligned_alloc(page, block)));
   if (!f || !f->buf) {
@@ -129,16 +78,18 @@ FILE *make_stream(int fd, bool writing, std::size_t block) {
     return nullptr;
   }
   f->fd = fd;
-  f->writing = writing;
+  f->how = how;
   return f;
 }
 
 // "r": only a regular file. O_NONBLOCK keeps a FIFO that slipped in after the stat from
-// blocking the open; the fstat then refuses it.
+// blocking the open; the fstat then refuses it. With the lock taken, what interrupted saves
+// left goes.
 FILE *open_read(const char *name) {
+  note_name(name);
   struct stat st;
   if (::stat(name, &st) != 0) {
-    if (errno == ENOENT) last = identity{true, false};
+    if (errno == ENOENT) remember_missing();
     return nullptr;
   }
   if (!S_ISREG(st.st_mode)) {
@@ -150,7 +101,7 @@ FILE *open_read(const char *name) {
   int e = 0;
   if (::fstat(fd, &st) != 0) e = errno;
   else if (!S_ISREG(st.st_mode)) e = not_a_file(st.st_mode);
-  FILE *f = e ? nullptr : make_stream(fd, false, read_block);
+  FILE *f = e ? nullptr : make_stream(fd, kind::read, read_block);
   if (!f) {
     if (!e) e = errno;
     ::close(fd);
@@ -158,46 +109,18 @@ FILE *open_read(const char *name) {
     return nullptr;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  last = identify(st);
+  remember(st);
   f->size = st.st_size;
   int keep = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  std::string target;
   if (keep >= 0 && ::flock(keep, LOCK_EX | LOCK_NB) == 0) {
     hold_lock(keep);
+    if (resolve_links(name, target)) tidy(name, target);
   } else {
     if (keep >= 0) ::close(keep);
-    locked_out = true;
+    lost_lock();
   }
   return f;
-}
-
-std::string dir_prefix(const std::string &path) {  // "a/b/c" -> "a/b/", "c" -> ""
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// The file a name stands for, with symbolic links at its end followed: a save replaces
-// the link's target and the link stays.
-bool resolve_links(const std::string &name, std::string &out) {
-  std::string path = name;
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) {
-      if (errno != ENOENT) return false;
-      out = path;  // a new file, or a link that points nowhere yet
-      return true;
-    }
-    if (!S_ISLNK(st.st_mode)) {
-      out = path;
-      return true;
-    }
-    char link[PATH_MAX];
-    ssize_t n = ::readlink(path.c_str(), link, sizeof link - 1);
-    if (n < 0) return false;
-    link[n] = '\0';
-    path = link[0] == '/' ? std::string(link) : dir_prefix(path) + link;
-  }
-  errno = ELOOP;
-  return false;
 }
 
 mode_t current_umask() {  // the only way to read it; no other thread creates files
@@ -206,19 +129,14 @@ mode_t current_umask() {  // the only way to read it; no other thread creates fi
   return m;
 }
 
-// A new file beside target, named after it, with the old file's owner and mode (or those
-// of a newly created file). Sets temp; -1 with errno when the directory refuses it.
-int create_beside(const std::string &target, const struct stat *old, bool keeper, std::string &temp) {
-  std::string dir = dir_prefix(target);
-  std::string base = target.substr(dir.size()).substr(0, 200);  // stays under NAME_MAX
+// A new file beside target with the old file's owner and mode (or those of a newly created
+// file). Sets temp; -1 with errno when the directory refuses it.
+int create_beside(const std::string &target, const struct stat *old, std::string &temp) {
   std::string name;
-  int fd = int(attempt(io_op::open, [&](int) {
-    name = dir + "." + base + ".XXXXXX";
-    return long(::mkostemp(&name[0], O_CLOEXEC));
-  }));
+  int fd = make_temp(dir_prefix(target), base_name(target), name);
   if (fd < 0) return -1;
-  mode_t mode = keeper ? 0600 : 0666 & ~current_umask();
-  if (old && !keeper) {
+  mode_t mode = 0666 & ~current_umask();
+  if (old) {
     // Owner first: changing it may clear set-id bits that the mode then puts back.
     if (::fchown(fd, old->st_uid, old->st_gid) != 0) (void)!::fchown(fd, uid_t(-1), old->st_gid);
     mode = old->st_mode & 07777;
@@ -230,12 +148,12 @@ int create_beside(const std::string &target, const struct stat *old, bool keeper
     errno = e;
     return -1;
   }
-  (void)::flock(fd, LOCK_EX | LOCK_NB);  // nobody else knows this file yet
   temp = name;
   return fd;
 }
 
-// The fallback where the directory takes no new file: the old file itself, emptied.
+// The fallback where the directory takes no new file: the old file itself, overwritten on
+// close, never emptied first.
 int open_in_place(const std::string &target) {
   int fd = int(attempt(io_op::open, [&](int) { return long(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)); }));
   if (fd < 0) return -1;
@@ -243,7 +161,6 @@ int open_in_place(const std::string &target) {
   int e = 0;
   if (::fstat(fd, &st) != 0) e = errno;
   else if (!S_ISREG(st.st_mode)) e = not_a_file(st.st_mode);
-  else if (::ftruncate(fd, 0) != 0) e = errno;
   if (e) {
     ::close(fd);
     errno = e;
@@ -255,7 +172,7 @@ int open_in_place(const std::string &target) {
 
 // "w": the target must be a regular file or not exist yet. A file without write permission
 // is refused as the old stdio open refused it, although the new file would not need it.
-FILE *open_write(const char *name, bool keeper) {
+FILE *open_write(const char *name) {
   std::string target;
   if (!*name) {
     errno = ENOENT;
@@ -274,26 +191,47 @@ FILE *open_write(const char *name, bool keeper) {
     return nullptr;
   }
   if (exists && ::access(target.c_str(), W_OK) != 0) return nullptr;
-  std::string temp;
-  int fd = create_beside(target, exists ? &st : nullptr, keeper, temp);
-  if (fd < 0 && exists && !keeper && (errno == EACCES || errno == EPERM)) fd = open_in_place(target);
-  if (fd < 0) return nullptr;
-  FILE *f = make_stream(fd, true, write_block);
-  if (!f) {
-    ::close(fd);
-    if (!temp.empty()) ::unlink(temp.c_str());
-    errno = ENOMEM;
+  int guard = exists ? lock_for_save(target) : -1;
+  if (guard == -2) {
+    errno = EWOULDBLOCK;
     return nullptr;
   }
+  std::string temp;
+  kind how = kind::save;
+  int fd = create_beside(target, exists ? &st : nullptr, temp);
+  if (fd < 0 && exists && (errno == EACCES || errno == EPERM)) fd = open_in_place(target), how = kind::in_place;
+  FILE *f = fd < 0 ? nullptr : make_stream(fd, how, write_block);
+  if (!f) {
+    int e = fd < 0 ? errno : ENOMEM;
+    if (fd >= 0) ::close(fd);
+    if (!temp.empty()) ::unlink(temp.c_str());
+    if (guard >= 0) ::close(guard);
+    errno = e;
+    return nullptr;
+  }
+  f->name = name;
   f->target = target;
   f->temp = temp;
-  f->keeper = keeper;
+  f->fresh = !exists;
+  f->guard = guard;
+  return f;
+}
+
+// "p": everything is collected; the copy is made on close.
+FILE *open_copy(const char *name) {
+  if (!*name) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  FILE *f = make_stream(-1, kind::copy, page);
+  if (f) f->name = name;
   return f;
 }
 
 // Reads the next block; false at the end of the data or after an error (ferror set).
 bool refill(FILE *f) {
   if (f->eof || f->error) return false;
+  backend::busy();
   long r = attempt(io_op::read, [&](int) { return long(::read(f->fd, f->buf.get(), read_block)); });
   if (r < 0) {
     fail(f, errno);
@@ -308,71 +246,74 @@ bool refill(FILE *f) {
   return true;
 }
 
-// Writes all n bytes, going on after short writes; a write that makes no progress at all
-// is a full disk. False with errno on failure.
-bool write_all(int fd, const unsigned char *p, std::size_t n) {
-  while (n > 0) {
-    long r = attempt(io_op::write, [&](int fault) {
-      std::size_t k = fault < 0 ? n / 2 : n;  // the test hook's short write
-      return k ? long(::write(fd, p, k)) : 0L;
-    });
-    if (r < 0) return false;
-    if (r == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    p += r;
-    n -= std::size_t(r);
-  }
-  return true;
-}
-
 bool flush(FILE *f) {
+  backend::busy();
   std::size_t n = f->len;
   f->len = 0;
-  if (n && !write_all(f->fd, f->buf.get(), n)) fail(f, errno);
+  if (n && !write_at(f->fd, f->buf.get(), n, -1)) fail(f, errno);
   return !f->error;
 }
 
-// Best effort: the new file is complete and on the disk; this makes its name durable too.
-void sync_dir(const std::string &target) {
-  std::string dir = dir_prefix(target);
-  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
+// Puts the new file at the target's name: over the old file, or, where there was none,
+// only while the name is still free, so that a file another program made meanwhile is
+// never replaced. Without a way to do that here, a check just before is the nearest.
+int commit(FILE *f) {
+  auto rename = [&] {
+    return int(attempt(io_op::rename, [&](int) { return long(::rename(f->temp.c_str(), f->target.c_str())); }));
+  };
+  if (!f->fresh) return rename();
+  if (place_new(f->temp, f->target) == 0) return 0;
+  if (errno != EOPNOTSUPP) return -1;
+  struct stat st;
+  if (::lstat(f->target.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  return rename();
 }
 
-// The end of a save: everything written, on the disk, closed, then the new file renamed
-// over the old one. Any failure before the rename removes the new file.
-int close_write(FILE *f) {
+// The end of a save beside: everything written, on the disk, closed, then the new file put
+// in place. Any failure before that removes the new file.
+int close_save(FILE *f) {
   if (!f->error) flush(f);
-  if (!f->error && attempt(io_op::fsync, [&](int) { return long(::fsync(f->fd)); }) != 0) fail(f, errno);
-  // Never retried: on Linux the descriptor is gone whatever close reports.
-  struct stat st;
-  bool have_stat = !f->error && ::fstat(f->fd, &st) == 0;
+  if (!f->error && !sync_fd(f->fd)) fail(f, errno);
   // The new file's descriptor keeps the lock, so no other program can take the file
   // between its rename and our next save.
   int keep = f->error ? -1 : ::fcntl(f->fd, F_DUPFD_CLOEXEC, 0);
   int fault = io_fault ? io_fault(io_op::close) : 0;
+  // Never retried: on Linux the descriptor is gone whatever close reports.
   if (::close(f->fd) != 0) fail(f, errno);
   if (fault > 0) fail(f, fault);
-  if (!f->temp.empty()) {
-    if (!f->error && attempt(io_op::rename, [&](int) { return long(::rename(f->temp.c_str(), f->target.c_str())); }) != 0)
-      fail(f, errno);
-    if (f->error) ::unlink(f->temp.c_str());
-    else sync_dir(f->target);
-  }
-  if (f->error || f->keeper) {
+  if (!f->error && commit(f) != 0) fail(f, errno);
+  if (f->error) {
+    ::unlink(f->temp.c_str());
     if (keep >= 0) ::close(keep);
-    return f->error ? -1 : 0;
+    return -1;
   }
-  if (have_stat) last = identify(st);
-  if (keep >= 0 && f->temp.empty() && lock_fd >= 0)
-    ::close(keep);  // written in place: the lock held already covers it
-  else if (keep >= 0)
-    hold_lock(keep);
+  sync_dir(f->target);
+  // Taken after the rename, which sets the change time.
+  struct stat st;
+  if (keep >= 0 ? ::fstat(keep, &st) == 0 : ::stat(f->target.c_str(), &st) == 0) remember(st);
+  if (keep >= 0) hold_lock(keep);
   return 0;
+}
+
+int close_in_place(FILE *f) {
+  if (!f->error && save_in_place(f->fd, f->name.c_str(), f->all) != 0) fail(f, errno);
+  // Whatever came of it, this program wrote to the file last.
+  struct stat st;
+  if (::fstat(f->fd, &st) == 0) remember(st);
+  if (!f->error && f->guard >= 0) hold_lock(f->guard), f->guard = -1;
+  int fault = io_fault ? io_fault(io_op::close) : 0;
+  if (::close(f->fd) != 0) fail(f, errno);
+  if (fault > 0) fail(f, fault);
+  return f->error ? -1 : 0;
+}
+
+int close_copy(FILE *f) {
+  std::string placed;
+  if (!f->error && write_copy(f->name.c_str(), false, f->all, placed) != 0) fail(f, errno);
+  return f->error ? -1 : 0;
 }
 
 // Whole items only: how many of n fit into the bytes that can be moved.
@@ -386,15 +327,15 @@ FILE *fopen(const char *name, const char *mode) {
     return nullptr;
   }
   if (!std::strcmp(mode, "r") || !std::strcmp(mode, "rb")) return open_read(name);
-  if (!std::strcmp(mode, "w") || !std::strcmp(mode, "wb")) return open_write(name, false);
-  if (!std::strcmp(mode, "p")) return open_write(name, true);
+  if (!std::strcmp(mode, "w") || !std::strcmp(mode, "wb")) return open_write(name);
+  if (!std::strcmp(mode, "p")) return open_copy(name);
   errno = EINVAL;
   return nullptr;
 }
 
 std::size_t fread(void *buf, std::size_t size, std::size_t n, FILE *f) {
   if (!f || size == 0 || n == 0) return 0;
-  if (f->writing) {
+  if (f->how != kind::read) {
     fail(f, EBADF);
     return 0;
   }
@@ -412,13 +353,22 @@ std::size_t fread(void *buf, std::size_t size, std::size_t n, FILE *f) {
 
 std::size_t fwrite(const void *buf, std::size_t size, std::size_t n, FILE *f) {
   if (!f || size == 0 || n == 0) return 0;
-  if (!f->writing) {
+  if (f->how == kind::read) {
     fail(f, EBADF);
     return 0;
   }
   if (f->error) return 0;
   auto *in = static_cast<const unsigned char *>(buf);
   std::size_t want = items(size, n) * size, done = 0;
+  if (f->how != kind::save) {
+    try {
+      f->all.insert(f->all.end(), in, in + want);
+    } catch (const std::bad_alloc &) {
+      fail(f, ENOMEM);
+      return 0;
+    }
+    return n;
+  }
   while (done < want) {
     if (f->len == write_block && !flush(f)) break;
     std::size_t k = std::min(want - done, write_block - f->len);
@@ -427,25 +377,6 @@ std::size_t fwrite(const void *buf, std::size_t size, std::size_t n, FILE *f) {
     done += k;
   }
   return done / size;
-}
-
-int fin_use() { return locked_out ? 1 : 0; }
-
-int fchanged(const char *name) {
-  if (!last.known) return 0;
-  struct stat st;
-  if (::stat(name, &st) != 0) return last.exists || errno != ENOENT ? 1 : 0;
-  identity now = identify(st);
-  return !last.exists || now.dev != last.dev || now.ino != last.ino || now.size != last.size ||
-                 now.mtime.tv_sec != last.mtime.tv_sec || now.mtime.tv_nsec != last.mtime.tv_nsec
-             ? 1
-             : 0;
-}
-
-void frelease() {
-  hold_lock(-1);
-  last = identity{};
-  locked_out = false;
 }
 
 long long fsize(FILE *f) { return f ? f->size : 0; }
@@ -458,14 +389,19 @@ int fclose(FILE *f) {
     return -1;
   }
   int r;
-  if (f->writing) {
-    r = close_write(f);
+  if (f->how == kind::save) {
+    r = close_save(f);
+  } else if (f->how == kind::in_place) {
+    r = close_in_place(f);
+  } else if (f->how == kind::copy) {
+    r = close_copy(f);
   } else {
     int fault = io_fault ? io_fault(io_op::close) : 0;
     r = ::close(f->fd) == 0 && fault <= 0 ? 0 : -1;
     if (fault > 0) f->first_errno = fault;
     else if (r) f->first_errno = errno;
   }
+  if (f->guard >= 0) ::close(f->guard);
   int e = f->first_errno;
   delete f;
   if (r) errno = e ? e : EIO;

@@ -8,26 +8,33 @@ namespace pc {
 
 struct FILE;
 
-// "r": read. "w": safe save of name. "p": safe save of a private copy (mode 0600) that is
-// not the data file. Null on failure, with errno set (ENOENT: no file).
+// "r": read. "w": safe save of name. "p": a hang-up copy of the data file name (mode 0600):
+// fclose puts it at the first free name of name.save, name.save.1, ..., beside name or, where
+// that directory takes no file, in the fallback place; never over a file, never through a
+// link. Null on failure, with errno set (ENOENT: no file; EWOULDBLOCK: another program holds
+// the file that a save would replace).
 FILE *fopen(const char *name, const char *mode);
 std::size_t fread(void *buf, std::size_t size, std::size_t n, FILE *f);
 std::size_t fwrite(const void *buf, std::size_t size, std::size_t n, FILE *f);
 int ferror(FILE *f);
 long long fsize(FILE *f);  // "r": the file's length when it was opened
-// 0 when everything succeeded; -1 otherwise. For "w" the old file is then untouched, unless
-// its directory could take no new file and it had to be written in place.
+// 0 when everything succeeded; -1 with errno otherwise. For "w" the old file is then
+// untouched (EEXIST: the file did not exist and another program made it meanwhile), unless
+// its directory took no new file and it was written in place after a recovery copy.
 int fclose(FILE *f);
 
-// The data file of a run. Reading it takes an advisory lock on it for the whole run, and
-// each read or completed save remembers which file it was (device, inode, size, time).
+// The data file of a run. Reading it takes an advisory lock on it for the whole run (and
+// then clears away what interrupted saves of it left), and each read or completed save
+// remembers which file it was (device, inode, size, modification and change time).
 int fin_use();                   // 1 when another program held the lock on the file read
-int fchanged(const char *name);  // 1 when name is no longer the file last read or saved
+int fchanged(const char *name);  // 1 when another file, or other content, stands at name now
+int fheld(const char *name);     // 1 when another program holds the lock on the file at name
+int fkept(const char *name);     // 1 when a copy of unsaved changes of name waits for the user
 void frelease();                 // drops the lock and what was remembered
 
 // Test hook: called before each operation; a positive result is the errno it fails with,
 // -1 on a write makes it write only half.
-enum class io_op { open, read, write, fsync, close, rename };
+enum class io_op { open, read, write, fsync, close, rename, allocate, truncate, remove, count };
 extern int (*io_fault)(io_op op);
 
 }  // namespace pc

@@ -19,6 +19,8 @@ long now_ = 0;
 int bells_ = 0, shape_start_ = 6, shape_end_ = 7;
 std::string plain_, error_;
 std::function<void(unsigned)> on_delay_;
+unsigned block_ms_ = 0;
+std::function<void()> at_block_;
 std::thread ticker_;
 std::atomic<bool> ticking_{false};
 }  // namespace
@@ -35,6 +37,15 @@ void wait(int) {
 void delay(unsigned ms) {
   if (on_delay_) on_delay_(ms);
   now_ += ms;
+}
+
+// The data-file service calls this at every block: the slow disk's time passes here.
+void busy() {
+  if (block_ms_) {
+    now_ += block_ms_;
+    hl::tick(ticks_.load(std::memory_order_relaxed) + (block_ms_ * 182L + 9999) / 10000);
+  }
+  if (at_block_) at_block_();
 }
 
 void bell() { ++bells_; }
@@ -69,6 +80,8 @@ void reset(int mode, int cols) {
   plain_.clear();
   error_.clear();
   on_delay_ = nullptr;
+  block_ms_ = 0;
+  at_block_ = nullptr;
   pc::kbd::clear();
   pc::kbd::on_read = nullptr;
   pc::reset_vectors();
@@ -115,6 +128,10 @@ void stop_ticker() {
 
 long now_ms() { return now_; }
 void on_delay(std::function<void(unsigned)> f) { on_delay_ = std::move(f); }
+void slow_files(unsigned ms, std::function<void()> at_block) {
+  block_ms_ = ms;
+  at_block_ = std::move(at_block);
+}
 int bells() { return bells_; }
 int cursor_start() { return shape_start_; }
 int cursor_end() { return shape_end_; }

@@ -29,6 +29,9 @@ void start_ticker();
 void stop_ticker();
 
 long now_ms();                // virtual time, advanced by delay
+// A slow disk: every block of a data file read or written takes ms of virtual time, in
+// which the timer ticks on; at each block, while the program is at work, at_block runs.
+void slow_files(unsigned ms, std::function<void()> at_block = nullptr);
 // Called at the start of every delay with its length, e.g. to clear a fault.
 void on_delay(std::function<void(unsigned ms)> f);
 

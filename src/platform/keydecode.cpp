@@ -1,5 +1,6 @@
-// Terminal input decoder: escape-sequence table with complete/partial/no match, skipping
-// of unknown sequences by their syntax, control bytes, and UTF-8 to code page 437.
+// Terminal input decoder: escape-sequence table with complete/partial/no match, unknown
+// sequences ended by their syntax (each byte looked at once, the length bounded), control
+// bytes, and UTF-8 to code page 437.
 #include "keydecode.h"
 
 #include "cp437.h"
@@ -11,35 +12,20 @@ constexpr unsigned char ESC = 0x1B;
 
 bool printable(unsigned char c) { return c >= 0x20 && c <= 0x7E; }
 
-enum class syntax { partial, complete, bad_last };
-
-// Where an escape sequence that is not in the table ends, by its form: CSI with
-// parameter, intermediate and final bytes; SS3 and one character; the linux console's
-// CSI [ and one character; otherwise Esc and one character (an Alt key). bad_last: the
-// last byte cannot belong to the sequence.
-syntax classify(const std::string &s) {
-  const std::size_t n = s.size();
-  if (n < 2) return syntax::partial;
-  const auto c1 = static_cast<unsigned char>(s[1]);
-  if (c1 == 'O') {
-    if (n == 2) return syntax::partial;
-    return printable(static_cast<unsigned char>(s[2])) ? syntax::complete : syntax::bad_last;
-  }
-  if (c1 != '[') return syntax::complete;
-  if (n == 2) return syntax::partial;
-  if (s[2] == '[') {
-    if (n == 3) return syntax::partial;
-    return printable(static_cast<unsigned char>(s[3])) ? syntax::complete : syntax::bad_last;
-  }
-  bool params = true;
-  for (std::size_t i = 2; i < n; ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (params && c >= 0x30 && c <= 0x3F) continue;
-    if (c >= 0x20 && c <= 0x2F) { params = false; continue; }
-    if (c >= 0x40 && c <= 0x7E) return syntax::complete;
-    return syntax::bad_last;
-  }
-  return syntax::partial;
+// Alt and a key: the scan code that DOS gives with 0 for Alt and a letter, digit, - or =;
+// UNKNOWN for any other.
+int alt_code(unsigned char c) {
+  static const char *const rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  static const int first[] = {16, 30, 44};
+  if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+  for (int r = 0; r < 3; ++r)
+    for (int i = 0; rows[r][i]; ++i)
+      if (rows[r][i] == c) return 256 + first[r] + i;
+  if (c >= '1' && c <= '9') return 256 + 120 + (c - '1');
+  if (c == '0') return 256 + 129;
+  if (c == '-') return 256 + 130;
+  if (c == '=') return 256 + 131;
+  return key::UNKNOWN;
 }
 
 }  // namespace
@@ -65,10 +51,18 @@ keydecoder::keydecoder() {
   add(ss3 + "R", 317);
   add(ss3 + "S", 318);
   add(ss3 + "M", 13);  // keypad Enter
+  add(csi + "23~", key::F11);
+  add(csi + "24~", key::F12);
+  add(csi + "Z", key::SHIFT_TAB);
+  // The keypad in application mode gives the characters on its keys, as on the PC.
+  const std::string keypad = "*+,-./0123456789";
+  for (std::size_t i = 0; i < keypad.size(); ++i)
+    add(ss3 + static_cast<char>('j' + i), static_cast<unsigned char>(keypad[i]));
+  add(ss3 + "X", '=');
 }
 
 void keydecoder::add(const std::string &seq, int code) {
-  const bool escape = seq.size() >= 2 && static_cast<unsigned char>(seq[0]) == ESC;
+  const bool escape = seq.size() >= 2 && seq.size() <= MAX_SEQ && static_cast<unsigned char>(seq[0]) == ESC;
   const bool control = seq.size() == 1 && static_cast<unsigned char>(seq[0]) != ESC &&
                        (static_cast<unsigned char>(seq[0]) < 0x20 || seq[0] == 0x7F);
   if (!escape && !control) return;
@@ -91,9 +85,16 @@ void keydecoder::feed(const unsigned char *p, std::size_t n, std::vector<int> &o
 }
 
 void keydecoder::expire(std::vector<int> &out) {
-  if (esc_.size() == 1) out.push_back(27);
+  if (len_ == 1) out.push_back(27);
+  else if (len_ > 1 && !over_) out.push_back(key::UNKNOWN);
+  reset();
+}
+
+void keydecoder::reset() {
   esc_.clear();
-  generic_ = false;
+  len_ = 0;
+  generic_ = over_ = linux_ = inter_ = false;
+  intro_ = 0;
 }
 
 void keydecoder::byte(unsigned char b, std::vector<int> &out) {
@@ -102,43 +103,86 @@ void keydecoder::byte(unsigned char b, std::vector<int> &out) {
     u_left_ = 0;  // a broken character is dropped; b starts afresh
     u_drop_ = false;
   }
-  if (!esc_.empty()) escape_byte(b, out);
+  if (len_ > 0) escape_byte(b, out);
   else plain_byte(b, out);
 }
 
+// Where a sequence that is not in the table ends, by its form, from the state the bytes
+// before b left: CSI with parameter, intermediate and final bytes; SS3 and one character;
+// the linux console's CSI [ and one character; otherwise Esc and one character (an Alt
+// key). bad_last: b cannot belong to the sequence.
+keydecoder::syntax keydecoder::step(unsigned char b) {
+  if (len_ == 2) {
+    intro_ = b;
+    return b == 'O' || b == '[' ? syntax::partial : syntax::complete;
+  }
+  if (intro_ == 'O') return printable(b) ? syntax::complete : syntax::bad_last;
+  if (len_ == 3 && b == '[') {
+    linux_ = true;
+    return syntax::partial;
+  }
+  if (linux_) return printable(b) ? syntax::complete : syntax::bad_last;
+  if (!inter_ && b >= 0x30 && b <= 0x3F) return syntax::partial;
+  if (b >= 0x20 && b <= 0x2F) {
+    inter_ = true;
+    return syntax::partial;
+  }
+  if (b >= 0x40 && b <= 0x7E) return syntax::complete;
+  return syntax::bad_last;
+}
+
+// Every sequence begun ends as exactly one key: its code in the table, an Alt key's code,
+// or UNKNOWN; a sequence longer than any key is UNKNOWN once, however long it goes on.
 void keydecoder::escape_byte(unsigned char b, std::vector<int> &out) {
-  if (esc_.size() == 1 && b == ESC) {  // Esc pressed twice: the first one is a key
+  if (len_ == 1 && b == ESC) {  // Esc pressed twice: the first one is a key
     out.push_back(27);
     return;
   }
-  if (esc_.size() == 1 && b >= 0x80) {  // Alt and a non-ASCII character: drop both
-    esc_.clear();
+  if (len_ == 1 && b >= 0x80) {  // Alt and a non-ASCII character: the character is dropped
+    reset();
+    out.push_back(key::UNKNOWN);
     u_drop_ = true;
     utf8_byte(b, out);
     return;
   }
-  esc_ += static_cast<char>(b);
+  ++len_;
+  if (!over_) esc_ += static_cast<char>(b);
+  const syntax form = step(b);
   if (!generic_) {
     int code = 0;
     switch (lookup(&code)) {
-      case match::complete: out.push_back(code); esc_.clear(); return;
+      case match::complete: out.push_back(code); reset(); return;
       case match::partial: return;
       case match::none: generic_ = true; break;
     }
   }
-  switch (classify(esc_)) {
-    case syntax::partial: return;
-    case syntax::complete: esc_.clear(); generic_ = false; return;
+  switch (form) {
+    case syntax::partial:
+      if (len_ > MAX_SEQ && !over_) {
+        over_ = true;
+        out.push_back(key::UNKNOWN);
+        std::string().swap(esc_);
+      }
+      return;
+    case syntax::complete:
+      if (!over_) out.push_back(len_ == 2 ? alt_code(intro_) : key::UNKNOWN);
+      reset();
+      return;
     case syntax::bad_last:
-      esc_.clear();
-      generic_ = false;
+      if (!over_) out.push_back(key::UNKNOWN);
+      reset();
       byte(b, out);
       return;
   }
 }
 
 void keydecoder::plain_byte(unsigned char b, std::vector<int> &out) {
-  if (b == ESC) { esc_.assign(1, static_cast<char>(ESC)); generic_ = false; return; }
+  if (b == ESC) {
+    reset();
+    esc_.assign(1, static_cast<char>(ESC));
+    len_ = 1;
+    return;
+  }
   if (b >= 0x80) { utf8_byte(b, out); return; }
   for (const auto &e : table_)
     if (e.first.size() == 1 && static_cast<unsigned char>(e.first[0]) == b) {

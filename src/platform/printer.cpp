@@ -50,6 +50,10 @@ bool runnable(const std::string &path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
+// A job's waits are cut into slices, with the program's busy point between them: the
+// screen, the keys and the signals keep up while a client takes its time.
+constexpr int busy_slice_ms = 50;
+
 int ms_left() {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(job_.deadline - steady::now()).count();
   return left > 0 ? static_cast<int>(left) : 0;
@@ -66,6 +70,10 @@ void end_client() {
   }
   job_.pid = -1;
 }
+
+// The program ends while a job is open (a hang-up during a long print): the client must
+// not print the half it has.
+void end_client_at_exit() { end_client(); }
 
 // The first failure of a job: the client is ended and the handler hears of it once.
 void fail(int e) {
@@ -110,6 +118,8 @@ int prn_ready() {
 }
 
 int prn_open() {
+  static const bool at_exit = std::atexit(end_client_at_exit) == 0;
+  (void)at_exit;
   if (job_.open) prn_close();
   job_ = job{};
   job_.open = true;
@@ -169,7 +179,8 @@ int prn_write(const void *buf, std::size_t n) {
         return 0;
       }
       pollfd pf{job_.fd, POLLOUT, 0};
-      poll(&pf, 1, left);  // a reader gone shows as POLLERR; the next write gives EPIPE
+      poll(&pf, 1, left < busy_slice_ms ? left : busy_slice_ms);  // a reader gone: POLLERR, then EPIPE
+      backend::busy();
     } else {
       fail(r < 0 ? errno : EIO);
       return 0;
@@ -200,6 +211,7 @@ int prn_close() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms < left ? pause_ms : left));
     if (pause_ms < 20) pause_ms *= 2;
+    backend::busy();
   }
   job_.pid = -1;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {

@@ -32,7 +32,8 @@ std::string book(int n) {
 
 using Faults = e2e::test;
 
-// Killed at any moment of a save, the data file is the old one or the new one, whole.
+// Killed at any moment of a save, the data file is the old one or the new one, whole, and
+// nothing of the killed saves outlives the next start.
 TEST_F(Faults, KilledDuringASaveLeavesTheOldFileOrTheNew) {
   const std::string old_file = book(100000), new_file = old_file.substr(120);
   int saw_old = 0, saw_new = 0;
@@ -52,6 +53,14 @@ TEST_F(Faults, KilledDuringASaveLeavesTheOldFileOrTheNew) {
     (now == old_file ? saw_old : saw_new)++;
   }
   std::printf("killed during a save: %d times the old file, %d times the new one\n", saw_old, saw_new);
+  // The next start clears away the temporary files that the killed saves left.
+  vt::session s(ROSTRA_BIN, opts());
+  started(s);
+  s.key("Esc");
+  EXPECT_EQ(s.wait_exit(), 0);
+  std::string names;
+  for (auto &e : std::filesystem::directory_iterator(dir_)) names += e.path().filename().string() + " ";
+  EXPECT_EQ(names, "data.dbf ");
 }
 
 // Dozens of resizes while a form is open, some below 80 x 25: nothing typed is lost and

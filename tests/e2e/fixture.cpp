@@ -37,6 +37,7 @@ void test::SetUp() {
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   dir_ = tmpl;
   write("");
+  setenv("XDG_STATE_HOME", (dir_ + "/state").c_str(), 1);  // the programs' fallback place
 }
 
 void test::TearDown() { std::filesystem::remove_all(dir_); }

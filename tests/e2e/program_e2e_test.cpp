@@ -136,4 +136,25 @@ TEST_F(Program, ASecondProgramOnTheSameFileCannotSave) {
   EXPECT_EQ(first.wait_exit(), 0);
   EXPECT_EQ(read(), book(3).substr(120));
 }
+
+// Leaving with Y over a file that another program rewrote asks once more; N keeps the
+// program running with the changes unsaved, and Y then saves over the other program's file.
+TEST_F(Program, LeavingOverAFileAnotherProgramChangedAsksFirst) {
+  write(book(3));
+  vt::session s(ROSTRA_BIN, opts());
+  started(s);
+  s.type("D");
+  ASSERT_TRUE(s.quiet());
+  const std::string theirs = e2e::book(5, "Other");
+  write(theirs);
+  for (const char *answer : {"n", "y"}) {
+    s.key("Esc");
+    ASSERT_TRUE(s.wait_text("Save the changes in Disk? (Y/N)")) << s.dump();
+    s.type("y");
+    ASSERT_TRUE(s.wait_text("File changed. Save anyway (Y/N)")) << s.dump();
+    s.type(answer);
+  }
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_EQ(read(), book(3).substr(120));
+}
 }  // namespace

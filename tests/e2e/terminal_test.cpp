@@ -159,8 +159,9 @@ TEST_F(Terminal, ResizeBelowTheScreenAndBackRepaintsInFull) {
 }
 
 // The same keys and screen on the common terminal types: each sends its own key strings
-// (both cursor-key modes, the linux console's, rxvt's), and unknown sequences are never
-// typed as characters. vt100 has no colours: attributes show as on a monochrome adapter.
+// (both cursor-key modes, the linux console's, rxvt's), and keys the program does not
+// handle (modified keys, F12, Alt keys, Shift-Tab) say so, on the main screen and in a
+// form. vt100 has no colours: attributes show as on a monochrome adapter.
 TEST_F(Terminal, KeysAndColoursOnCommonTerminals) {
   const struct { const char *term; bool colour; } terms[] = {
       {"xterm-256color", true}, {"xterm", true},        {"tmux-256color", true}, {"screen", true},
@@ -178,16 +179,19 @@ TEST_F(Terminal, KeysAndColoursOnCommonTerminals) {
       EXPECT_TRUE(s.at(20, 2).reverse);
       EXPECT_FALSE(s.at(1, 1).reverse);
     }
-    s.key("Up");
-    ASSERT_TRUE(s.wait_text("Top of Data.")) << s.dump();
-    s.send("\x1b[1;5A\x1b[24~\x1bOX");  // Ctrl-Up, F12, an unknown keypad key
-    s.key("Down");
-    ASSERT_TRUE(s.wait_text("Bottom of Data.")) << s.dump();
-    s.key("Up");
-    s.send("\x1b[1;2B\x1b[[Z");
-    ASSERT_TRUE(s.wait_text("Top of Data.")) << s.dump();
-    ASSERT_TRUE(s.quiet());
-    EXPECT_EQ(s.text(3, 25, 18), "Top of Data.      ");
+    // Ctrl-Up, F12, Alt-x, Shift-Tab, Shift-Down, the linux console's F-key form unknown.
+    for (const char *unknown : {"\x1b[1;5A", "\x1b[24~", "\x1bx", "\x1b[Z", "\x1b[1;2B", "\x1b[[Z"}) {
+      s.key("Up");
+      ASSERT_TRUE(s.wait_text("Top of Data.")) << s.dump();
+      s.send(unknown);
+      ASSERT_TRUE(s.wait_text("Wrong key pressed.")) << s.dump();
+    }
+    s.type("A");
+    ASSERT_TRUE(s.wait_text("Add / Insert")) << s.dump();
+    s.send("\x1b[1;5A");
+    ASSERT_TRUE(s.wait_cell(27, 23, U'W')) << s.dump();  // the form's message line
+    EXPECT_EQ(s.text(27, 23, 18), "Wrong key pressed.");
+    s.key("Esc");  // the form closes; the next Esc ends the program
     s.key("Esc");
     EXPECT_EQ(s.wait_exit(), 0);
   }

@@ -112,6 +112,27 @@ void on_output(const char *s, size_t len, void *user) {
 const VTermScreenCallbacks CALLBACKS = {
     nullptr, nullptr, nullptr, on_settermprop, nullptr, nullptr, nullptr, nullptr};
 
+// In the child that owns the terminal: runs the program as a shell runs a job, tells its
+// pid, and ends as the program ends (128 + the signal that killed it).
+[[noreturn]] void run_as_job(const std::string &binary, char **argv, int report) {
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGTTOU, SIGTTIN}) signal(sig, SIG_IGN);
+  const pid_t job = fork();
+  if (job == 0) {
+    setpgid(0, 0);
+    tcsetpgrp(0, getpid());  // SIGTTOU ignored: a background group may take the terminal
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGTTOU, SIGTTIN}) signal(sig, SIG_DFL);
+    execv(binary.c_str(), argv);
+    _exit(127);
+  }
+  setpgid(job, job);
+  [[maybe_unused]] const ssize_t w = ::write(report, &job, sizeof job);
+  ::close(report);
+  int st = 0;
+  while (waitpid(job, &st, 0) < 0 && errno == EINTR) {
+  }
+  _exit(WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : 125);
+}
+
 }  // namespace
 
 session::session(const std::string &binary, const options &o) : term_(o.term) {
@@ -127,6 +148,8 @@ session::session(const std::string &binary, const options &o) : term_(o.term) {
   std::vector<char *> argv;
   for (auto &a : argv_s) argv.push_back(a.data());
   argv.push_back(nullptr);
+  int report[2] = {-1, -1};  // the job's parent tells the job's pid
+  if (o.job && pipe2(report, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
@@ -139,10 +162,17 @@ session::session(const std::string &binary, const options &o) : term_(o.term) {
     setenv("TERM", o.term.c_str(), 1);
     unsetenv("LINES");
     unsetenv("COLUMNS");
+    if (o.job) run_as_job(binary, argv.data(), report[1]);
     execv(binary.c_str(), argv.data());
     _exit(127);
   }
   ::close(slave);
+  if (o.job) {
+    ::close(report[1]);
+    if (::read(report[0], &job_, sizeof job_) != sizeof job_) job_ = -1;
+    ::close(report[0]);
+    if (job_ <= 0) throw std::runtime_error("no job");
+  }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   vt_ = vterm_new(o.rows, o.cols);
   vterm_set_utf8(vt_, 1);
@@ -154,6 +184,7 @@ session::session(const std::string &binary, const options &o) : term_(o.term) {
 }
 
 session::~session() {
+  if (job_ > 0 && !exited_) kill(job_, SIGKILL);
   if (pid_ > 0 && !exited_) {
     kill(pid_, SIGKILL);
     waitpid(pid_, &status_, 0);
@@ -298,6 +329,16 @@ bool session::wait_cell(int x, int y, char32_t ch, int timeout_ms) {
   }
 }
 
+bool session::wait_until(const std::function<bool()> &done, int timeout_ms) {
+  const long long end = now_ms() + timeout_ms;
+  for (;;) {
+    if (done()) return true;
+    const long long left = end - now_ms();
+    if (left <= 0) return false;
+    pump(static_cast<int>(std::min(left, 20LL)));
+  }
+}
+
 void session::resize(int cols, int rows) {
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows);
@@ -328,6 +369,21 @@ int session::wait_exit(int timeout_ms) {
   if (WIFEXITED(status_)) return WEXITSTATUS(status_);
   if (WIFSIGNALED(status_)) return 128 + WTERMSIG(status_);
   return -1;
+}
+
+bool session::wait_stopped(bool stopped, int timeout_ms) {
+  const std::string stat = "/proc/" + std::to_string(pid()) + "/stat";
+  const long long end = now_ms() + timeout_ms;
+  for (;;) {
+    char buf[512] = {};
+    const int fd = ::open(stat.c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t n = fd >= 0 ? ::read(fd, buf, sizeof buf - 1) : -1;
+    if (fd >= 0) ::close(fd);
+    const char *paren = n > 0 ? std::strrchr(buf, ')') : nullptr;  // "pid (name) S ..."
+    if (paren && paren[1] == ' ' && (paren[2] == 'T') == stopped) return true;
+    if (now_ms() >= end) return false;
+    pump(10);
+  }
 }
 
 termios session::termios_now() const {

@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct options {
   std::string term = "xterm-256color";
   std::string cwd;                 // empty: the test's own
   std::vector<std::string> args;   // after argv[0]
+  // As a shell with job control runs it: in a process group of its own, in the terminal's
+  // foreground, with a parent in the same session (so that SIGTSTP really stops it).
+  bool job = false;
 };
 
 class session {
@@ -54,6 +58,8 @@ class session {
   bool wait_text(const std::string &text, int timeout_ms = 5000);
   // Waits until the cell (x, y) shows ch; false on timeout.
   bool wait_cell(int x, int y, char32_t ch, int timeout_ms = 5000);
+  // Waits until done() holds, reading output meanwhile; false on timeout.
+  bool wait_until(const std::function<bool()> &done, int timeout_ms = 5000);
 
   void resize(int cols, int rows);
   // Closes our side of the pseudo-terminal, as when a terminal window is closed.
@@ -62,7 +68,11 @@ class session {
   // Waits for the program's end: its exit code, 128 + signal when killed, -1 on timeout.
   int wait_exit(int timeout_ms = 5000);
   bool running();
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return job_ > 0 ? job_ : pid_; }
+  // Waits until the program is stopped (or, with false, running again); false on timeout.
+  bool wait_stopped(bool stopped = true, int timeout_ms = 5000);
+  // Bytes that reach the terminal from elsewhere (another program), not from ours.
+  void foreign(const std::string &bytes) { feed(bytes.data(), bytes.size()); }
 
   const std::string &raw() const { return raw_; }  // every byte the program sent
   const termios &termios_at_start() const { return tio_start_; }
@@ -79,7 +89,8 @@ class session {
   VTerm *vt_ = nullptr;
   VTermScreen *screen_ = nullptr;
   int master_ = -1;
-  pid_t pid_ = -1;
+  pid_t pid_ = -1;  // the child waited for: the program, or the job's parent
+  pid_t job_ = -1;  // the program when it runs as a job
   int status_ = -1;
   bool exited_ = false;
   bool cursor_visible_ = true;

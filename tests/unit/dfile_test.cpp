@@ -1,127 +1,13 @@
 // Data file streams: bytes in = bytes out, whole records on reading, and a save that on any
 // failure leaves the old file byte for byte as it was, with no stray file beside it.
-#include <fcntl.h>
-#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
-#include <set>
-#include <string>
-
-#include <gtest/gtest.h>
-
-#include "dfile.h"
-#include "dos.h"
-#include "headless.h"
-
-namespace fs = std::filesystem;
+#include "dfile_fixture.h"
 
 namespace {
 
-constexpr int rec = 120;
-
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void put(const std::string &path, const std::string &bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::set<std::string> names_in(const std::string &dir) {
-  std::set<std::string> out;
-  for (auto &e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
-  return out;
-}
-
-// n records; byte i of the whole run is (i * step + salt) mod 256, so every byte value comes up.
-std::string records(int n, int salt = 0, int step = 1) {
-  std::string s(std::size_t(n) * rec, '\0');
-  for (std::size_t i = 0; i < s.size(); ++i) s[i] = char((i * std::size_t(step) + std::size_t(salt)) & 0xFF);
-  return s;
-}
-
-// Saves data the way the program does, one 120-byte item per record. -2: fopen failed.
-int save(const std::string &path, const std::string &data) {
-  pc::FILE *f = pc::fopen(path.c_str(), "w");
-  if (!f) return -2;
-  for (std::size_t at = 0; at < data.size(); at += rec) pc::fwrite(data.data() + at, rec, 1, f);
-  return pc::fclose(f);
-}
-
-// Loads the way the program does: whole records until the first short read.
-std::string load(const std::string &path, int *error = nullptr) {
-  pc::FILE *f = pc::fopen(path.c_str(), "r");
-  if (!f) return "<none>";
-  std::string out;
-  char buf[rec];
-  while (pc::fread(buf, rec, 1, f) == 1) out.append(buf, rec);
-  if (error) *error = pc::ferror(f);
-  pc::fclose(f);
-  return out;
-}
-
-// The test hook's plan: calls from..from+times-1 of one kind fail with err (-1: a short
-// write); times -1 means for ever. Counts the calls of every kind.
-struct fault_plan {
-  pc::io_op op = pc::io_op::open;
-  int from = 0, times = 0, err = 0;
-  int calls[6] = {};
-};
-fault_plan plan;
-
-int planned_fault(pc::io_op op) {
-  int k = ++plan.calls[int(op)];
-  if (op != plan.op || k < plan.from || (plan.times >= 0 && k >= plan.from + plan.times)) return 0;
-  return plan.err;
-}
-
-int handler_calls;
-int handler_answer;
-int counting_handler(int, int ax, int, int) {
-  EXPECT_EQ(ax & 0x8000, 0) << "a data file error is a disk error";
-  ++handler_calls;
-  return handler_answer;
-}
-
-class DFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    hl::reset();
-    plan = fault_plan{};
-    handler_calls = 0;
-    handler_answer = 1;
-    pc::harderr(counting_handler);
-    char tmpl[] = "/tmp/dfile_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    file = dir + "/data.dbf";
-  }
-  void TearDown() override {
-    pc::io_fault = nullptr;
-    fs::remove_all(dir);
-  }
-  void fault(pc::io_op op, int err, int from = 1, int times = 1) {
-    plan.op = op;
-    plan.err = err;
-    plan.from = from;
-    plan.times = times;
-    std::fill(std::begin(plan.calls), std::end(plan.calls), 0);
-    pc::io_fault = planned_fault;
-  }
-  std::string dir, file;
-};
+using namespace dft;
 
 TEST_F(DFile, RoundTripKeepsEveryByteValue) {
   std::string data = records(3);  // 0..255 and on: CR, LF, 1Ah and 0 among them
@@ -327,24 +213,13 @@ TEST_F(DFile, NotAFileIsRefused) {
   EXPECT_TRUE(fs::is_empty(sub));
 }
 
-// Runs body in a child as the user nobody; its exit code is the result.
-int as_nobody(const std::function<int()> &body) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
-}
-
 TEST_F(DFile, PermissionsOfDirectoryAndFile) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
   struct {
     const char *what;
     bool dir_writable, file_writable, saves;
   } cases[] = {
+      // (no recovery copy: the fallback place is not the user's; the save goes ahead)
       {"directory closed, file writable: saved in place", false, true, true},
       {"neither writable", false, false, false},
       {"directory open, file read-only: refused", true, false, false},

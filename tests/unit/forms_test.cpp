@@ -123,6 +123,13 @@ TEST(FieldEditor, InsertModeShowsItsMarkerAndCursor) {
   EXPECT_EQ(ins_sw, 0);
   EXPECT_EQ(hl::text(74, 20, 3), "   ");
   EXPECT_EQ(hl::cursor_start(), 6);
+  // Insert mode left on in the add form; the change form on an empty list draws no
+  // fields, and typing there overwrites, as its blank marker and its cursor say.
+  run("", K{'A', INS, 27, 13} + typed("AB") + K{HOME} + typed("C"));
+  EXPECT_EQ(ins_sw, 0);
+  EXPECT_EQ(hl::text(50, 9, 3), "CB ");
+  EXPECT_EQ(hl::text(74, 20, 3), "   ");
+  EXPECT_EQ(hl::cursor_start(), 6);
 }
 
 TEST(AddForm, LayoutAndBlankFields) {

@@ -28,6 +28,8 @@ std::vector<int> decode(const std::string &bytes, bool split) {
   return out;
 }
 
+constexpr int U = pc::key::UNKNOWN;
+
 const keycase CASES[] = {
     {"letters and digits", "aZ9 ", {'a', 'Z', '9', ' '}},
     {"cursor keys, normal mode", "\x1b[A\x1b[B\x1b[C\x1b[D", {328, 336, 333, 331}},
@@ -44,14 +46,18 @@ const keycase CASES[] = {
     {"tab, ctrl-c, ctrl-a, ctrl-space", std::string("\t\x03\x01\0", 4), {9, 3, 1, 259}},
     {"lone esc at the end", "\x1b", {27}},
     {"esc esc", "\x1b\x1b", {27, 27}},
-    {"modified cursor key swallowed", "a\x1b[1;5Ab", {'a', 'b'}},
-    {"unknown CSI with intermediates swallowed", "\x1b[2 qx\x1b[?25hy", {'x', 'y'}},
-    {"unknown function keys swallowed", "\x1b[23~\x1b[24;2~\x1bOXz", {'z'}},
-    {"unknown linux form swallowed", "\x1b[[Zq", {'q'}},
-    {"alt key swallowed", "\x1bxq\x1b\r", {'q'}},
-    {"alt with a non-ASCII character swallowed", "\x1b\xc3\xa9q", {'q'}},
-    {"broken CSI: control byte ends it and counts", "\x1b[1\x03", {3}},
-    {"broken CSI: esc starts a new sequence", "\x1b[1\x1b[A", {328}},
+    {"F11, F12, Shift-Tab: their DOS codes", "\x1b[23~\x1b[24~\x1b[Z", {pc::key::F11, pc::key::F12, pc::key::SHIFT_TAB}},
+    {"keypad in application mode", "\x1bOk\x1bOm\x1bOj\x1bOo\x1bOn\x1bOp\x1bOy\x1bOX", {'+', '-', '*', '/', '.', '0', '9', '='}},
+    {"alt and a letter, digit, - or =", "\x1bx\x1bQ\x1bm\x1b" "1\x1b" "9\x1b" "0\x1b-\x1b=",
+     {256 + 45, 256 + 16, 256 + 50, 256 + 120, 256 + 128, 256 + 129, 256 + 130, 256 + 131}},
+    {"other alt keys", "\x1b\r\x1b;\x1b\x7fq", {U, U, U, 'q'}},
+    {"alt with a non-ASCII character", "\x1b\xc3\xa9q", {U, 'q'}},
+    {"modified cursor keys", "a\x1b[1;5Ab\x1b[1;2B", {'a', U, 'b', U}},
+    {"unknown CSI with intermediates", "\x1b[2 qx\x1b[?25hy", {U, 'x', U, 'y'}},
+    {"unknown function and keypad keys", "\x1b[25~\x1b[24;2~\x1bO1z", {U, U, U, 'z'}},
+    {"unknown linux form", "\x1b[[Zq", {U, 'q'}},
+    {"broken CSI: a control byte ends it and counts", "\x1b[1\x03", {U, 3}},
+    {"broken CSI: esc starts a new sequence", "\x1b[1\x1b[A", {U, 328}},
     {"utf-8 in code page 437", "\xc3\xa9\xc3\x9c\xe2\x95\x90\xc2\xa3", {130, 154, 205, 156}},
     {"utf-8 outside code page 437", "\xe2\x82\xac\xf0\x9f\x98\x80", {255, 255}},
     {"utf-8 of a control glyph is not a control key", "\xe2\x98\xba", {255}},
@@ -77,11 +83,32 @@ TEST(KeyDecode, PartialWaitsForTimeout) {
   EXPECT_FALSE(d.pending());
   EXPECT_EQ(out, std::vector<int>{336});
   out.clear();
-  d.feed("\x1b[1", out);  // the rest never comes: dropped, not typed
+  d.feed("\x1b[1", out);  // the rest never comes: one key, nothing typed
   d.expire(out);
-  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(out, std::vector<int>{U});
+  out.clear();
   d.feed("x", out);
   EXPECT_EQ(out, std::vector<int>{'x'});
+}
+
+// An endless sequence is one unknown key, whatever its length, and decoding it stays
+// linear: two million parameter bytes, fed as a terminal's reads come.
+TEST(KeyDecode, EndlessSequenceIsOneUnknownKey) {
+  pc::keydecoder d;
+  std::vector<int> out;
+  d.feed("\x1b[", out);
+  const std::string digits(512, '7');
+  for (int i = 0; i < 4000; ++i) d.feed(digits, out);
+  EXPECT_TRUE(d.pending());
+  EXPECT_EQ(out, std::vector<int>{U});
+  d.feed("~q", out);
+  EXPECT_FALSE(d.pending());
+  EXPECT_EQ(out, (std::vector<int>{U, 'q'}));
+  out.clear();
+  d.feed("\x1b[" + std::string(100, '1'), out);  // the rest never comes: still one key
+  d.expire(out);
+  d.feed("x", out);
+  EXPECT_EQ(out, (std::vector<int>{U, 'x'}));
 }
 
 TEST(KeyDecode, TerminfoStringsOverrideAndExtend) {

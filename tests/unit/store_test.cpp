@@ -1,8 +1,11 @@
 // The record store: key order, the sorted insert, and the data file through the program.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -207,51 +210,168 @@ TEST(DataFile, TheLockOutlivesASave) {
   free_list();
 }
 
-TEST(DataFile, AFileChangedByAnotherProgramIsNotSavedOver) {
+// Sleeps until the file system's clock has moved past t, so a change now gets a new time.
+void after_a_tick(timespec t) {
+  for (;;) {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (now.tv_sec > t.tv_sec || (now.tv_sec == t.tv_sec && now.tv_nsec > t.tv_nsec)) return;
+    timespec nap = {0, 1000000};
+    nanosleep(&nap, nullptr);
+  }
+}
+
+// What another program did to the file since the load. A change is saved over only after
+// "File changed. Save anyway (Y/N)" and Y; a file that is gone is simply written again.
+TEST(DataFile, AFileChangedByAnotherProgramIsSavedOverOnlyOnYes) {
   temp_dir d;
+  const std::string file = d.file("a.dbf"), old = record("ADAMS") + record("BAKER");
   const std::string theirs = record("OTHER") + record("PROGRAM");
-  for (bool existed : {true, false}) {
-    unlink(d.file("a.dbf").c_str());
-    if (existed) write_file(d.file("a.dbf"), record("ADAMS") + record("BAKER"));
-    hl::reset();
-    hl::keys({'D'});
-    run_program({d.file("a.dbf")});  // loaded (or found missing), now waiting for a key
-    write_file(d.file("a.dbf") + ".new", theirs);
-    rename((d.file("a.dbf") + ".new").c_str(), d.file("a.dbf").c_str());
-    EXPECT_EQ(save_to_disk(), 0) << existed;
-    EXPECT_EQ(hl::text(3, 25, 31), std::string(msg_changed, 31));
-    EXPECT_EQ(read_file(d.file("a.dbf")), theirs);
-    free_list();
+  auto set_mtime = [&](timespec mtime) {
+    timespec times[2] = {{0, UTIME_OMIT}, mtime};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  };
+  struct {
+    const char *what;
+    bool existed;
+    std::function<void()> meddle;
+    std::string left;  // what the other program left
+  } cases[] = {
+      {"touched", true, [&] { set_mtime({1, 0}); }, old},
+      {"same bytes, a new file", true, [&] {
+         write_file(file + ".new", old);
+         ASSERT_EQ(rename((file + ".new").c_str(), file.c_str()), 0);
+       }, old},
+      {"rewritten in place, size and time put back", true, [&] {
+         struct stat st;
+         ASSERT_EQ(stat(file.c_str(), &st), 0);
+         after_a_tick(st.st_ctim);
+         write_file(file, theirs);
+         set_mtime(st.st_mtim);
+       }, theirs},
+      {"made while the program had none", false, [&] { write_file(file, theirs); }, theirs},
+  };
+  for (auto &c : cases) {
+    for (int answer : {'n', 'y'}) {
+      SCOPED_TRACE(std::string(c.what) + ", answer " + char(answer));
+      unlink(file.c_str());
+      if (c.existed) write_file(file, old);
+      hl::reset();
+      hl::keys({'D'});
+      run_program({file});
+      c.meddle();
+      hl::keys({answer});
+      int saved = save_to_disk();
+      EXPECT_EQ(hl::keys_left(), 0) << "asked";
+      if (answer == 'n') {
+        EXPECT_EQ(saved, 0);
+        EXPECT_EQ(read_file(file), c.left);
+        EXPECT_EQ(hl::text(3, 25, 31), std::string(msg_changed, 31));
+      } else {
+        EXPECT_EQ(saved, 1);
+        EXPECT_EQ(read_file(file), list_bytes());
+        EXPECT_EQ(save_to_disk(), 1);  // the saved file is the one compared now: no question
+      }
+      free_list();
+    }
+  }
+
+  // The question in its box; a file removed meanwhile is written without one.
+  write_file(file, old);
+  hl::reset();
+  hl::keys({'D'});
+  run_program({file});
+  set_mtime({1, 0});
+  EXPECT_THROW(save_to_disk(), hl::no_more_keys);
+  EXPECT_EQ(hl::text(25, 16, 31), std::string(msg_save_anyway, 31));
+  free_list();
+  hl::reset();
+  hl::keys({'D'});
+  run_program({file});
+  unlink(file.c_str());
+  EXPECT_EQ(save_to_disk(), 1);
+  EXPECT_EQ(read_file(file), record("BAKER"));
+  free_list();
+}
+
+// A new file that another program held open after making it: no question, never saved over.
+TEST(DataFile, AChangedFileThatAnotherProgramHoldsIsNotSavedOver) {
+  temp_dir d;
+  const std::string file = d.file("a.dbf");
+  hl::reset();
+  run_program({file});
+  write_file(file, record("OTHER"));
+  int other = open(file.c_str(), O_RDONLY);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(save_to_disk(), 0);
+  EXPECT_EQ(hl::text(3, 25, 31), std::string(msg_in_use, 31));
+  EXPECT_EQ(read_file(file), record("OTHER"));
+  close(other);
+  free_list();
+}
+
+// Another program makes the missing file while the save writes its own: the new file is
+// never put over it (by renameat2 without replacing, or by a link where that is missing).
+std::string other_file;
+int other_errno;  // what the first rename then answers: EINVAL, as where renameat2 is missing
+int make_other_at_rename(pc::io_op op) {
+  if (op != pc::io_op::rename || other_file.empty()) return 0;
+  write_file(other_file, record("OTHER"));
+  other_file.clear();
+  return other_errno;
+}
+
+TEST(DataFile, ANewFileMadeMeanwhileIsNotReplaced) {
+  temp_dir d;
+  const std::string file = d.file("a.dbf");
+  for (int first_rename : {0, EINVAL}) {
+    for (int answer : {'n', 'y'}) {
+      unlink(file.c_str());
+      hl::reset();
+      run_program({file});
+      hl::keys({answer});
+      other_file = file;
+      other_errno = first_rename;
+      pc::io_fault = make_other_at_rename;
+      int saved = save_to_disk();
+      pc::io_fault = nullptr;
+      EXPECT_EQ(hl::keys_left(), 0) << "asked";
+      EXPECT_EQ(saved, answer == 'y');
+      EXPECT_EQ(read_file(file), answer == 'y' ? "" : record("OTHER"));
+      EXPECT_EQ(std::system(("test $(ls -A " + d.path + " | wc -l) -eq 1").c_str()), 0) << "a file left beside";
+      free_list();
+    }
   }
 }
 }  // namespace
 
 namespace {
 // A hang-up with unsaved changes leaves them beside the data file, which stays as it was;
-// the next start says so.
+// the next start says so. A second hang-up never replaces the first one's copy.
 TEST(DataFile, HangUpKeepsUnsavedChangesBesideTheFile) {
   temp_dir d;
   const std::string file = record("ADAMS") + record("BAKER");
   write_file(d.file("a.dbf"), file);
-  hl::reset();
-  hl::keys({'D'});
-  run_program({d.file("a.dbf")});
-  save_on_hangup();
-  EXPECT_EQ(read_file(d.file("a.dbf")), file);
-  EXPECT_EQ(read_file(d.file("a.dbf.save")), record("BAKER"));
-  struct stat st;
-  ASSERT_EQ(stat(d.file("a.dbf.save").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
-  free_list();
-
+  for (const char *copy : {"a.dbf.save", "a.dbf.save.1"}) {
+    hl::reset();
+    hl::keys({'D'});
+    run_program({d.file("a.dbf")});
+    save_on_hangup();
+    EXPECT_EQ(read_file(d.file("a.dbf")), file);
+    EXPECT_EQ(read_file(d.file(copy)), record("BAKER"));
+    struct stat st;
+    ASSERT_EQ(stat(d.file(copy).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    free_list();
+  }
   hl::reset();
   run_program({d.file("a.dbf")});
   EXPECT_EQ(hl::text(3, 25, 31), std::string(msg_unsaved, 31));
   EXPECT_EQ(read_file(d.file("a.dbf.save")), record("BAKER"));  // left for the user
   free_list();
 
-  // Without changes nothing is written; once the data file is newer, no notice.
-  unlink(d.file("a.dbf.save").c_str());
+  // Without changes nothing is written; with no copy left, no notice.
+  for (const char *copy : {"a.dbf.save", "a.dbf.save.1"}) unlink(d.file(copy).c_str());
   hl::reset();
   run_program({d.file("a.dbf")});
   save_on_hangup();

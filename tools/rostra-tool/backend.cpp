@@ -23,6 +23,7 @@ void wait(int timeout_ms) {
 }
 
 void delay(unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void busy() {}
 void bell() {}
 
 void video_mode(int *mode, int *cols) {

@@ -33,8 +33,9 @@ std::string last_message() { return last_msg; }
 int last_message_errno() { return last_errno; }
 const char *last_message_id() { return last_id; }
 
-// "Record exist.  Replace? (Y / N)": answered by --replace, never asked.
-int getfield(const char *) { return replace_sw; }
+// "Record exist.  Replace? (Y / N)": answered by --replace, never asked. "File changed.
+// Save anyway (Y/N)": always no; the import is refused, and may be run again.
+int getfield(const char *msg) { return msg == msg_save_anyway ? 0 : replace_sw; }
 
 void tool_error(const std::string &text) { std::fprintf(stderr, "rostra-tool: %s\n", text.c_str()); }
 

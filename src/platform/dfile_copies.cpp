@@ -1,0 +1,225 @@
+// The copies of a data file that wait for the user: hang-up copies (unsaved changes kept
+// when the terminal went away) and recovery copies (the list that a save in place was
+// writing). Where they go, their names, how a start finds them, and the clearing away of
+// the temporary files that interrupted saves left.
+//
+// A hang-up copy is FILE.save, FILE.save.1, ... beside the data file. Where that directory
+// takes no file, it and every recovery copy go to the fallback place, $XDG_STATE_HOME/rostra
+// (~/.local/state/rostra), named after the data file's full path with "%" written as "%25"
+// and "/" as "%2F": /home/ann/book.dbf gives %2Fhome%2Fann%2Fbook.dbf.save (or .recover).
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "dfile_int.h"
+
+namespace pc::dfio {
+
+namespace {
+
+constexpr int max_copies = 1000;  // FILE.save to FILE.save.999; then the fallback place
+
+// The data file's full path, worked out when first asked (by the start's load): at a
+// hang-up its directory may be gone. The directory is resolved, the name kept as given.
+const std::string &full_name(const char *name) {
+  static std::string asked, full;
+  if (!full.empty() && asked == name) return full;
+  asked = name;
+  std::string dir = dir_prefix(asked);
+  char *real = ::realpath(dir.empty() ? "." : dir.c_str(), nullptr);
+  char cwd[PATH_MAX];
+  if (real) {
+    full = real;
+    std::free(real);
+    if (full != "/") full += '/';
+    full += base_name(asked);
+  } else if (asked[0] == '/' || !::getcwd(cwd, sizeof cwd)) {
+    full = asked;
+  } else {
+    full = std::string(cwd) + "/" + asked;
+  }
+  return full;
+}
+
+// The name of name's copies in the fallback place: its full path escaped reversibly, or,
+// when that is too long for a file name, a hash of it and its last part.
+std::string state_stem(const char *name) {
+  const std::string &full = full_name(name);
+  std::string s;
+  for (char c : full) s += c == '%' ? "%25" : c == '/' ? "%2F" : std::string(1, c);
+  if (s.size() <= 200) return s;
+  std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (unsigned char c : full) h = (h ^ c) * 1099511628211ull;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  return std::string(hex) + "~" + s.substr(s.size() - 180);
+}
+
+// The fallback place with a slash at its end, made (0700, as the base directory standard
+// asks) when create; "" when there is none that is the user's own directory.
+std::string fallback_dir(bool create) {
+  std::string base;
+  const char *state = std::getenv("XDG_STATE_HOME");
+  if (state && state[0] == '/') {
+    base = state;
+  } else {
+    const char *home = std::getenv("HOME");
+    if (!home || home[0] != '/') {
+      struct passwd *pw = ::getpwuid(::geteuid());
+      home = pw ? pw->pw_dir : nullptr;
+    }
+    if (!home || home[0] != '/') return "";
+    base = std::string(home) + "/.local/state";
+  }
+  std::string dir = base + "/rostra";
+  for (std::size_t at = dir.find('/', 1); create; at = dir.find('/', at + 1)) {
+    (void)::mkdir(dir.substr(0, at).c_str(), 0700);
+    if (at == std::string::npos) break;
+  }
+  struct stat st;
+  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return "";
+  return dir + "/";
+}
+
+// STEM.SUFFIX or STEM.SUFFIX.N
+bool is_copy_of(const std::string &entry, const std::string &stem, const char *suffix) {
+  std::string p = stem + "." + suffix;
+  if (entry.compare(0, p.size(), p) != 0) return false;
+  if (entry.size() == p.size()) return true;
+  if (entry.size() < p.size() + 2 || entry[p.size()] != '.') return false;
+  for (std::size_t i = p.size() + 1; i < entry.size(); ++i)
+    if (entry[i] < '0' || entry[i] > '9') return false;
+  return true;
+}
+
+// Calls each(dirfd, entry) for the entries of dir (the current directory for "").
+template <class Each>
+void each_entry(const std::string &dir, Each each) {
+  DIR *d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return;
+  while (struct dirent *e = ::readdir(d))
+    if (each(::dirfd(d), std::string(e->d_name))) break;
+  ::closedir(d);
+}
+
+// The entry is a regular file of this user's, not a link or someone else's file.
+bool own_file(int dirfd, const std::string &entry, struct stat &st) {
+  return ::fstatat(dirfd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+         st.st_uid == ::geteuid();
+}
+
+// Writes bytes to a temporary file in dir, on the disk, then gives it the first free name
+// of STEM.SUFFIX, STEM.SUFFIX.1, ... In the user's own fallback place, a file system with no
+// way to place a name without replacing may take a plain rename to a name that is free.
+int copy_in(const std::string &dir, const std::string &stem, const char *suffix, bool own_dir,
+            const std::vector<unsigned char> &bytes, std::string &placed) {
+  std::string temp;
+  int fd = make_temp(dir, stem, temp);
+  if (fd < 0) return -1;
+  bool ok = write_at(fd, bytes.data(), bytes.size(), -1) && sync_fd(fd);
+  int e = errno;
+  ::close(fd);
+  for (int i = 0; ok && i < max_copies; ++i) {
+    std::string to = dir + stem + "." + suffix + (i ? "." + std::to_string(i) : "");
+    if (place_new(temp, to) == 0) {
+      placed = to;
+      sync_dir(to);
+      return 0;
+    }
+    e = errno;
+    struct stat st;
+    if (e == EOPNOTSUPP && own_dir && ::lstat(to.c_str(), &st) != 0 && ::rename(temp.c_str(), to.c_str()) == 0) {
+      placed = to;
+      return 0;
+    }
+    if (e != EEXIST && !(e == EOPNOTSUPP && own_dir)) break;
+  }
+  ::unlink(temp.c_str());
+  errno = e ? e : EEXIST;
+  return -1;
+}
+
+// Removes dir's temporary files of stem that no running save holds.
+void clear_temps(const std::string &dir, const std::string &stem) {
+  each_entry(dir, [&](int dirfd, const std::string &entry) {
+    struct stat st, open_st;
+    if (!is_temp_of(entry, stem) || !own_file(dirfd, entry, st)) return false;
+    int fd = ::openat(dirfd, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (::fstat(fd, &open_st) == 0 && open_st.st_dev == st.st_dev && open_st.st_ino == st.st_ino &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      (void)::unlinkat(dirfd, entry.c_str(), 0);
+    ::close(fd);
+    return false;
+  });
+}
+
+// True when dir holds a copy of stem with suffix that is the user's own regular file and
+// that wanted(st) accepts.
+template <class Wanted>
+bool any_copy(const std::string &dir, const std::string &stem, const char *suffix, Wanted wanted) {
+  bool found = false;
+  each_entry(dir, [&](int dirfd, const std::string &entry) {
+    struct stat st;
+    found = is_copy_of(entry, stem, suffix) && own_file(dirfd, entry, st) && wanted(st);
+    return found;
+  });
+  return found;
+}
+
+}  // namespace
+
+int write_copy(const char *name, bool recovery, const std::vector<unsigned char> &bytes, std::string &placed) {
+  std::string n = name;
+  if (!recovery && copy_in(dir_prefix(n), base_name(n), "save", false, bytes, placed) == 0) return 0;
+  std::string dir = fallback_dir(true);
+  if (dir.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  return copy_in(dir, state_stem(name), recovery ? "recover" : "save", true, bytes, placed);
+}
+
+void note_name(const char *name) { (void)full_name(name); }
+
+void tidy(const char *name, const std::string &target) {
+  std::string n = name;
+  clear_temps(dir_prefix(target), base_name(target));
+  if (n != target) clear_temps(dir_prefix(n), base_name(n));
+  std::string dir = fallback_dir(false);
+  if (!dir.empty()) clear_temps(dir, state_stem(name));
+}
+
+}  // namespace pc::dfio
+
+namespace pc {
+
+// A hang-up copy counts while it is not older than the data file (once the user saved
+// after it, it is old news); a recovery copy always: the save it belongs to did not end.
+// (Files written within one clock tick of the file system carry the same time.)
+int fkept(const char *name) {
+  using namespace dfio;
+  struct stat data;
+  bool have_data = ::stat(name, &data) == 0;
+  auto not_older = [&](const struct stat &k) {
+    return !have_data || k.st_mtim.tv_sec > data.st_mtim.tv_sec ||
+           (k.st_mtim.tv_sec == data.st_mtim.tv_sec && k.st_mtim.tv_nsec >= data.st_mtim.tv_nsec);
+  };
+  auto always = [](const struct stat &) { return true; };
+  std::string n = name;
+  if (any_copy(dir_prefix(n), base_name(n), "save", not_older)) return 1;
+  std::string dir = fallback_dir(false);
+  if (dir.empty()) return 0;
+  std::string stem = state_stem(name);
+  return any_copy(dir, stem, "save", not_older) || any_copy(dir, stem, "recover", always) ? 1 : 0;
+}
+
+}  // namespace pc

@@ -1,0 +1,144 @@
+// The system-call layer of the data file service: the bounded retry of disk errors that may
+// pass (through the critical-error handler), whole writes, names and links, temporary files
+// beside a name, and new names that never replace a file or follow a link.
+#include <fcntl.h>
+#include <stdio.h>  // renameat2
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include "backend.h"
+#include "dfile_int.h"
+#include "keyboard.h"
+
+namespace pc {
+int (*io_fault)(io_op op) = nullptr;
+}
+
+namespace pc::dfio {
+
+namespace {
+
+constexpr int max_retries = 15;
+constexpr std::size_t max_stem = 200;  // ".STEM.XXXXXX" and the copies' names stay under NAME_MAX
+
+// Errors that may clear by themselves; everything else is final at once.
+bool may_pass(int e) { return e == EINTR || e == EAGAIN || e == EWOULDBLOCK || e == EBUSY; }
+
+std::string temp_stem(const std::string &stem) { return stem.substr(0, max_stem); }
+
+bool alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+bool try_again(int e, int &tries) {
+  if (!may_pass(e) || tries >= max_retries) return false;
+  ++tries;
+  if (raise_critical(e, 0) != 1) return false;
+  return !kbd::take_esc();
+}
+
+std::string dir_prefix(const std::string &path) {
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string base_name(const std::string &path) { return path.substr(dir_prefix(path).size()); }
+
+// A save replaces the link's target and the link stays; a link that points nowhere yet
+// stands for its target.
+bool resolve_links(const std::string &name, std::string &out) {
+  std::string path = name;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT) return false;
+      out = path;
+      return true;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      out = path;
+      return true;
+    }
+    char link[PATH_MAX];
+    ssize_t n = ::readlink(path.c_str(), link, sizeof link - 1);
+    if (n < 0) return false;
+    link[n] = '\0';
+    path = link[0] == '/' ? std::string(link) : dir_prefix(path) + link;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+// Goes on after short writes; a write that makes no progress at all is a full disk.
+bool write_at(int fd, const unsigned char *p, std::size_t n, long long at) {
+  while (n > 0) {
+    long r = attempt(io_op::write, [&](int fault) {
+      std::size_t k = fault < 0 ? n / 2 : n;  // the test hook's short write
+      if (!k) return 0L;
+      return long(at < 0 ? ::write(fd, p, k) : ::pwrite(fd, p, k, off_t(at)));
+    });
+    if (r < 0) return false;
+    if (r == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    p += r;
+    n -= std::size_t(r);
+    if (at >= 0) at += r;
+  }
+  return true;
+}
+
+bool sync_fd(int fd) { return attempt(io_op::fsync, [&](int) { return long(::fsync(fd)); }) == 0; }
+
+// A file complete on the disk is not yet durable under its new name: its directory is.
+void sync_dir(const std::string &path) {
+  std::string dir = dir_prefix(path);
+  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+int make_temp(const std::string &dir, const std::string &stem, std::string &temp) {
+  std::string name;
+  int fd = int(attempt(io_op::open, [&](int) {
+    name = dir + "." + temp_stem(stem) + ".XXXXXX";
+    return long(::mkostemp(&name[0], O_CLOEXEC));
+  }));
+  if (fd < 0) return -1;
+  (void)::flock(fd, LOCK_EX | LOCK_NB);  // nobody else knows this file yet
+  temp = name;
+  return fd;
+}
+
+bool is_temp_of(const std::string &entry, const std::string &stem) {
+  std::string s = temp_stem(stem);
+  if (entry.size() != s.size() + 8 || entry[0] != '.' || entry.compare(1, s.size(), s) != 0 || entry[s.size() + 1] != '.')
+    return false;
+  for (std::size_t i = s.size() + 2; i < entry.size(); ++i)
+    if (!alnum(entry[i])) return false;
+  return true;
+}
+
+// renameat2 with RENAME_NOREPLACE where the file system has it, else a hard link (which
+// never replaces a name either) and the temporary name removed.
+int place_new(const std::string &from, const std::string &to) {
+  long r = attempt(io_op::rename, [&](int) {
+    return long(::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE));
+  });
+  if (r == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
+  r = attempt(io_op::rename, [&](int) { return long(::link(from.c_str(), to.c_str())); });
+  if (r == 0) {
+    ::unlink(from.c_str());
+    return 0;
+  }
+  if (errno == EPERM || errno == ENOSYS || errno == EOPNOTSUPP) errno = EOPNOTSUPP;
+  return -1;
+}
+
+}  // namespace pc::dfio

@@ -1,0 +1,286 @@
+// Showing video memory on the terminal: the cells that differ from what the terminal shows,
+// through the direct output on ANSI terminals and through ncurses elsewhere, and the cursor.
+// One owner at a time (out_lock): the main thread while it waits for input, the tick
+// thread while the main thread is busy. Opening the terminal is term.cpp's business.
+// Our headers come first: curses.h defines function-like macros (clear, timeout, ...).
+#include "backend.h"
+#include "cp437.h"
+#include "term.h"
+#include "video.h"
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cwchar>
+#include <string>
+
+namespace pc::term {
+
+std::mutex out_lock;
+bool ours = false;
+int mode = 3;
+bool bright_colours = false;
+short pairs[16][8];
+int next_pair = 1;
+bool direct = false;
+pc::ansi::screen ans;
+const char *cap_ss = nullptr, *cap_se = nullptr;
+bool ss_sent = false;
+
+namespace {
+
+using pc::ansi::cga_to_ansi;
+using pc::ansi::UNKNOWN;
+
+wchar_t glyph[256];
+std::uint32_t shown[pc::CELLS];
+
+// Cursor: wanted from the last shape call (main thread), and what the terminal was last
+// given (under out_lock).
+int shape_start = 6, shape_end = 7;
+int shown_vis = -1, shown_block = -1, shown_x = -1, shown_y = -1;
+
+cchar_t make_cell(std::uint16_t v) {
+  const int ch = v & 0xFF, a = v >> 8;
+  const int fg = a & 0x0F, bg = (a >> 4) & 7;
+  attr_t at = (a & 0x80) ? A_BLINK : A_NORMAL;
+  short pair = 0;
+  wchar_t wc[2] = {glyph[ch], 0};
+  if (mode == 7) {  // as a monochrome adapter shows it
+    if (fg & 8) at |= A_BOLD;
+    if (bg) at |= A_REVERSE;
+    else if ((fg & 7) == 0) { wc[0] = L' '; at = A_NORMAL; }
+    else if ((fg & 7) == 1) at |= A_UNDERLINE;
+  } else {
+    if (!bright_colours && (fg & 8)) at |= A_BOLD;
+    pair = pair_for(bright_colours ? fg : fg & 7, bg);
+  }
+  cchar_t cc{};
+  setcchar(&cc, wc, at, pair, nullptr);
+  return cc;
+}
+
+void apply_cursor_shape(bool vis, bool block) {
+  if (vis && cap_ss && (shown_vis != 1 || shown_block != block)) {
+    putp(tiparm(cap_ss, block ? 1 : 3));  // blinking block / blinking underline
+    ss_sent = true;
+  }
+}
+
+// The cursor to show: where, whether it shows, and its shape.
+struct cursor_want {
+  int x = 1, y = 1;
+  bool vis = false, block = false;
+};
+
+// What the console asks for; main thread only.
+cursor_want wanted_cursor() {
+  cursor_want c;
+  pc::console_cursor(&c.x, &c.y);
+  c.vis = !(shape_start & 0x20) && c.x <= ::COLS && c.y <= ::LINES;
+  c.block = shape_start < shape_end - 1;
+  return c;
+}
+
+// What the terminal shows now: the tick thread leaves the cursor alone.
+cursor_want shown_cursor() {
+  cursor_want c;
+  c.vis = shown_vis == 1;
+  c.block = shown_block == 1;
+  c.x = shown_x;
+  c.y = shown_y;
+  return c;
+}
+
+bool cursor_as_shown(const cursor_want &c) {
+  return c.vis == (shown_vis == 1) && (!c.vis || (c.block == (shown_block == 1) && c.x == shown_x && c.y == shown_y));
+}
+
+// After the cells went out: a cursor that comes into view is made visible, in the "very
+// visible" form for a block where the terminal cannot set its shape. True when curses
+// sent something of its own.
+bool show_cursor(const cursor_want &c) {
+  bool sent = false;
+  if (c.vis && (shown_vis != 1 || (!cap_ss && shown_block != c.block))) {
+    const int want = !cap_ss && c.block ? 2 : 1;
+    if (curs_set(want) == ERR && want == 2) curs_set(1);
+    sent = true;
+  }
+  shown_vis = c.vis;
+  shown_block = c.block;
+  shown_x = c.x;
+  shown_y = c.y;
+  return sent;
+}
+
+// Copies the cells that differ from what the terminal shows into ncurses' screen and
+// lets ncurses send them; sends nothing when nothing changed.
+void send_curses(const cursor_want &c) {
+  const pc::vcell *v = pc::active_video();
+  const int rows = std::min(::LINES, pc::ROWS), cols = std::min(::COLS, pc::COLS);
+  bool changed = false;
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < cols; ++x) {
+      const int i = y * pc::COLS + x;
+      const std::uint16_t cell = v[i];
+      if (shown[i] == cell) continue;
+      shown[i] = cell;
+      const cchar_t cc = make_cell(cell);
+      mvwadd_wchnstr(stdscr, y, x, &cc, 1);
+      changed = true;
+    }
+  if (!changed && cursor_as_shown(c)) return;
+  if (!c.vis && shown_vis != 0) curs_set(0);
+  apply_cursor_shape(c.vis, c.block);
+  leaveok(stdscr, c.vis ? FALSE : TRUE);
+  if (c.vis) wmove(stdscr, c.y - 1, c.x - 1);
+  wnoutrefresh(stdscr);
+  doupdate();
+  show_cursor(c);
+}
+
+// The same through the direct output: cells, cursor shape and place in one write.
+void send(const cursor_want &c) {
+  if (!direct) return send_curses(c);
+  const pc::vcell *v = pc::active_video();
+  const int rows = std::min(::LINES, pc::ROWS), cols = std::min(::COLS, pc::COLS);
+  ans.out.clear();
+  ans.width = ::COLS;
+  const bool changed = pc::ansi::draw(ans, v, rows, cols, glyph);
+  if (!changed && cursor_as_shown(c)) return;
+  if (!c.vis && shown_vis != 0) {  // hidden before anything is drawn
+    curs_set(0);
+    ans.attr = -1;  // ncurses may have sent colours of its own
+  }
+  if (c.vis && cap_ss && (shown_vis != 1 || shown_block != c.block)) {
+    ans.out += tiparm(cap_ss, c.block ? 1 : 3);  // blinking block / blinking underline
+    ss_sent = true;
+  }
+  if (c.vis) pc::ansi::move_to(ans, c.x - 1, c.y - 1);
+  write_all(STDOUT_FILENO, ans.out.data(), ans.out.size());
+  if (show_cursor(c)) ans.attr = -1;
+}
+
+bool video_blank() {
+  const pc::vcell *v = pc::active_video();
+  for (int i = 0; i < pc::CELLS; ++i) {
+    const int ch = static_cast<std::uint16_t>(v[i]) & 0xFF;
+    if (ch != ' ' && ch != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void write_all(int fd, const char *s, std::size_t n) {
+  while (n > 0) {
+    ssize_t r = ::write(fd, s, n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return;
+    s += r;
+    n -= static_cast<std::size_t>(r);
+  }
+}
+
+// Pairs are made as attributes first appear. Pair 0 (the terminal's own colours) is
+// never used, so black stays black.
+short pair_for(int fg, int bg) {
+  short &p = pairs[fg][bg];
+  if (p) return p;
+  if (next_pair < COLOR_PAIRS && next_pair <= 0x7FFF) {
+    const int f = bright_colours ? cga_to_ansi(fg & 7) + (fg & 8) : cga_to_ansi(fg & 7);
+    init_pair(static_cast<short>(next_pair), static_cast<short>(f),
+              static_cast<short>(cga_to_ansi(bg)));
+    return p = static_cast<short>(next_pair++);
+  }
+  for (auto &row : pairs)  // out of pairs (8-colour terminals): same background
+    if (row[bg]) return row[bg];
+  return 1;
+}
+
+void build_glyphs() {
+  for (int c = 0; c < 256; ++c) {
+    const char32_t u = pc::cp437_to_unicode(static_cast<unsigned char>(c));
+    glyph[c] = ::wcwidth(static_cast<wchar_t>(u)) == 1 ? static_cast<wchar_t>(u) : L'?';
+  }
+}
+
+void forget_shown() {
+  std::fill(std::begin(shown), std::end(shown), UNKNOWN);
+  pc::ansi::forget(ans);
+  shown_vis = shown_block = shown_x = shown_y = -1;
+}
+
+void flush() {
+  std::lock_guard<std::mutex> hold(out_lock);
+  if (ours) send(wanted_cursor());
+}
+
+// The main thread is at work and may be changing the cursor: only the cells go out, and
+// the cursor goes back to where the terminal showed it. The main thread flushing itself
+// meanwhile is as good.
+void flush_busy() {
+  std::unique_lock<std::mutex> hold(out_lock, std::try_to_lock);
+  if (hold.owns_lock() && ours) send(shown_cursor());
+}
+
+// After a resize, a continue or at the start: ncurses takes the terminal's size, and
+// everything is drawn afresh from video memory.
+void repaint_locked() {
+  if (!ours) return;
+  winsize ws{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
+      (ws.ws_row != ::LINES || ws.ws_col != ::COLS))
+    resize_term(ws.ws_row, ws.ws_col);
+  werase(stdscr);
+  clearok(curscr, TRUE);
+  forget_shown();
+  if (direct) {  // cleared in the colours of an empty cell, 07h
+    static const char clear[] = "\x1b[0;37;40m\x1b[H\x1b[2J";
+    write_all(STDOUT_FILENO, clear, sizeof clear - 1);
+    ans.x = ans.y = 0;
+    ans.attr = 0x07;
+  }
+  send(wanted_cursor());
+}
+
+void repaint_all() {
+  std::lock_guard<std::mutex> hold(out_lock);
+  repaint_locked();
+}
+
+// The program's last screen goes out before the terminal is given back: after Esc its
+// final clear, so that a terminal without an alternate screen is left blank. A screen the
+// program did not clear (an abnormal end) is cleared here, in the terminal's colours.
+void final_flush() {
+  std::lock_guard<std::mutex> hold(out_lock);
+  if (!ours) return;
+  if (video_blank()) return send(wanted_cursor());
+  if (!direct) {
+    werase(stdscr);
+    clearok(curscr, TRUE);
+    wnoutrefresh(stdscr);
+    doupdate();
+    return;
+  }
+  static const char clear[] = "\x1b[0m\x1b[H\x1b[2J";
+  write_all(STDOUT_FILENO, clear, sizeof clear - 1);
+  ans.attr = -1;
+}
+
+}  // namespace pc::term
+
+namespace pc::backend {
+
+void cursor_shape(int start, int end) {
+  term::shape_start = start;
+  term::shape_end = end;
+}
+
+}  // namespace pc::backend

@@ -1,0 +1,97 @@
+// The screen while the program works: a print client that hangs leaves the clock running
+// and the keys typed meanwhile are handled afterwards; a load of a huge file shows its
+// message and ends at once on a hang-up; an endless escape sequence is one wrong key.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "fixture.h"
+#include "vt.h"
+
+namespace {
+
+using Live = e2e::test;
+
+bool exists(const std::string &path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// The highlight bar on row y: light grey behind, or reverse without colours.
+bool bar_at(const vt::session &s, int y) { return s.at(2, y).bg == 7 || s.at(2, y).reverse; }
+
+// The client takes the job, then hangs until the test lets it go. On vt100 the screen goes
+// out through ncurses, on xterm through the direct output.
+TEST_F(Live, AHangingPrintClientLeavesTheClockRunningAndTheKeysKept) {
+  write(e2e::book(3));
+  ASSERT_EQ(mkfifo(path("release").c_str(), 0600), 0);
+  std::ofstream(path("lp")) << "#!/bin/sh\ncat >/dev/null\ntouch " << path("started") << "\nread x <"
+                            << path("release") << "\n";
+  chmod(path("lp").c_str(), 0755);
+  for (const char *term : {"xterm-256color", "vt100"}) {
+    SCOPED_TRACE(term);
+    ::unlink(path("started").c_str());
+    const std::string old_path = getenv("PATH") ? getenv("PATH") : "/bin:/usr/bin";
+    setenv("PATH", (dir_ + ":" + old_path).c_str(), 1);
+    vt::options o = opts();
+    o.term = term;
+    vt::session s(ROSTRA_BIN, o);
+    setenv("PATH", old_path.c_str(), 1);
+    started(s);
+
+    s.type("P");
+    ASSERT_TRUE(s.wait_until([&] { return exists(path("started")); })) << s.dump();
+    const std::string clock = s.text(72, 2, 8);
+    ASSERT_TRUE(s.wait_until([&] { return s.text(72, 2, 8) != clock; }, 3000)) << "the clock stood still";
+    s.key("Up");    // "Top of Data."
+    s.key("Down");  // the bar to the second line, the message cleared
+    ASSERT_TRUE(s.quiet());
+    EXPECT_TRUE(bar_at(s, 7));  // not handled yet
+
+    const int release = ::open(path("release").c_str(), O_WRONLY);
+    ASSERT_GE(release, 0);
+    ASSERT_EQ(::write(release, "\n", 1), 1);
+    ::close(release);
+    ASSERT_TRUE(s.wait_until([&] { return bar_at(s, 8); })) << s.dump();
+    ASSERT_TRUE(s.quiet());
+    EXPECT_EQ(s.text(3, 25, 31), std::string(31, ' '));  // Up, then Down: in that order
+    s.key("Esc");
+    EXPECT_EQ(s.wait_exit(), 0);
+  }
+}
+
+// A sparse file of 8 GiB takes minutes to load: its message shows meanwhile, and a
+// hang-up or a termination ends the program at once, with nothing to keep.
+TEST_F(Live, HangUpOrTerminationDuringAHugeLoadEndsAtOnce) {
+  for (const bool hang_up : {true, false}) {
+    SCOPED_TRACE(hang_up ? "hang-up" : "SIGTERM");
+    write("");
+    ASSERT_EQ(::truncate(path().c_str(), 8LL << 30), 0);
+    vt::session s(ROSTRA_BIN, opts());
+    ASSERT_TRUE(s.wait_text("Loading Data Base file...")) << s.dump();
+    ASSERT_TRUE(s.wait_cell(74, 2, U':')) << s.dump();  // the clock runs during the load
+    ASSERT_TRUE(s.running());
+    if (hang_up) s.hang_up();
+    else kill(s.pid(), SIGTERM);
+    EXPECT_EQ(s.wait_exit(), 128 + (hang_up ? SIGHUP : SIGTERM));
+    EXPECT_FALSE(exists(path("data.dbf.save")));
+  }
+}
+
+// Two hundred thousand parameter bytes are one key the program does not know.
+TEST_F(Live, EndlessEscapeSequenceIsOneWrongKey) {
+  vt::session s(ROSTRA_BIN, opts());
+  started(s);
+  s.send("\x1b[" + std::string(200000, '1') + "~");
+  ASSERT_TRUE(s.wait_text("Wrong key pressed.")) << s.dump();
+  s.key("Up");
+  ASSERT_TRUE(s.wait_text("Top of Data.")) << s.dump();
+  s.key("Esc");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+}  // namespace
