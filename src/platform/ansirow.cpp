@@ -173,6 +173,8 @@ void send(walk &w, const way *end) {
 }  // namespace
 
 void draw_row(screen &s, const std::uint16_t *row, int y, int cols, const wchar_t *glyph) {
+  const std::uint32_t *was = &s.shown[y * COLS];
+  if (std::equal(row, row + cols, was)) return;  // most rows, most of the time
   walk w{s, row, glyph, y, cols, &s.shown[y * COLS]};
   if (!compare(w)) return;
   // The walk starts where the cursor is when it stands on the row before the first change,
