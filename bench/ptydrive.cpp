@@ -448,11 +448,11 @@ int main(int argc, char **argv) {
   add("start-up, 10,000", r10.startup * 1000, 1e9, a10.startup * 1000, 1, " ms", "< abook");
   add("start-up, 100,000", r100.startup * 1000, 1e9, a100.startup * 1000, 1, " ms", "< abook");
   const double cp = median(cps), cps1 = median(cpsync);
-  add("start-up, 1,000,000 (120 MB)", median(starts) * 1000, 3 * cp * 1000, NAN, 1, " ms",
-      "<= 3 x cp = " + num(3 * cp * 1000, 1) + " ms");
+  add("start-up, 1,000,000 (120 MB)", median(starts) * 1000, 1.5 * cp * 1000, NAN, 1, " ms",
+      "<= 1.5 x cp = " + num(1.5 * cp * 1000, 1) + " ms");
   add("save (S), 1,000,000", save_s * 1000, 3 * cps1 * 1000, NAN, 1, " ms",
       "<= 3 x (cp+fsync) = " + num(3 * cps1 * 1000, 1) + " ms");
-  add("resident memory per record, 1,000,000", (static_cast<double>(r1m.rss_kb) - empty_kb) * 1024 / 1e6, 160,
+  add("resident memory per record, 1,000,000", (static_cast<double>(r1m.rss_kb) - empty_kb) * 1024 / 1e6, 140,
       NAN, 1, " B");
   add("bytes: Down, 100,000", d(r100.down), 300, d(a100.down), 0, "");
   add("bytes: PgDn, 100,000", d(r100.pgdn), 2500, d(a100.pgdn), 0, "");
