@@ -1,7 +1,5 @@
 // The main screen: its fixed frame and legend, the fourteen-line list window with the
 // highlight bar, and the commands that move through the list and delete from it.
-#include <initializer_list>
-
 #include "q_funct.h"
 #include "rostra.h"
 
@@ -9,6 +7,11 @@ using namespace pc;
 
 static char buff_line[79];
 static char buff_high_line[157];
+
+// The columns of a list line: the record field, where it starts on the line and how much
+// of it shows. The cell after each of the first four is a gap that stays character 0.
+static const struct { int field, pos, shown; } list_col[5] = {
+    {FLD_LNAME, 0, 9}, {FLD_FNAME, 10, 15}, {FLD_PHONE, 26, 14}, {FLD_ADDR1, 41, 20}, {FLD_ADDR2, 62, 16}};
 
 // Writes n cells of s from the cursor on, each as its character, never as a control.
 static void put_cells(const char *s, int len) {
@@ -56,11 +59,7 @@ void main_screen() {
 
 // Forms the list line of a record and writes it at column 2 of screen row y.
 static void list_line(const addrrec *p, int y) {
-  qfieldcpy(buff_line + 0, p->lname, 9);
-  qfieldcpy(buff_line + 10, p->fname, 15);
-  qfieldcpy(buff_line + 26, p->phone, 14);
-  qfieldcpy(buff_line + 41, p->addr1, 20);
-  qfieldcpy(buff_line + 62, p->addr2, 16);
+  for (const auto &c : list_col) qfieldcpy(buff_line + c.pos, field_at(p, c.field), c.shown);
   gotoxy(2, y);
   put_cells(buff_line, 78);
 }
@@ -89,7 +88,7 @@ void high_light() {
   qscolor(CLR_BAR);
   for (int i = 0; i < 78; ++i) putcell(static_cast<unsigned char>(buff_high_line[2 * i]));
   qscolor(CLR_LIST);
-  for (int x : {11, 27, 42, 63}) gotoxy(x, row), putch(' ');
+  for (int k = 0; k < 4; ++k) gotoxy(2 + list_col[k].pos + list_col[k].shown, row), putch(' ');
   gotoxy(col, row);
 }
 

@@ -1,8 +1,10 @@
 // The record forms: the pop-up form window whose fields are cells of the text screen,
 // the editing keys inside them, their capture from video memory, and add, change, find.
 // Works in the form window's coordinates; the rectangle moves take absolute ones.
+#include <initializer_list>
 #include <cstring>
 
+#include "popup.h"
 #include "q_funct.h"
 #include "rostra.h"
 
@@ -26,25 +28,37 @@ void fill_change();
 void fill_find();
 void qfind();
 
-// The eight fields, in record order: window row 5 + k, from column 26.
-static const int field_width[8] = {10, 15, 3, 14, 25, 25, 20, 8};
-static const int field_end[8] = {35, 40, 28, 39, 50, 50, 45, 33};
-static const char field_label[8][23] = {
+// The form window, in absolute screen coordinates: what it covers and where it works.
+constexpr int FORM_L = 25, FORM_T = 5, FORM_R = 78, FORM_B = 23;
+static_assert(sizeof buff_window == popup_bytes(FORM_L, FORM_T, FORM_R, FORM_B), "the cells under the form");
+static popup form_box = {FORM_L, FORM_T, FORM_R, FORM_B, buff_window, {}};
+
+// In the window: record field k on row FIELD_ROW + k from column FIELD_COL, its label
+// before it from column LABEL_COL; the insert marker at (INS_X, INS_Y).
+constexpr int FIELD_ROW = 5, FIELD_COL = 26, LABEL_COL = 4, INS_X = 50, INS_Y = 16;
+constexpr int LAST_ROW = FIELD_ROW + NFIELDS - 1;
+
+// Screen column and row of a window position.
+static int scr_x(int x) { return FORM_L - 1 + x; }
+static int scr_y(int y) { return FORM_T - 1 + y; }
+
+// Last column of field k.
+static int field_end(int k) { return FIELD_COL + rec_field[k].width - 1; }
+
+// The video cell where field k begins: the capture reads the fields from there.
+static vcell *field_cell(int k) {
+  int x = scr_x(FIELD_COL), y = scr_y(FIELD_ROW + k);
+  return far_add(screen, static_cast<unsigned>(((y - 1) * COLS + (x - 1)) * 2));
+}
+
+static const char field_label[NFIELDS][23] = {
     "          Last name : ", "         First name : ", "           Category : ",
     "       Phone number : ", "     Street address : ", "    City & Zip code : ",
     "Country for non USA : ", "   Last change date : "};
 static const char phone_template[] = "(   )___-____ ";
 
-static int main_x, main_y;  // the main screen's cursor while a form is open
-
 // Last column of the field on window row y; 0 off the field rows.
-static int last_col(int y) { return y >= 5 && y <= 12 ? field_end[y - 5] : 0; }
-
-// The eight text fields of a record, in stored order.
-static void fields_of(addrrec *p, char *f[8]) {
-  char *all[8] = {p->lname, p->fname, p->categ, p->phone, p->addr1, p->addr2, p->addr3, p->udate};
-  for (int k = 0; k < 8; ++k) f[k] = all[k];
-}
+static int last_col(int y) { return y >= FIELD_ROW && y <= LAST_ROW ? field_end(y - FIELD_ROW) : 0; }
 
 static void put_blanks(int count) {
   for (int i = 0; i < count; ++i) putch(' ');
@@ -52,13 +66,10 @@ static void put_blanks(int count) {
 
 // Opens the form window over the main screen, keeping what it covers.
 static void open_form() {
-  main_x = wherex();
-  main_y = wherey();
   w = 2;
   temp_sw = 0;
   cursor_on();
-  pc::gettext(25, 5, 78, 23, buff_window);
-  window(25, 5, 78, 23);
+  qpopup_open(&form_box);
   qscolor(CLR_FORM);
   clrscr();
   qsubbox();
@@ -67,9 +78,7 @@ static void open_form() {
 // Puts the main screen back; a form that changed the list redraws it around CURR.
 static void close_form() {
   w = 1;
-  window(1, 1, 80, 25);
-  puttext(25, 5, 78, 23, buff_window);
-  gotoxy(main_x, main_y);
+  qpopup_close(&form_box);
   cursor_off();
   if (temp_sw == 1) {
     set_disp();
@@ -92,8 +101,8 @@ void qsubbox() {
 
 static void put_labels() {
   qscolor(CLR_FORM);
-  for (int k = 0; k < 8; ++k) {
-    gotoxy(4, 5 + k);
+  for (int k = 0; k < NFIELDS; ++k) {
+    gotoxy(LABEL_COL, FIELD_ROW + k);
     cputs(field_label[k]);
   }
 }
@@ -101,7 +110,7 @@ static void put_labels() {
 // A freshly filled form is in overwrite mode: marker cleared, normal cursor.
 static void end_insert() {
   qscolor(CLR_FIELD);
-  gotoxy(50, 16);
+  gotoxy(INS_X, INS_Y);
   put_blanks(3);
   ins_sw = 0;
   cursor_on();
@@ -110,14 +119,14 @@ static void end_insert() {
 void qsubfil() {
   put_labels();
   qscolor(CLR_FIELD);
-  for (int k = 0; k < 7; ++k) {
-    gotoxy(26, 5 + k);
-    if (k == 3)
+  for (int k = 0; k < FLD_UDATE; ++k) {
+    gotoxy(FIELD_COL, FIELD_ROW + k);
+    if (k == FLD_PHONE)
       cputs(phone_template);
     else
-      put_blanks(field_width[k]);
+      put_blanks(rec_field[k].width);
   }
-  gotoxy(26, 12);
+  gotoxy(FIELD_COL, FIELD_ROW + FLD_UDATE);
   cprintf("%02d/%02d/%02d", today.da_mon, today.da_day, today.da_year % 100);
   end_insert();
 }
@@ -127,11 +136,10 @@ void qsubfil() {
 void display_change() {
   put_labels();
   qscolor(CLR_FIELD);
-  char *f[8];
-  fields_of(CURR, f);
-  for (int k = 0; k < 8; ++k) {
-    gotoxy(26, 5 + k);
-    for (int j = 0; j < field_width[k]; ++j) putcell(static_cast<unsigned char>(f[k][j]));
+  for (int k = 0; k < NFIELDS; ++k) {
+    gotoxy(FIELD_COL, FIELD_ROW + k);
+    const char *f = field_at(CURR, k);
+    for (int j = 0; j < rec_field[k].width; ++j) putcell(static_cast<unsigned char>(f[j]));
   }
   end_insert();
 }
@@ -144,25 +152,25 @@ void set_max_col(int y) {
 // of the next one, past the date the last name, off the fields the last name.
 void qcursor() {
   int x = wherex(), y = wherey();
-  if (x < 26) x = 26;
+  if (x < FIELD_COL) x = FIELD_COL;
   if (!last_col(y)) {
-    x = 26, y = 5;
+    x = FIELD_COL, y = FIELD_ROW;
   } else if (x > last_col(y)) {
-    x = 26;
-    y = y == 12 ? 5 : y + 1;
+    x = FIELD_COL;
+    y = y == LAST_ROW ? FIELD_ROW : y + 1;
   }
   gotoxy(x, y);
 }
 
-// The same for the find form's two fields.
+// The same for the find form's two fields, the last and first name of the key.
 void qcursorf() {
   int x = wherex(), y = wherey();
-  if (x < 26) x = 26;
-  if (y != 5 && y != 6) {
-    x = 26, y = 5;
+  if (x < FIELD_COL) x = FIELD_COL;
+  if (y != FIELD_ROW && y != FIELD_ROW + 1) {
+    x = FIELD_COL, y = FIELD_ROW;
   } else if (x > last_col(y)) {
-    x = 26;
-    y = y == 5 ? 6 : 5;
+    x = FIELD_COL;
+    y = y == FIELD_ROW ? FIELD_ROW + 1 : FIELD_ROW;
   }
   gotoxy(x, y);
 }
@@ -177,7 +185,7 @@ void echo_char(int intch) {
   }
   if (ins_sw == 1) {
     set_max_col(y);
-    movetext(x + 24, y + 4, max_col + 23, y + 4, x + 25, y + 4);
+    movetext(scr_x(x), scr_y(y), scr_x(max_col) - 1, scr_y(y), scr_x(x) + 1, scr_y(y));
     gotoxy(x, y);
   }
   qscolor(CLR_FIELD);
@@ -187,9 +195,9 @@ void echo_char(int intch) {
 // Deletes the character left of the cursor and closes up the field.
 void key_bs() {
   int x = wherex(), y = wherey();
-  if (x <= 26) return;
+  if (x <= FIELD_COL) return;
   set_max_col(y);
-  movetext(x + 24, y + 4, max_col + 24, y + 4, x + 23, y + 4);
+  movetext(scr_x(x), scr_y(y), scr_x(max_col), scr_y(y), scr_x(x) - 1, scr_y(y));
   qscolor(CLR_FIELD);
   gotoxy(max_col, y);
   putch(' ');
@@ -199,9 +207,9 @@ void key_bs() {
 // Deletes the character under the cursor and closes up the field.
 void key_del() {
   int x = wherex(), y = wherey();
-  if (x <= 25) return;
+  if (x <= FIELD_COL - 1) return;
   set_max_col(y);
-  movetext(x + 25, y + 4, max_col + 24, y + 4, x + 24, y + 4);
+  movetext(scr_x(x) + 1, scr_y(y), scr_x(max_col), scr_y(y), scr_x(x), scr_y(y));
   qscolor(CLR_FIELD);
   gotoxy(max_col, y);
   putch(' ');
@@ -212,7 +220,7 @@ void key_del() {
 void key_ins() {
   int x = wherex(), y = wherey();
   qscolor(CLR_FIELD);
-  gotoxy(50, 16);
+  gotoxy(INS_X, INS_Y);
   if (ins_sw == 1) {
     ins_sw = 0;
     cursor_on();
@@ -235,11 +243,9 @@ addrrec *qstore() {
   addrrec *p = qalloc();
   if (!p) return nullptr;
   CURR = p;
-  char *f[8];
-  fields_of(p, f);
-  for (int k = 0; k < 8; ++k) {
-    scrpt = far_add(screen, static_cast<unsigned>(1378 + 160 * k));
-    qstorex(f[k], scrpt, field_width[k]);
+  for (int k = 0; k < NFIELDS; ++k) {
+    scrpt = field_cell(k);
+    qstorex(field_at(p, k), scrpt, rec_field[k].width);
   }
   return p;
 }
@@ -249,9 +255,9 @@ static int edit_key(int k) {
   int x = wherex(), y = wherey();
   switch (k) {
     case 8: key_bs(); break;
-    case 9: case 13: case 336: gotoxy(26, y + 1); break;
-    case 328: gotoxy(26, y - 1); break;
-    case 327: gotoxy(26, 5); break;
+    case 9: case 13: case 336: gotoxy(FIELD_COL, y + 1); break;
+    case 328: gotoxy(FIELD_COL, y - 1); break;
+    case 327: gotoxy(FIELD_COL, FIELD_ROW); break;
     case 331: gotoxy(x - 1, y); break;
     case 333: gotoxy(x + 1, y); break;
     case 338: key_ins(); break;
@@ -259,6 +265,22 @@ static int edit_key(int k) {
     default: return 0;
   }
   return 1;
+}
+
+// The key loop of every form, until one of its keys clears cont_sw. Each pass puts the
+// cursor on a field (keep), reads a key and blanks the message line; the form's own keys
+// (own: 1 when it took the key) come first, then Esc, the editing keys, a typed character.
+static void form_loop(void (*keep)(), int (*own)(int k)) {
+  while (cont_sw == 1) {
+    keep();
+    ch = qgetkey();
+    qmsg(msg_clear);
+    if (own(ch)) continue;
+    if (ch == 27)
+      cont_sw = 0;
+    else if (!edit_key(ch))
+      echo_char(ch);
+  }
 }
 
 // A key legend line: two key names, each followed by what it does.
@@ -309,24 +331,23 @@ static void add_store() {
   change_sw = 1;
 }
 
+// The add form's own keys. Every key first notes CURR, which a dropped capture puts back.
+static int add_keys(int k) {
+  PREV = CURR;
+  switch (k) {
+    case 315: help_sw = 2; b200_help(); return 1;
+    case 316: add_store(); qsubfil(); return 1;
+    case 317: add_store(); cont_sw = 0; return 1;
+  }
+  return 0;
+}
+
 void c300_add() {
   open_form();
   qsubfil();
   fill_add();
   cont_sw = 1;
-  while (cont_sw == 1) {
-    qcursor();
-    ch = qgetkey();
-    qmsg(msg_clear);
-    PREV = CURR;
-    switch (ch) {
-      case 315: help_sw = 2; b200_help(); break;
-      case 316: add_store(); qsubfil(); break;
-      case 317: add_store(); cont_sw = 0; break;
-      case 27: cont_sw = 0; break;
-      default: if (!edit_key(ch)) echo_char(ch);
-    }
-  }
+  form_loop(qcursor, add_keys);
   close_form();
 }
 
@@ -367,6 +388,27 @@ static void change_store() {
   if (was_disp) DISP = CURR;
 }
 
+// The change form's own keys; with an empty list F2 and F3 store nothing.
+static int change_keys(int k) {
+  switch (k) {
+    case 315: help_sw = 3; b200_help(); return 1;
+    case 316:
+      if (!CURR) return 1;
+      change_store();
+      if (CURR->next) CURR = CURR->next;
+      display_change();
+      temp_sw = change_sw = 1;
+      return 1;
+    case 317:
+      cont_sw = 0;
+      if (!CURR) return 1;
+      change_store();
+      temp_sw = change_sw = 1;
+      return 1;
+  }
+  return 0;
+}
+
 void d400_change() {
   open_form();
   fill_change();
@@ -377,29 +419,7 @@ void d400_change() {
     display_change();
   }
   cont_sw = 1;
-  while (cont_sw == 1) {
-    qcursor();
-    ch = qgetkey();
-    qmsg(msg_clear);
-    switch (ch) {
-      case 315: help_sw = 3; b200_help(); break;
-      case 316:
-        if (!CURR) break;
-        change_store();
-        if (CURR->next) CURR = CURR->next;
-        display_change();
-        temp_sw = change_sw = 1;
-        break;
-      case 317:
-        cont_sw = 0;
-        if (!CURR) break;
-        change_store();
-        temp_sw = change_sw = 1;
-        break;
-      case 27: cont_sw = 0; break;
-      default: if (!edit_key(ch)) echo_char(ch);
-    }
-  }
+  form_loop(qcursor, change_keys);
   close_form();
 }
 
@@ -409,15 +429,9 @@ void fill_find() {
   legend(16, "F5 ", " start search   ", nullptr, nullptr);
   legend(17, "ESC", " exit without search ", nullptr, nullptr);
   qscolor(CLR_FIND_LABEL);
-  gotoxy(4, 5);
-  cputs(field_label[0]);
-  gotoxy(4, 6);
-  cputs(field_label[1]);
+  for (int k : {FLD_LNAME, FLD_FNAME}) gotoxy(LABEL_COL, FIELD_ROW + k), cputs(field_label[k]);
   qscolor(CLR_FIND_FIELD);
-  gotoxy(26, 5);
-  put_blanks(10);
-  gotoxy(26, 6);
-  put_blanks(15);
+  for (int k : {FLD_LNAME, FLD_FNAME}) gotoxy(FIELD_COL, FIELD_ROW + k), put_blanks(rec_field[k].width);
   static const char *const note[] = {
       "  Here we are going to find the very record", "  that we want,  or locate  to the next one",
       "  that is greater than the key.   So please", "  specify the key, ignoring the upper/lower",
@@ -430,19 +444,19 @@ void fill_find() {
     cputs(note[i]);
   }
   qscolor(CLR_FIELD);
-  gotoxy(50, 16);
+  gotoxy(INS_X, INS_Y);
   put_blanks(3);
   ins_sw = 0;
-  gotoxy(26, 5);
+  gotoxy(FIELD_COL, FIELD_ROW);
 }
 
 // Makes the first record whose key is at or after the typed one current (the last
 // record when all are smaller), with the record before it on the first list line.
 void qfind() {
-  scrpt = far_add(screen, 1378);
-  qstorex(buffer, scrpt, 10);
-  scrpt = far_add(screen, 1538);
-  qstorex(buffer + 10, scrpt, 15);
+  for (int k : {FLD_LNAME, FLD_FNAME}) {
+    scrpt = field_cell(k);
+    qstorex(buffer + rec_field[k].offset, scrpt, rec_field[k].width);
+  }
   if (!HEAD) return;
   if (qkeycomp(HEAD->lname, buffer) > 0) {
     CURR = DISP = HEAD;
@@ -458,23 +472,19 @@ void qfind() {
   DISP = p->prev ? p->prev : p;
 }
 
+// The find form's one key of its own: F5 searches and closes the form.
+static int find_keys(int k) {
+  if (k != 319) return 0;
+  qfind();
+  temp_sw = change_sw = 1;
+  cont_sw = 0;
+  return 1;
+}
+
 void f600_find() {
   open_form();
   fill_find();
   cont_sw = 1;
-  while (cont_sw == 1) {
-    qcursorf();
-    ch = qgetkey();
-    qmsg(msg_clear);
-    switch (ch) {
-      case 319:
-        qfind();
-        temp_sw = change_sw = 1;
-        cont_sw = 0;
-        break;
-      case 27: cont_sw = 0; break;
-      default: if (!edit_key(ch)) echo_char(ch);
-    }
-  }
+  form_loop(qcursorf, find_keys);
   close_form();
 }

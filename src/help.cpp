@@ -2,6 +2,7 @@
 // help texts it shows. Reads only the keyboard and writes only the console.
 #include <cstddef>
 
+#include "popup.h"
 #include "q_funct.h"
 #include "rostra.h"
 
@@ -162,7 +163,8 @@ static_assert(sizeof help1 / sizeof *help1 == 60 && whole_pages(help1), "main-sc
 static_assert(sizeof help2 / sizeof *help2 == 36 && whole_pages(help2), "add-form help: 36 lines of 60");
 static_assert(sizeof help3 / sizeof *help3 == 24 && whole_pages(help3), "change-form help: 24 lines of 60");
 
-static char buff_window_h[2376];  // the 66 x 18 cells under the help window
+static char buff_window_h[popup_bytes(11, 8, 76, 25)];  // the 66 x 18 cells under the help window
+static popup help_box = {11, 8, 76, 25, buff_window_h, {}};
 
 // A divider across the frame on window row y: single line joined to the double sides.
 static void help_divider(int y) {
@@ -227,13 +229,11 @@ static void disp_help_text(int num) {
 // Opens the help chosen by help_sw over the caller, pages with PgUp and PgDn until Esc,
 // then gives the caller back its cells, window, cursor position and cursor shape.
 void b200_help() {
-  int hx = wherex(), hy = wherey();
   cursor_off();
   int hn = 0;
   w = w + 10;
   int maxh = help_sw == 2 ? 36 : help_sw == 3 ? 24 : 60;
-  gettext(11, 8, 76, 25, buff_window_h);
-  window(11, 8, 76, 25);
+  qpopup_open(&help_box);
   qscolor(CLR_HELP);
   clrscr();
   qhelpbox();
@@ -251,14 +251,11 @@ void b200_help() {
     fill_help_x(hn, maxh);
   }
   if (w == 11) {
-    w = 1;
-    window(1, 1, 80, 25);  // the main screen keeps its cursor hidden
+    w = 1;  // the main screen keeps its cursor hidden
   } else {
     w = 2;
-    window(25, 5, 78, 23);
     if (ins_sw == 1) cursor_ins();
     else cursor_on();
   }
-  puttext(11, 8, 76, 25, buff_window_h);
-  gotoxy(hx, hy);
+  qpopup_close(&help_box);
 }

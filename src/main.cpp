@@ -106,6 +106,7 @@ static void end_on_hangup() {
 
 namespace rostra {
 int main(int argc, char *argv[]) {
+  if (argc == 2 && usage_word(argv[1])) pc::exit(0);
   if (argc == 2) {
     if (std::strlen(argv[1]) > 40) {
       cputs(msg_file_name);

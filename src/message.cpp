@@ -1,11 +1,13 @@
 // The message line, the yes/no prompt and the critical-error handler: how the program
 // talks to the user about what just happened.
+#include "popup.h"
 #include "q_funct.h"
 #include "rostra.h"
 
 using namespace pc;
 
-static char buff_window_q[240];
+static char buff_window_q[popup_bytes(21, 15, 60, 17)];
+static popup prompt_box = {21, 15, 60, 17, buff_window_q, {}};
 
 // Shows a 31-character message on the message line of the main screen or of the form.
 void qmsg(const char *msg) {
@@ -24,9 +26,7 @@ void qmsg(const char *msg) {
 
 // Asks a question in the prompt box and waits for Y or N; 1 for yes, 0 for no.
 int getfield(const char *msg) {
-  int x = wherex(), y = wherey();
-  pc::gettext(21, 15, 60, 17, buff_window_q);
-  window(21, 15, 60, 17);
+  qpopup_open(&prompt_box);
   qscolor(CLR_PROMPT);
   clrscr();
   qbox2_1(2, 1, 39, 3, CLR_PROMPT_BOX);
@@ -37,14 +37,8 @@ int getfield(const char *msg) {
   int k;
   do k = qgetkey();
   while (k != 'y' && k != 'Y' && k != 'n' && k != 'N');
-  if (w == 2) {
-    window(25, 5, 78, 23);
-    qscolor(CLR_FIELD);
-  } else {
-    window(1, 1, 80, 25);
-  }
-  puttext(21, 15, 60, 17, buff_window_q);
-  gotoxy(x, y);
+  qpopup_close(&prompt_box);
+  if (w == 2) qscolor(CLR_FIELD);  // a form goes on typing in its field colours
   return k == 'y' || k == 'Y';
 }
 

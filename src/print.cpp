@@ -13,6 +13,12 @@ static char buff_print_lbl[41];  // one label line: 40 characters and a NUL
 static char buff_print_tmp[41];  // the name line after blank folding
 static char buff_print_lst[131]; // one listing line: 130 characters and a NUL
 
+// Where each field starts on a listing line, whole; the first name stands one to the left
+// when the last name is a company's ("*").
+static const struct { int field, pos; } list_col[NFIELDS] = {
+    {FLD_LNAME, 0},  {FLD_FNAME, 11}, {FLD_PHONE, 28},  {FLD_ADDR1, 44},
+    {FLD_ADDR2, 70}, {FLD_ADDR3, 96}, {FLD_UDATE, 117}, {FLD_CATEG, 127}};
+
 // Printer control codes.
 static const char ESC_AT[] = {27, 64};  // initialise; ends emphasized and condensed print
 static const char ESC_E[] = {27, 69};   // emphasized print on
@@ -61,10 +67,10 @@ void print_labelx() {
   }
 }
 
-// Prints one address line of the label from a field.
-static void print_label_line(const char *field, int width, const char *fmt) {
+// Prints one address line of the label from field k of the current record.
+static void print_label_line(int k, const char *fmt) {
   qblank(buff_print_lbl, 40);
-  qfieldcpy(buff_print_lbl, field, width);
+  qfieldcpy(buff_print_lbl, field_at(CURR, k), rec_field[k].width);
   prn_printf(fmt, buff_print_lbl);
 }
 
@@ -80,19 +86,20 @@ void print_label() {
   prn_code(ESC_AT);
   prn_code(ESC_E);
   qblank(buff_print_lbl, 40);
+  const int lw = rec_field[FLD_LNAME].width, fw = rec_field[FLD_FNAME].width;
   if (CURR->lname[0] == '*') {  // a company: the name runs on into the first name field
-    qfieldcpy(buff_print_lbl, CURR->lname + 1, 9);
-    qfieldcpy(buff_print_lbl + 9, CURR->fname, 15);
-  } else {
-    qfieldcpy(buff_print_lbl, CURR->fname, 15);
-    qfieldcpy(buff_print_lbl + 16, CURR->lname, 10);
+    qfieldcpy(buff_print_lbl, CURR->lname + 1, lw - 1);
+    qfieldcpy(buff_print_lbl + lw - 1, CURR->fname, fw);
+  } else {  // first name, a blank, last name
+    qfieldcpy(buff_print_lbl, CURR->fname, fw);
+    qfieldcpy(buff_print_lbl + fw + 1, CURR->lname, lw);
   }
   print_labelx();
   prn_printf("\n\r%40s \n\r", buff_print_tmp);
   prn_code(ESC_AT);
-  print_label_line(CURR->addr1, 25, "%40s \n\r");
-  print_label_line(CURR->addr2, 25, "%40s \n\r");
-  print_label_line(CURR->addr3, 20, "%40s \n\r\n\r");
+  print_label_line(FLD_ADDR1, "%40s \n\r");
+  print_label_line(FLD_ADDR2, "%40s \n\r");
+  print_label_line(FLD_ADDR3, "%40s \n\r\n\r");
   prn_close();
 }
 
@@ -111,14 +118,10 @@ void print_list() {
   buff_print_lst[130] = 0;
   for (addrrec *p = HEAD; p; p = p->next) {
     qblank(buff_print_lst, 130);
-    qfieldcpy(buff_print_lst, p->lname, 10);
-    qfieldcpy(buff_print_lst + (p->lname[0] == '*' ? 10 : 11), p->fname, 15);
-    qfieldcpy(buff_print_lst + 28, p->phone, 14);
-    qfieldcpy(buff_print_lst + 44, p->addr1, 25);
-    qfieldcpy(buff_print_lst + 70, p->addr2, 25);
-    qfieldcpy(buff_print_lst + 96, p->addr3, 20);
-    qfieldcpy(buff_print_lst + 117, p->udate, 8);
-    qfieldcpy(buff_print_lst + 127, p->categ, 3);
+    for (const auto &c : list_col) {
+      int pos = c.field == FLD_FNAME && p->lname[0] == '*' ? c.pos - 1 : c.pos;
+      qfieldcpy(buff_print_lst + pos, field_at(p, c.field), rec_field[c.field].width);
+    }
     prn_printf("%131s\n\r\n\r", buff_print_lst);
   }
   prn_code(ESC_AT);

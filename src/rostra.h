@@ -1,31 +1,14 @@
-// The program's shared types and state: the address record, the list anchors, the window
-// state and flags, the messages, and every routine the subsystems call across files.
+// The program's shared state: the list anchors, the window state and flags, the messages,
+// and every routine the subsystems call across files. The record itself is in layout.h.
 #pragma once
 #include <cstddef>
 
 #include "bios.h"
 #include "conio.h"
 #include "dos.h"
+#include "layout.h"
 #include "roles.h"
 #include "video.h"
-
-// One address: eight blank-padded fields without terminators, 120 bytes back to back
-// (the stored form), then the list links.
-struct addrrec {
-  char lname[10];
-  char fname[15];
-  char categ[3];
-  char phone[14];
-  char addr1[25];
-  char addr2[25];
-  char addr3[20];
-  char udate[8];
-  addrrec *prev;
-  addrrec *next;
-};
-static_assert(offsetof(addrrec, udate) == 112, "the eight fields are the 120 stored bytes");
-constexpr int RECLEN = 120;
-constexpr int KEYLEN = 25;
 
 // The sorted list and the window on it.
 extern addrrec *HEAD, *TAIL, *CURR, *DISP, *PREV;
@@ -104,3 +87,6 @@ void cursor_ins();
 namespace rostra {
 int main(int argc, char *argv[]);
 }
+
+// --help and --version: usage.cpp. 1 when arg was one of them and has been answered.
+int usage_word(const char *arg);

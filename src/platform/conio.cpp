@@ -67,6 +67,16 @@ void console_cursor(int *x, int *y) {
   *y = cur_y;
 }
 
+void gettextinfo(text_info *r) {
+  r->winleft = static_cast<unsigned char>(win_l);
+  r->wintop = static_cast<unsigned char>(win_t);
+  r->winright = static_cast<unsigned char>(win_r);
+  r->winbottom = static_cast<unsigned char>(win_b);
+  r->attribute = static_cast<unsigned char>(attr);
+  r->curx = static_cast<unsigned char>(wherex());
+  r->cury = static_cast<unsigned char>(wherey());
+}
+
 void window(int left, int top, int right, int bottom) {
   if (!valid_rect(left, top, right, bottom)) return;
   win_l = left, win_t = top, win_r = right, win_b = bottom;

@@ -5,6 +5,15 @@
 
 namespace pc {
 
+// What gettextinfo reports: the active window (absolute), the current attribute and the
+// cursor (relative to the window).
+struct text_info {
+  unsigned char winleft, wintop, winright, winbottom;
+  unsigned char attribute;
+  unsigned char curx, cury;
+};
+
+void gettextinfo(text_info *r);
 void window(int left, int top, int right, int bottom);
 void gotoxy(int x, int y);
 int wherex();

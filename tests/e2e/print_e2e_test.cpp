@@ -1,78 +1,84 @@
-// Printing from the real program: L and P hand their jobs to the `lp` found on PATH, and
-// what the client says never reaches the screen.
+// Printing from the real program through a real print spooler: L and P hand their jobs
+// to `lp`, a private CUPS scheduler passes them through a raw queue untouched, and the
+// bytes that reach the printer are those of the label and the listing. With the scheduler
+// stopped the program says so, and what the client says never reaches the screen.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "vt.h"
+#include "fixture.h"
+#include "spooler.h"
 
 namespace {
 
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+const std::string ESC_AT = "\x1b@", ESC_E = "\x1b" "E", ESC_SI = "\x1b\x0f";
 
 std::string pad(const std::string &s, std::size_t width) { return s + std::string(width - s.size(), ' '); }
 
-TEST(PrintE2E, LabelAndListingGoToTheSpooler) {
-  char tmpl[] = "/tmp/rostra-e2e-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string dir = tmpl;
-  // A fake lp that talks on stdout and stderr, as a real one may, and keeps each job.
-  std::ofstream(dir + "/lp") << "#!/bin/sh\necho noise; echo noise >&2\ncat > " << dir << "/job\n";
-  chmod((dir + "/lp").c_str(), 0755);
-  std::string rec = pad("Berg", 10) + pad("Anna", 15) + pad("F", 3) + pad("555-1234", 14) + pad("12 Main St", 25) +
-                    pad("Springfield", 25) + pad("USA", 20) + pad("01/02/24", 8);
-  std::ofstream(dir + "/a.dbf", std::ios::binary) << rec;
+// The label: the name line emphasized after one line feed, three address lines, 41
+// characters each, lines ending LF CR.
+std::string label(const std::string &name, const std::string &a1, const std::string &a2, const std::string &a3) {
+  return ESC_AT + ESC_E + "\n\r" + pad(name, 40) + " \n\r" + ESC_AT + pad(a1, 40) + " \n\r" + pad(a2, 40) +
+         " \n\r" + pad(a3, 40) + " \n\r\n\r";
+}
 
-  std::string old_path = getenv("PATH") ? getenv("PATH") : "/bin:/usr/bin";
-  setenv("PATH", (dir + ":" + old_path).c_str(), 1);
-  vt::options o;
-  o.cwd = dir;
-  o.args = {"a.dbf"};
-  vt::session s(ROSTRA_BIN, o);
-  setenv("PATH", old_path.c_str(), 1);
-  ASSERT_TRUE(s.wait_text("Berg")) << s.dump();
+// The listing: its heading with today's date, one line of 131 columns a record, the reset.
+std::string listing(const std::vector<std::string> &lines) {
+  std::time_t now = std::time(nullptr);
+  char date[16];
+  std::strftime(date, sizeof date, "%m/%d/%y", std::localtime(&now));
+  std::string s = ESC_AT + ESC_E + "\n\r" + std::string(24, ' ') + "Address/Phone Listing\n\r" + ESC_AT +
+                  std::string(23, ' ') + std::string(23, '=') + " " + ESC_SI + "       (As of  " + date + ")\n\r\n\r\n\r";
+  for (const auto &l : lines) s += " " + pad(l, 130) + "\n\r\n\r";
+  return s + ESC_AT;
+}
+
+class PrintSpooler : public e2e::test {};
+
+TEST_F(PrintSpooler, LabelAndListingThroughARawQueue) {
+  if (!e2e::spooler::cupsd_path()) GTEST_SKIP() << "cupsd is not installed";
+  e2e::spooler cups;
+  std::string why;
+  ASSERT_TRUE(cups.start(why)) << why;
+  write(e2e::record("Berg", "Anna", "F", "555-1234", "12 Main St", "Springfield", "USA", "01/02/24") +
+        e2e::record("*Northwest", "ern Supply", "SUP", "(503)555-0188", "1200 NW Front Ave", "Portland OR", "",
+                    "03/04/24"));
+  setenv("CUPS_SERVER", cups.socket().c_str(), 1);
+  setenv("LPDEST", e2e::spooler::queue(), 1);
+  vt::session s(ROSTRA_BIN, opts());
+  unsetenv("CUPS_SERVER"), unsetenv("LPDEST");
+  started(s);
 
   // The job is handed over before the next key is read: x's message means L is done.
   s.type("L");
   s.type("x");
   ASSERT_TRUE(s.wait_text("Wrong key pressed.")) << s.dump();
-  EXPECT_EQ(slurp(dir + "/job"), std::string("\x1b@\x1b" "E\n\r") + pad("Anna Berg", 40) + " \n\r\x1b@" +
-                                     pad("12 Main St", 40) + " \n\r" + pad("Springfield", 40) + " \n\r" +
-                                     pad("USA", 40) + " \n\r\n\r");
-
-  s.key("Down");  // a message of its own, so that the next one is new
+  s.key("Down");
+  s.key("Down");  // on the last record: a message of its own, so that the next one is new
   ASSERT_TRUE(s.wait_text("Bottom of Data.")) << s.dump();
+  s.type("l");  // the company: its name across both fields, without the "*"
   s.type("p");
   s.type("x");
   ASSERT_TRUE(s.wait_text("Wrong key pressed.")) << s.dump();
-  std::time_t now = std::time(nullptr);
-  char date[16];
-  std::strftime(date, sizeof date, "%m/%d/%y", std::localtime(&now));
-  std::string list = slurp(dir + "/job");
-  std::string head = std::string("\x1b@\x1b" "E\n\r") + std::string(24, ' ') + "Address/Phone Listing\n\r\x1b@" +
-                     std::string(23, ' ') + std::string(23, '=') + " \x1b\x0f       (As of  " + date + ")\n\r\n\r\n\r";
-  EXPECT_EQ(list.substr(0, head.size()), head);
-  EXPECT_EQ(list.size(), head.size() + 131 + 4 + 2);
-  EXPECT_EQ(list.substr(list.size() - 6), "\n\r\n\r\x1b@");
+  std::vector<std::string> jobs = cups.jobs(3);
+  ASSERT_EQ(jobs.size(), 3u);
+  EXPECT_EQ(jobs[0], label("Anna Berg", "12 Main St", "Springfield", "USA"));
+  EXPECT_EQ(jobs[1], label("Northwestern Supply", "1200 NW Front Ave", "Portland OR", ""));
+  EXPECT_EQ(jobs[2], listing({pad("Berg", 11) + pad("Anna", 17) + pad("555-1234", 16) + pad("12 Main St", 26) +
+                                   pad("Springfield", 26) + pad("USA", 21) + "01/02/24  F",
+                               pad("*Northwest", 10) + pad("ern Supply", 18) + pad("(503)555-0188", 16) +
+                                   pad("1200 NW Front Ave", 26) + pad("Portland OR", 26) + pad("", 21) + "03/04/24  SUP"}));
 
-  EXPECT_EQ(s.dump().find("noise"), std::string::npos) << s.dump();
+  // The scheduler gone: lp fails, the program says so and goes on; lp's words stay off.
+  cups.stop();
+  s.type("L");
+  ASSERT_TRUE(s.wait_text("Ready printer and try again.")) << s.dump();
+  EXPECT_EQ(s.dump().find("lp:"), std::string::npos) << s.dump();
   s.key("Esc");
   EXPECT_EQ(s.wait_exit(), 0);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -106,9 +106,9 @@ TEST(Soak, RandomKeysAtFullSpeed) {
   const long records = static_cast<long>(file.size() / 120);
   for (long i = 1; i < records; ++i)
     ASSERT_LE(upper_key(file.substr((i - 1) * 120, 120)), upper_key(file.substr(i * 120, 120))) << i;
-  const long growth_kb = rss_end - rss_start;
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !ROSTRA_SANITIZED
   // (A sanitizer's allocator holds freed memory back: the check means something only without.)
+  const long growth_kb = rss_end - rss_start;
   EXPECT_LT(growth_kb, 2048 + (records > 200 ? (records - 200) / 4 : 0)) << growth_kb << " kB";
 #endif
   std::printf("soak: %d s, %ld keys, %ld records at the end, resident memory %ld kB -> %ld kB\n", seconds, keys,

@@ -1,8 +1,10 @@
-// The two formats' text rules in isolation: vCard escaping, splitting and folding, CSV
-// quoting and reading, and the change date as a vCard REV.
+// The formats' text rules in isolation: vCard escaping, splitting and folding, CSV
+// quoting, the change date as a vCard REV, the characters of a field, the phone rule, the
+// UID, and input text shown in a message.
 #include <gtest/gtest.h>
 
 #include "tool.h"
+#include "vcard.h"
 
 TEST(vcard_text, escaping_table) {
   struct { const char *value, *escaped; } cases[] = {
@@ -72,78 +74,83 @@ TEST(csv_text, quoting_table) {
   for (const auto &c : cases) EXPECT_EQ(csv_quote(c.value), c.quoted) << c.value;
 }
 
-static std::vector<in_line> lines_of(std::vector<std::string> texts) {
-  std::vector<in_line> v;
-  for (std::size_t i = 0; i < texts.size(); ++i) v.push_back({texts[i], int(i) + 1});
-  return v;
-}
-
-// Each row's last name as read, or the problem it gives.
-TEST(csv_text, reading_table) {
-  struct { std::vector<std::string> rows; const char *lname, *error; } cases[] = {
-      {{"plain"}, "plain", nullptr},
-      {{"\"a,b\""}, "a,b", nullptr},
-      {{"\"x\"\"y\""}, "x\"y", nullptr},
-      {{"\"  lead\""}, "  lead", nullptr},
-      {{"\"\""}, nullptr, "no last name and no first name"},
-      {{"\"two", "lines\""}, nullptr, "cannot be stored"},  // a line break cannot be stored
-      {{"\"open"}, nullptr, "not closed (file cut short?)"},
-      {{"\"ab\"c"}, nullptr, "text after a closing quote"},
-      {{"a,b"}, nullptr, "2 values; the header has 1"},
-      {{"ELEVENCHARS"}, nullptr, "is 11 characters; the field holds 10"},
+// Letters of code page 437 are stored as its bytes; a record holds no control codes.
+TEST(field_text, code_page_437) {
+  struct { const char *utf8, *bytes; } fits[] = {
+      {"M\xC3\xBCller", "M\x81ller"},  {"\xC3\xA9\xC3\xB1\xC3\x85\xC3\x9F\xC2\xA3", "\x82\xA4\x8F\xE1\x9C"},
+      {"Cle\xCC\x81o", "Cl\x82o"},    {"plain ~", "plain ~"},
   };
-  for (const auto &c : cases) {
-    std::vector<std::string> texts{"Last name"};
-    texts.insert(texts.end(), c.rows.begin(), c.rows.end());
-    std::vector<entry> out;
-    problems pr;
-    csv_read("t.csv", lines_of(texts), out, pr);
-    if (c.lname) {
-      ASSERT_EQ(out.size(), 1u) << c.rows[0];
-      EXPECT_EQ(get_field(out[0].rec, F_LNAME), c.lname);
-      EXPECT_TRUE(pr.errors.empty());
-    } else {
-      EXPECT_TRUE(out.empty()) << c.rows[0];
-      ASSERT_EQ(pr.errors.size(), 1u) << c.rows[0];
-      EXPECT_NE(pr.errors[0].find(c.error), std::string::npos) << pr.errors[0];
-      EXPECT_NE(pr.errors[0].find("t.csv line 2"), std::string::npos) << pr.errors[0];
-    }
+  for (const auto &c : fits) {
+    std::string bytes;
+    char32_t missing = 0;
+    EXPECT_TRUE(to_cp437(c.utf8, bytes, missing)) << c.utf8;
+    EXPECT_EQ(bytes, c.bytes) << c.utf8;
+  }
+  for (const char *no : {"\xC5\x99", "\t", "\x7F", "\xE2\x98\xBA", "\xE2\x80\x99", "\xFF"}) {
+    std::string bytes;
+    char32_t missing = 0;
+    EXPECT_FALSE(to_cp437(no, bytes, missing)) << no;
+  }
+  // Every byte of 80h-FFh comes back as itself through the export's text.
+  char rec[RECLEN];
+  blank_record(rec);
+  for (int c = 0x80; c <= 0xFF; c += 4) {
+    std::string reason;
+    for (int i = 0; i < 4; ++i) rec[i] = char(c + i);
+    ASSERT_TRUE(put_field(rec, F_LNAME, get_field(rec, F_LNAME), reason)) << c << reason;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(static_cast<unsigned char>(rec[i]), c + i);
   }
 }
 
-// Columns are found by name in any order; missing ones give blanks and the phone template.
-TEST(csv_text, columns_by_header_name) {
-  std::vector<entry> out;
-  problems pr;
-  csv_read("t.csv", lines_of({"udate,FIRST NAME,Email,Last name", "01/02/03,Ann,a@b,Smith"}), out, pr);
-  ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(std::string(out[0].rec, RECLEN),
-            std::string("Smith     Ann               (   )___-____ ") + std::string(70, ' ') + "01/02/03");
-  ASSERT_EQ(pr.notes.size(), 1u);
-  EXPECT_NE(pr.notes[0].find("\"Email\" left out"), std::string::npos);
+TEST(field_text, phone_rule) {
+  struct { const char *written; const char *stored; } cases[] = {
+      {"+1 512-555-0162", "(512)555-0162"}, {"1 (512) 555 0162", "(512)555-0162"}, {"512.555.0162", "(512)555-0162"},
+      {"+1-919-676-9515", "(919)676-9515"}, {"5125550162", "(512)555-0162"},       {"030 1234567", "030 1234567"},
+      {"+44 20 7946 0958", "+442079460958"}, {"555-0100", "555-0100"},              {"+15125550162", "(512)555-0162"},
+      {"+4420794609", "+4420794609"},      {"112-555-0162", "112-555-0162"},
+      {"+44-20-7946-0958", nullptr},       {"+49 (0) 171 1234567 89", nullptr},
+  };
+  for (const auto &c : cases) {
+    char rec[RECLEN];
+    blank_record(rec);
+    std::string reason;
+    bool ok = put_phone(rec, c.written, false, reason);
+    EXPECT_EQ(ok, c.stored != nullptr) << c.written << ": " << reason;
+    if (c.stored) EXPECT_EQ(get_field(rec, F_PHONE), c.stored) << c.written;
+    else EXPECT_NE(reason.find(std::string("phone: \"") + c.written + "\" does not fit"), std::string::npos) << reason;
+  }
+  char rec[RECLEN];
+  std::string reason;
+  ASSERT_TRUE(put_phone(rec, "512-555-0162", true, reason));  // the tool's own files: as typed
+  EXPECT_EQ(get_field(rec, F_PHONE), "512-555-0162");
+  ASSERT_TRUE(put_phone(rec, "+1 512-555-0162", true, reason));  // unless it does not fit
+  EXPECT_EQ(get_field(rec, F_PHONE), "(512)555-0162");
 }
 
-// Cards from other programs: names from FN when N is missing, ADR parts joined, a second
-// TEL reported, versions other than 3.0 and 4.0 refused.
-TEST(vcard_reading, other_programs_cards) {
-  std::vector<entry> out;
-  problems pr;
-  vcard_read("c.vcf",
-             lines_of({"BEGIN:VCARD", "VERSION:3.0", "FN:Mary Ann Lee", "item1.TEL;TYPE=CELL:555-1234",
-                       "TEL:555-9999", "ADR;TYPE=home:PO 7;;1 Elm;Town;ST;99999;", "EMAIL:m@x", "END:VCARD"}),
-             out, pr);
-  ASSERT_EQ(out.size(), 1u);
-  const char *r = out[0].rec;
-  EXPECT_EQ(get_field(r, F_LNAME), "Lee");
-  EXPECT_EQ(get_field(r, F_FNAME), "Mary Ann");
-  EXPECT_EQ(get_field(r, F_PHONE), "555-1234");
-  EXPECT_EQ(get_field(r, F_ADDR1), "PO 7 1 Elm");
-  EXPECT_EQ(get_field(r, F_ADDR2), "Town ST 99999");
-  EXPECT_EQ(get_field(r, F_UDATE), "");
-  EXPECT_EQ(pr.notes.size(), 2u);  // the second TEL, and EMAIL left out
+// A UID depends on the key (case ignored) and the place among equal keys only.
+TEST(field_text, uid_of_a_record) {
+  char a[RECLEN], b[RECLEN];
+  blank_record(a), blank_record(b);
+  std::string reason;
+  put_field(a, F_LNAME, "Smith", reason), put_field(a, F_PHONE, "555-0100", reason);
+  put_field(b, F_LNAME, "SMITH", reason), put_field(b, F_ADDR1, "elsewhere", reason);
+  std::string uid = record_uid(a, 0);
+  EXPECT_EQ(uid, record_uid(b, 0));
+  EXPECT_NE(uid, record_uid(a, 1));
+  EXPECT_EQ(uid.substr(0, 18), "urn:uuid:ad0b057a-");
+  EXPECT_EQ(own_uuid(uid), uid.substr(9));
+  EXPECT_EQ(own_uuid(upper(uid)), uid.substr(9));
+  for (const char *other : {"urn:uuid:ad0b057a-1234-4abc-8def-0123456789ab", "4f1c1d5e-7b5a-4c1e-9a6f-0c2d3e4f5a6b",
+                            "ad0b057a", ""})
+    EXPECT_EQ(own_uuid(other), "") << other;
+}
 
-  out.clear(), pr = problems();
-  vcard_read("c.vcf", lines_of({"BEGIN:VCARD", "VERSION:2.1", "N:X;Y", "END:VCARD"}), out, pr);
-  ASSERT_FALSE(pr.errors.empty());
-  EXPECT_NE(pr.errors[0].find("c.vcf line 2: vCard version 2.1"), std::string::npos);
+// Text from a file in a message: escape sequences and other control codes never pass.
+TEST(field_text, shown_in_messages) {
+  struct { const char *in, *out; } cases[] = {
+      {"plain", "plain"},       {"M\xC3\xBCller", "M\xC3\xBCller"}, {"\x1b]2;x\x07", "\\x1B]2;x\\x07"},
+      {"\x1b[2J", "\\x1B[2J"}, {"a\\b", "a\\\\b"},               {"\xFF\xFE", "\\xFF\\xFE"},
+      {"\xC2\x9B" "31m", "\\xC2\\x9B31m"}, {"\xE2\x80\xAE" "rev", "\\xE2\\x80\\xAErev"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(shown(c.in), c.out) << c.in;
 }

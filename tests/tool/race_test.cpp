@@ -49,7 +49,7 @@ TEST(tool_import, two_imports_racing_on_a_new_file_lose_nothing) {
       }
       ++refused;
       std::string err = slurp(d.file(errs[i]));
-      EXPECT_EQ(codes[i], 3) << err;
+      EXPECT_EQ(codes[i], 1) << err;
       EXPECT_TRUE(err.find("rostra.dbf was changed by another program meanwhile") != std::string::npos ||
                   err.find("rostra.dbf is in use by another program") != std::string::npos)
           << err;

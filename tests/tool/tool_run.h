@@ -1,5 +1,5 @@
-// Test support for rostra-tool: runs the built tool as its own process and builds the
-// data files and input files it works on.
+// Test support for rostra-tool: runs the built tool (or another program) as its own
+// process and builds the data files and input files it works on.
 #pragma once
 #include <string>
 #include <vector>
@@ -7,10 +7,20 @@
 struct tool_result {
   int code = -1;
   std::string out, err;
+  long max_rss_kb = 0;  // the most memory the process held
+};
+
+// How a program is run: its standard input, more environment, a limit on its address space.
+struct run_opts {
+  std::string input;
+  std::vector<std::string> env;  // NAME=value, added to the test's own
+  long address_space_mb = 0;
 };
 
 // Runs rostra-tool with these arguments in directory dir, input on its standard input.
 tool_result run_tool(const std::vector<std::string> &args, const std::string &dir, const std::string &input = "");
+// Runs argv[0] (a path, or a name looked up on PATH) with the rest as its arguments.
+tool_result run_cmd(const std::vector<std::string> &argv, const std::string &dir, const run_opts &o = {});
 
 // A 120-byte record; fields blank-padded to their widths (phone: the add form's template
 // unless given).

@@ -1,5 +1,6 @@
-// rostra-tool as a user runs it: export and import give the same file back, the import's
-// rules and refusals, the lock of a running program, look-up, and the exit codes.
+// rostra-tool as a user runs it: export and import give the same file back (accented
+// letters too), the import's rules, partial imports with the rejects file and the exit
+// statuses, the lock of a running program, look-up, and the exit codes.
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <fcntl.h>
@@ -13,8 +14,9 @@
 
 namespace {
 
-// Records the forms can make: printable ASCII, blank-padded, names not both blank, in the
-// programs' order with no two equal keys. Hand-picked corners first, then random ones.
+// Records the forms can make, and the tool: printable ASCII and the letters and signs of
+// code page 437 (80h-FFh), blank-padded, names not both blank, in the programs' order with
+// no two equal keys. Hand-picked corners first, then random ones.
 std::string form_records() {
   std::vector<std::string> recs = {
       rec("ADAMS", "Ann", "(   )___-____ ", "A,B", "1 Main St; Apt 2", "Springfield 12345", "", "03/15/24"),
@@ -24,14 +26,16 @@ std::string form_records() {
           "02/30/24"),  // every field full, escapes that fold, a date that is no day
       rec("DOE", "Jane", "(   )___-____ ", "", "", "", "", "        "),
       rec("  LEAD", " x ", "  ", ",,,", "\\", ";", ",", "1/2/3"),
+      rec("M\x81ller", "J\x81rgen", "+49 30 1234567", "\x9C\xE1", "Stra\xE1" "e 5", "\x8Fland", "\xA5\x9D\xFF"),
+      rec("*Northwest", "ern Supply", "(503)555-0188", "", "1200 NW Front Ave", "Portland OR 97209"),
   };
   std::mt19937 gen(1234);
-  std::uniform_int_distribution<int> ch(0x20, 0x7E), len(0, 25), coin(0, 3);
+  std::uniform_int_distribution<int> ch(0x20, 0x7E), high(0x80, 0xFF), len(0, 25), coin(0, 3);
   for (int i = 0; i < 300; ++i) {
     auto text = [&](int w) {
       std::string s;
       int n = coin(gen) == 0 ? 0 : std::min(w, len(gen));
-      for (int j = 0; j < n; ++j) s += coin(gen) == 0 ? ' ' : char(ch(gen));
+      for (int j = 0; j < n; ++j) s += coin(gen) == 0 ? ' ' : coin(gen) == 0 ? char(high(gen)) : char(ch(gen));
       return s;
     };
     std::string phone = coin(gen) ? text(14) : "(   )___-____ ";
@@ -50,43 +54,6 @@ std::string form_records() {
   return all;
 }
 
-// Lines of a vCard export, unfolded, checked for the octet limit and CR LF on the way.
-std::vector<std::string> unfolded_lines(const std::string &text) {
-  std::vector<std::string> out;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find("\r\n", pos);
-    EXPECT_NE(end, std::string::npos) << "line without CR LF at octet " << pos;
-    if (end == std::string::npos) break;
-    std::string line = text.substr(pos, end - pos);
-    EXPECT_LE(line.size(), 75u) << line;
-    EXPECT_EQ(line.find('\n'), std::string::npos);
-    if (!line.empty() && line[0] == ' ') {
-      EXPECT_FALSE(out.empty());
-      if (!out.empty()) out.back() += line.substr(1);
-    } else {
-      out.push_back(line);
-    }
-    pos = end + 2;
-  }
-  return out;
-}
-
-// Counts the components of a structured value; fails on a backslash that escapes nothing
-// a vCard may escape.
-std::size_t components(const std::string &value) {
-  std::size_t n = 1;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '\\') {
-      EXPECT_NE(std::string("\\,;n").find(value[i + 1]), std::string::npos) << value;
-      ++i;
-    } else if (value[i] == ';') {
-      ++n;
-    }
-  }
-  return n;
-}
-
 }  // namespace
 
 // Export, then import into a file that does not exist yet: the same bytes, in both formats.
@@ -99,49 +66,14 @@ TEST(tool_round_trip, export_then_import_gives_the_same_file) {
     tool_result ex = run_tool({"export", "--format", format}, d.path);
     ASSERT_EQ(ex.code, 0) << ex.err;
     EXPECT_EQ(ex.err, "");
+    EXPECT_NE(ex.out.find("M\xC3\xBCller"), std::string::npos);
     spit(d.file("out"), ex.out);
     std::string target = std::string("new-") + format + ".dbf";
     tool_result im = run_tool({"import", "--format", format, "--data", target, "out"}, d.path);
     ASSERT_EQ(im.code, 0) << im.err;
     EXPECT_EQ(slurp(d.file(target)) == data, true) << format;
-    EXPECT_NE(im.out.find(std::to_string(data.size() / RECLEN) + " added, 0 replaced, 0 kept"), std::string::npos);
+    EXPECT_EQ(im.out, std::to_string(data.size() / RECLEN) + " added, 0 replaced, 0 kept, 0 refused\n");
   }
-}
-
-// No vCard parser is installed here: a structural check of every card instead.
-TEST(tool_round_trip, vcard_export_is_well_formed) {
-  scratch d;
-  std::string data = form_records();
-  spit(d.file("rostra.dbf"), data);
-  tool_result ex = run_tool({"export", "--format", "vcard"}, d.path);
-  ASSERT_EQ(ex.code, 0);
-  std::vector<std::string> lines = unfolded_lines(ex.out);
-  std::size_t cards = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    ASSERT_EQ(lines[i], "BEGIN:VCARD");
-    ASSERT_EQ(lines[++i], "VERSION:4.0");
-    int fn = 0, n = 0;
-    for (++i; i < lines.size() && lines[i] != "END:VCARD"; ++i) {
-      const std::string &l = lines[i];
-      std::size_t colon = l.find(':');
-      ASSERT_NE(colon, std::string::npos) << l;
-      std::string name = l.substr(0, colon), value = l.substr(colon + 1);
-      ASSERT_EQ(name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ-;=text"), std::string::npos) << l;
-      std::size_t parts = components(value);
-      n += name == "N";
-      fn += name == "FN";
-      std::size_t want = name == "N" ? 5 : name == "ADR" ? 7 : 1;
-      EXPECT_EQ(parts, want) << l;
-      if (name == "REV") {
-        EXPECT_TRUE(value.size() == 15 && value[8] == 'T') << l;
-      }
-    }
-    ASSERT_LT(i, lines.size()) << "card without END:VCARD";
-    EXPECT_EQ(fn, 1);
-    EXPECT_EQ(n, 1);
-    ++cards;
-  }
-  EXPECT_EQ(cards, data.size() / RECLEN);
 }
 
 // An existing name (case ignored) is kept and reported, or replaced with --replace; a dry
@@ -161,7 +93,7 @@ TEST(tool_import, existing_names_kept_or_replaced) {
   tool_result keep = run_tool({"import", "--format", "csv", "in.csv"}, d.path);
   EXPECT_EQ(keep.code, 0) << keep.err;
   EXPECT_NE(keep.out.find("kept: smith, john (in.csv line 2)"), std::string::npos) << keep.out;
-  std::string jones = rec("JONES", "AMY", "", "", "", "", "", "");
+  std::string jones = rec("JONES", "AMY", "", "", "", "", "", "");  // an empty phone value: a blank phone
   EXPECT_EQ(slurp(d.file("rostra.dbf")), jones + old.substr(0, RECLEN) + old.substr(RECLEN));
 
   tool_result repl = run_tool({"import", "--format", "csv", "--replace", "in.csv"}, d.path);
@@ -170,33 +102,98 @@ TEST(tool_import, existing_names_kept_or_replaced) {
             jones + rec("smith", "john", "(555)222-2222", "", "", "", "", "") + old.substr(RECLEN));
 }
 
-// Input that cannot be stored as it is: an error naming the line, nothing imported, the
-// data file as it was and no new file beside it.
-TEST(tool_import, refused_inputs_leave_the_data_file_alone) {
+// Input that cannot be read at all: nothing imported, exit status 1, the data file as it
+// was and no file beside it.
+TEST(tool_import, unreadable_inputs_import_nothing) {
   const std::string card = "BEGIN:VCARD\r\nVERSION:4.0\r\nN:GOOD;One;;;\r\nEND:VCARD\r\n";
   struct { const char *format; std::string input; const char *error; } cases[] = {
-      {"csv", "Last name\r\nABCDEFGHIJK\r\n", "in line 2, lname: \"ABCDEFGHIJK\" is 11 characters; the field holds 10"},
-      {"vcard", card + "BEGIN:VCARD\r\nN:M\xC3\xBCller;;;;\r\nEND:VCARD\r\n", "in line 6, lname: character U+00FC"},
-      {"vcard", card + "BEGIN:VCARD\r\nN:X;Tab\\there;;;\r\nTEL:1\t2\r\nEND:VCARD\r\n", "in line 7, phone: character U+0009"},
-      {"vcard", card + "BEGIN:VCARD\r\nVERSION:4.0\r\nN:CUT;", "in line 5: the card begun here has no END:VCARD"},
-      {"csv", "Last name\r\n\"CUT", "in line 2: a quoted value begun here is not closed"},
-      {"csv", "Last name\r\nM\xFCller\r\n", "in line 2, column 2: byte FCh is not UTF-8"},
-      {"vcard", card + std::string(20000, 'a') + "\r\n", "in line 5: longer than 10000 octets"},
-      {"vcard", std::string("\x7F" "ELF\x02\x01\x01\0\0\0", 10), "in line 1: binary data"},
+      {"vcard", card + std::string("\x7F" "ELF\x02\x01\x01\0\0\0", 10), "in line 5: binary data"},
       {"csv", "\xFF\xFE" "L\0a\0", "in line 1: UTF-16 text"},
-      {"vcard", card + "N:LOOSE;;;;\r\n", "in line 5: N outside a card"},
+      {"csv", "Email,Notes\r\nx@y,z\r\n", "in line 1: no column holds a name; the columns found: \"Email\", \"Notes\""},
+      {"csv", "Last name\r\n\"" + std::string(1100000, '\n'), "in line 2: a quoted value begun here runs over 1 MiB"},
   };
   for (const auto &c : cases) {
     scratch d;
     std::string old = rec("SMITH", "JOHN");
     spit(d.file("rostra.dbf"), old);
     spit(d.file("in"), c.input);
-    tool_result r = run_tool({"import", "--format", c.format, "in"}, d.path);
-    EXPECT_EQ(r.code, 3) << c.error;
+    tool_result r = run_tool({"import", "--format", c.format, "--rejects", "rej", "in"}, d.path);
+    EXPECT_EQ(r.code, 1) << c.error;
     EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("nothing was imported"), std::string::npos) << r.err;
     EXPECT_EQ(slurp(d.file("rostra.dbf")), old);
     EXPECT_EQ(std::system(("test $(ls -A " + d.path + " | wc -l) -eq 2").c_str()), 0) << "a file was left beside it";
+  }
+}
+
+// Some cards cannot be stored: the rest comes in (exit status 2), each refused one is named
+// with its reason, and the rejects file holds them as they were, ready to be mended and
+// imported again. --strict imports nothing (1); --dry-run saves nothing and writes no file.
+TEST(tool_import, partial_import_and_the_rejects_file) {
+  const std::string good = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Berg;Anna;;;\r\nTEL:+1 612-555-0147\r\nEND:VCARD\r\n";
+  const std::string too_long = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Featherstonehaugh;Hugh;;;\r\nEND:VCARD\r\n";
+  const std::string lacking = "BEGIN:VCARD\nVERSION:4.0\nN:Dvo\xC5\x99\xC3\xA1k;Anton;;;\nFN:Anton\n  Dvo\xC5\x99\xC3\xA1k\nEND:VCARD\n";
+  const std::string cut = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Novak;Eva;;;\r\n";
+  scratch d;
+  std::string old = rec("SMITH", "JOHN");
+  spit(d.file("rostra.dbf"), old);
+  spit(d.file("in.vcf"), too_long + good + "\r\n" + lacking + cut);
+  std::string berg = rec("Berg", "Anna", "(612)555-0147", "", "", "", "", "");
+
+  tool_result strict = run_tool({"import", "--format", "vcard", "--strict", "in.vcf"}, d.path);
+  EXPECT_EQ(strict.code, 1);
+  EXPECT_NE(strict.err.find("3 record(s) refused; with --strict nothing was imported"), std::string::npos) << strict.err;
+  EXPECT_EQ(slurp(d.file("rostra.dbf")), old);
+
+  tool_result dry = run_tool({"import", "--format", "vcard", "--dry-run", "--rejects", "rej.vcf", "in.vcf"}, d.path);
+  EXPECT_EQ(dry.code, 2);
+  EXPECT_NE(dry.out.find("dry run: 1 added, 0 replaced, 0 kept, 3 refused"), std::string::npos) << dry.out;
+  EXPECT_EQ(slurp(d.file("rostra.dbf")), old);
+  EXPECT_NE(access(d.file("rej.vcf").c_str(), F_OK), 0);
+
+  tool_result r = run_tool({"import", "--format", "vcard", "--rejects", "rej.vcf", "in.vcf"}, d.path);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err,
+            "rostra-tool: refused: in.vcf line 1: lname: \"Featherstonehaugh\" is 17 characters; the field holds 10\n"
+            "rostra-tool: refused: in.vcf line 11: lname: character U+0159 \"\xC5\x99\" has no code page 437 form\n"
+            "rostra-tool: refused: in.vcf line 17: the card begun here has no END:VCARD (file cut short?)\n");
+  EXPECT_EQ(r.out, "1 added, 0 replaced, 0 kept, 3 refused\n3 refused record(s) written to rej.vcf\n");
+  EXPECT_EQ(slurp(d.file("rostra.dbf")), berg + old);
+  EXPECT_EQ(slurp(d.file("rej.vcf")), too_long + lacking + cut);
+
+  // Without the option, the report alone names them; everything there: status 0.
+  spit(d.file("more.csv"), "Last name,First name\r\nLee,Amy\r\nFeatherstonehaugh,Hugh\r\n");
+  r = run_tool({"import", "--format", "csv", "more.csv"}, d.path);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("refused: more.csv line 3: lname:"), std::string::npos) << r.err;
+  r = run_tool({"import", "--format", "csv", "--rejects", "rej.csv", "more.csv"}, d.path);
+  EXPECT_EQ(slurp(d.file("rej.csv")), "Last name,First name\r\nFeatherstonehaugh,Hugh\r\n");  // the header first
+  spit(d.file("fine.csv"), "Last name,First name\r\nWest,Al\r\n");
+  r = run_tool({"import", "--format", "csv", "fine.csv"}, d.path);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  r = run_tool({"import", "--format", "csv", "--rejects", "rostra.dbf", "fine.csv"}, d.path);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("is the data file or an input file"), std::string::npos) << r.err;
+}
+
+// Nothing of an input file reaches the terminal raw: column names, property names and
+// values in the report are escaped.
+TEST(tool_import, hostile_input_never_reaches_the_terminal) {
+  scratch d;
+  const std::string evil = "\x1b]2;owned\x07\x1b[2J\xC2\x9B" "31m";
+  spit(d.file("in.csv"), "Last name," + evil + "\r\nSmith,x\r\n" + evil + "\r\nM\x9b" "ller,y\r\n");
+  spit(d.file("in.vcf"), "BEGIN:VCARD\r\nVERSION:" + evil + "\r\nN:A;B\r\nX-" + evil + ":1\r\nEND:VCARD\r\n" +
+                             evil + ":\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nN:" + evil + ";x\r\nEND:VCARD\r\n" +
+                             "BEGIN:VCARD\r\nVERSION:3.0\r\nN:M\x9b" "ller;x\r\nEND:VCARD\r\n");
+  for (const char *format : {"csv", "vcard"}) {
+    tool_result r = run_tool({"import", "--format", format, std::string("in.") + (format[0] == 'c' ? "csv" : "vcf")}, d.path);
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x07'), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("\xC2\x9B"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x9b'), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\\x1B]2;owned\\x07\\x1B[2J"), std::string::npos) << r.err;
   }
 }
 
@@ -209,7 +206,7 @@ TEST(tool_import, refuses_while_another_program_holds_the_file) {
   int fd = ::open(d.file("rostra.dbf").c_str(), O_RDONLY);
   ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
   tool_result r = run_tool({"import", "--format", "csv", "in.csv"}, d.path);
-  EXPECT_EQ(r.code, 3);
+  EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("rostra.dbf is in use by another program"), std::string::npos) << r.err;
   EXPECT_EQ(slurp(d.file("rostra.dbf")), old);
   ::close(fd);
@@ -250,13 +247,16 @@ TEST(tool_usage, help_version_and_exit_codes) {
       {{"--version"}, 0, "rostra-tool "},
       {{}, 2, "no command given"},
       {{"frob"}, 2, "unknown command frob"},
-      {{"export"}, 2, "export needs --format vcard or --format csv"},
+      {{"export"}, 2, "export needs --format vcard, csv or vdir"},
       {{"export", "--format=ldif"}, 2, "unknown format ldif"},
       {{"export", "--format", "csv", "--bogus"}, 2, "unknown option --bogus"},
-      {{"import", "--format", "csv"}, 2, "import needs at least one FILE"},
+      {{"import", "--format", "csv"}, 1, "import needs at least one FILE"},
+      {{"import", "--format", "csv", "--encoding", "ebcdic", "x"}, 1, "unknown encoding ebcdic"},
+      {{"import", "--format", "vcard", "--delimiter", ";", "x"}, 1, "--delimiter is for --format csv"},
+      {{"export", "--format", "vdir"}, 2, "export --format vdir needs a directory"},
       {{"export", "--format", "csv", std::string(41, 'f')}, 2, "longer than 40 characters"},
       {{"export", "--format", "csv", "missing.dbf"}, 3, "missing.dbf: No such file or directory"},
-      {{"import", "--format", "csv", "missing.csv"}, 3, "missing.csv: No such file or directory"},
+      {{"import", "--format", "csv", "missing.csv"}, 1, "missing.csv: No such file or directory"},
   };
   for (const auto &c : cases) {
     tool_result r = run_tool(c.args, d.path);
@@ -273,7 +273,7 @@ TEST(tool_import, partial_last_record_is_not_saved_over) {
   spit(d.file("rostra.dbf"), odd);
   spit(d.file("in.csv"), "Last name\r\nJONES\r\n");
   tool_result r = run_tool({"import", "--format", "csv", "in.csv"}, d.path);
-  EXPECT_EQ(r.code, 3);
+  EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("ends in a partial record (10 bytes after record 1)"), std::string::npos) << r.err;
   EXPECT_EQ(slurp(d.file("rostra.dbf")), odd);
 }

@@ -31,6 +31,33 @@ TEST(CommandLine, NameLengthAndArgumentCount) {
   }
 }
 
+// --help and --version alone are answered on standard output before anything is drawn; a
+// data file of such a name is given with a path.
+TEST(CommandLine, HelpAndVersion) {
+  const struct { std::vector<std::string> args; int code; std::string out; } cases[] = {
+      {{"--help"}, 0, "Usage: rostra [FILE]\n"},
+      {{"--version"}, 0, "rostra "},
+      {{"--help", "x"}, 3, "Too many argument."},
+  };
+  for (const auto &c : cases) {
+    hl::reset();
+    auto r = run_program(c.args);
+    EXPECT_EQ(r.exit_code, c.code) << c.args[0];
+    EXPECT_EQ(hl::plain_output().find(c.out), 0u) << hl::plain_output();
+    EXPECT_FALSE(pc::console_is_open());
+  }
+  temp_dir d;
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(d.path.c_str()), 0);
+  write_file("--help", record("HELPFILE"));
+  hl::reset();
+  run_program({"./--help"});
+  EXPECT_EQ(list_names(), std::vector<std::string>{"HELPFILE"});
+  ASSERT_EQ(chdir(old), 0);
+  free_list();
+}
+
 TEST(CommandLine, WithoutArgumentUsesTheDefaultFileHere) {
   temp_dir d;
   char old[4096];

@@ -1,14 +1,16 @@
-// CSV (RFC 4180): a header line and one line a record, CR LF ends, a value quoted when it
-// holds a comma, a quote or a line break, or begins or ends with a blank.
-// Values are the fields without their trailing blanks, exactly otherwise (the phone
-// template and the change date included), so reading pads them back byte for byte. On
-// reading, columns are found by their header names; a missing phone column gives the add
-// form's template, any other missing column blanks.
+// CSV (RFC 4180): writing the tool's own rows, and reading any file's rows as a stream. A
+// value is quoted when it holds the delimiter, a quote or a line break, or begins or ends
+// with a blank; lines end with CR LF. Written values are the fields without their trailing
+// blanks, exactly otherwise (the phone template and the change date included), so reading
+// pads them back byte for byte. Which column fills which field is csv_map.cpp's business.
+#include "csv.h"
 #include "tool.h"
 
 static const char *const labels[8] = {"Last name", "First name",        "Category", "Phone",
                                       "Street address", "City and zip code", "Country", "Last change date"};
-static const int max_span = 50;  // lines one quoted value may run over
+static const std::size_t max_row = std::size_t(1) << 20;  // octets of one row, quoted lines and all
+
+const char *field_label(int k) { return labels[k]; }
 
 std::string csv_quote(const std::string &value) {
   bool quote = value.find_first_of(",\"\r\n") != std::string::npos ||
@@ -34,28 +36,40 @@ std::string csv_row(const char *rec) {
   return s + "\r\n";
 }
 
-namespace {
-
-// Reads one record that begins at lines[i]; i ends on its last line. False with error set.
-bool parse_record(const std::string &file, const std::vector<in_line> &lines, std::size_t &i,
-                  std::vector<std::string> &cells, std::string &error) {
-  std::string text = lines[i].text, cell;
-  std::size_t pos = 0, first = i;
+// The next row: blank lines before it are skipped; a quoted value runs on over line ends
+// (each one LF in the value). A row that is not well formed comes with its problem; false
+// at the end of the file, or when it cannot be read on (in.error).
+bool csv_next(in_file &in, char delim, row_in &row) {
+  in_line l;
+  do {
+    if (!in_next(in, l)) return false;
+  } while (l.text.empty());
+  row = row_in();
+  row.raw = l.raw, row.line = l.number;
+  std::string text = l.text, cell;
+  std::size_t pos = 0;
   for (;;) {
     if (pos < text.size() && text[pos] == '"') {
       for (++pos;;) {
         std::size_t q = text.find('"', pos);
         if (q == std::string::npos) {
-          if (i + 1 == lines.size() || i - first >= max_span) {
-            error = line_ref(file, lines[first].number) + ": a quoted value begun here is not closed" +
-                    (i + 1 == lines.size() ? " (file cut short?)" : " within " + std::to_string(max_span) + " lines");
+          cell.append(text, pos, std::string::npos);
+          if (!in_next(in, l)) {
+            if (!in.error.empty()) return false;
+            row.problem = "a quoted value begun here is not closed (file cut short?)";
+            row.cells.push_back(cell);
+            return true;
+          }
+          cell += '\n';
+          row.raw += l.raw, text = l.text, pos = 0;
+          if (row.raw.size() > max_row) {
+            in.error = in.name + " line " + std::to_string(row.line) + ": a quoted value begun here runs over " +
+                       std::to_string(max_row >> 20) + " MiB without its closing quote";
             return false;
           }
-          cell += text.substr(pos) + "\n";
-          text = lines[++i].text, pos = 0;
           continue;
         }
-        cell += text.substr(pos, q - pos);
+        cell.append(text, pos, q - pos);
         pos = q + 1;
         if (pos < text.size() && text[pos] == '"') {
           cell += '"', ++pos;
@@ -63,75 +77,76 @@ bool parse_record(const std::string &file, const std::vector<in_line> &lines, st
         }
         break;
       }
-      if (pos < text.size() && text[pos] != ',') {
-        error = line_ref(file, lines[i].number) + ", column " + std::to_string(pos + 1) +
-                ": text after a closing quote";
-        return false;
+      if (pos < text.size() && text[pos] != delim) {
+        row.problem = "line " + std::to_string(l.number) + ", column " + std::to_string(pos + 1) +
+                      ": text after a closing quote";
+        row.cells.push_back(cell);
+        return true;
       }
     } else {
-      std::size_t comma = text.find(',', pos);
-      if (comma == std::string::npos) comma = text.size();
-      cell = text.substr(pos, comma - pos);
-      pos = comma;
+      std::size_t d = text.find(delim, pos);
+      if (d == std::string::npos) d = text.size();
+      cell = text.substr(pos, d - pos);
+      pos = d;
     }
-    cells.push_back(cell);
+    row.cells.push_back(std::move(cell));
     cell.clear();
     if (pos >= text.size()) return true;
-    ++pos;  // the comma; a comma at the end of the line gives a last, empty value
+    ++pos;  // the delimiter; one at the end of the line gives a last, empty value
   }
 }
 
-// Which field each column fills (-1: none). False when the line is not a header.
-bool parse_header(const std::string &where, const std::vector<std::string> &cells, std::vector<int> &column,
-                  problems &pr) {
-  bool any = false;
-  for (const auto &c : cells) {
-    std::string name = upper(c);
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    int k = -1;
-    for (int j = 0; j < 8; ++j)
-      if (name == upper(labels[j]) || name == upper(fields[j].name)) k = j;
-    for (int used : column)
-      if (k >= 0 && used == k) {
-        pr.errors.push_back(where + ": column \"" + c + "\" appears twice");
+// Every value of a row in UTF-8; false with the reason when one is not text in the encoding.
+static bool decode_row(const read_opts &o, const csv_map &map, const row_in &row, std::vector<std::string> &values,
+                       std::string &reason) {
+  values.assign(row.cells.size(), std::string());
+  for (std::size_t c = 0; c < row.cells.size(); ++c) {
+    std::size_t bad = 0;
+    if (!to_utf8(row.cells[c], o.enc, values[c], &bad)) {
+      std::string column = c < map.names.size() ? "column " + quoted(map.names[c]) : "value " + std::to_string(c + 1);
+      reason = column + ": byte " + shown(row.cells[c].substr(bad, 1)) +
+               " is not UTF-8 text; --encoding cp1252 or latin1 reads such files";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool csv_read(in_file &in, const read_opts &o, sink &s) {
+  csv_map map;
+  bool have_header = false;
+  row_in row;
+  while (csv_next(in, o.delim, row)) {
+    std::string where = in.name + " line " + std::to_string(row.line), reason;
+    std::vector<std::string> values;
+    if (!have_header) {
+      std::string error;
+      if (!row.problem.empty() || !decode_row(o, map, row, values, reason)) {
+        in.error = where + ": the header line cannot be read: " + (row.problem.empty() ? reason : row.problem);
         return false;
       }
-    if (k < 0) pr.notes.push_back(where + ": column \"" + c + "\" left out (a record has no field for it)");
-    any = any || k >= 0;
-    column.push_back(k);
-  }
-  if (!any) pr.errors.push_back(where + ": not a header line; the first line names the columns: " + csv_header().substr(0, csv_header().size() - 2));
-  return any;
-}
-
-}  // namespace
-
-void csv_read(const std::string &file, const std::vector<in_line> &lines, std::vector<entry> &out,
-              problems &pr) {
-  std::vector<int> column;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].text.empty()) continue;
-    std::vector<std::string> cells;
-    std::string error, where = line_ref(file, lines[i].number);
-    if (!parse_record(file, lines, i, cells, error)) {
-      pr.errors.push_back(error);
-      return;  // the rest of the file cannot be told apart into values
-    }
-    if (column.empty()) {
-      if (!parse_header(where, cells, column, pr)) return;
+      if (!csv_map_header(values, row.raw, map, error)) {
+        in.error = where + ": " + error;
+        return false;
+      }
+      if (!map.unmapped.empty()) s.note(in.name + ": columns left out, a record has no field for them: " + map.unmapped);
+      s.header(row.raw);
+      have_header = true;
       continue;
     }
-    if (cells.size() != column.size()) {
-      pr.errors.push_back(where + ": " + std::to_string(cells.size()) + " values; the header has " +
-                          std::to_string(column.size()));
-      continue;
-    }
-    entry e;
-    blank_record(e.rec);
-    e.where = where;
-    bool ok = true;
-    for (std::size_t c = 0; c < cells.size(); ++c)
-      if (column[c] >= 0) ok = put_field(e.rec, column[c], cells[c], where, pr) && ok;
-    if (ok && check_name(e.rec, where, pr)) out.push_back(e);
+    char rec[RECLEN];
+    if (!row.problem.empty()) reason = row.problem;
+    else if (row.cells.size() != map.columns.size())
+      reason = std::to_string(row.cells.size()) + " values; the header has " + std::to_string(map.columns.size());
+    if (reason.empty() && decode_row(o, map, row, values, reason) && csv_map_record(map, values, rec, reason))
+      s.keep(rec, where);
+    else
+      s.refuse(row.raw, where, reason);
   }
+  if (!in.error.empty()) return false;
+  if (map.categ_blank)
+    s.note(in.name + ": " + std::to_string(map.categ_blank) +
+           " record(s) with no category that fits the 3-character field (such as " + quoted(map.categ_example) +
+           "); their category is blank");
+  return true;
 }

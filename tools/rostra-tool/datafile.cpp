@@ -62,10 +62,6 @@ bool data_load(bool take_lock, bool must_exist) {
   return ok;
 }
 
-static std::string name_of(const char *rec) {
-  return join_nonempty({get_field(rec, F_LNAME), get_field(rec, F_FNAME)}, ", ");
-}
-
 // Why save_to_disk refused or failed, in words for the command line.
 static void save_failed() {
   const char *m = last_message_id();
@@ -81,39 +77,32 @@ static void save_failed() {
   tool_error(std::string(database) + " " + why);
 }
 
-// Adds the records in order by the programs' rules and saves the list with the safe save;
-// a record whose key exists is kept, or replaces the old one with --replace.
-int data_import(const std::vector<entry> &in, bool dry_run) {
-  if (pc::fin_use()) {
-    tool_error(std::string(database) + " is in use by another program (rostra or rostram has it open); "
-               "nothing was imported");
-    return EXIT_DATA;
-  }
-  int added = 0, replaced = 0, kept = 0;
-  std::string report;  // shown once the import is done, or as what a dry run would do
-  for (const auto &e : in) {
-    addrrec *p = qalloc();
-    if (!p) return tool_error(last_message() + " Nothing was imported."), EXIT_DATA;
-    std::memcpy(p->lname, e.rec, RECLEN);
-    CURR = p;
-    qinsert(p);  // CURR moves to the old record when the key exists; t is the answer
-    if (CURR == p) {
-      ++added;
-    } else if (t == 1) {
-      ++replaced;
-      report += "replaced: " + name_of(e.rec) + " (" + e.where + ")\n";
-    } else {
-      ++kept;
-      report += "kept: " + name_of(e.rec) + " (" + e.where + "): the name is in the file already; --replace replaces it\n";
-    }
-  }
-  report += std::string(dry_run ? "dry run: " : "") + std::to_string(added) + " added, " + std::to_string(replaced) +
-            " replaced, " + std::to_string(kept) + " kept\n";
-  if (dry_run) report += std::string("dry run: ") + database + " was not changed\n";
-  if (dry_run || added + replaced == 0) return std::fputs(report.c_str(), stdout), 0;
+// The data file of an import, locked for the run: false (with the message given) when it
+// cannot be read or another program has it open.
+bool data_open_for_import() {
+  if (!data_load(true, false)) return false;
+  if (!pc::fin_use()) return true;
+  tool_error(std::string(database) + " is in use by another program (rostra or rostram has it open); "
+             "nothing was imported");
+  return false;
+}
+
+// Adds one record at its place by the programs' rules: a record whose key exists is kept,
+// or replaces the old one with --replace (replace_sw).
+insert_result data_insert(const char *rec) {
+  addrrec *p = qalloc();
+  if (!p) return insert_result::no_memory;
+  std::memcpy(p->lname, rec, RECLEN);
+  CURR = p;
+  qinsert(p);  // CURR moves to the old record when the key exists; t is the answer
+  if (CURR == p) return insert_result::added;
+  return t == 1 ? insert_result::replaced : insert_result::kept;
+}
+
+// Saves the list with the programs' safe save; false with the message given.
+bool data_save() {
   change_sw = 1;
-  if (!save_to_disk()) return save_failed(), EXIT_DATA;
+  if (!save_to_disk()) return save_failed(), false;
   change_sw = 0;
-  std::fputs(report.c_str(), stdout);
-  return 0;
+  return true;
 }

@@ -1,8 +1,11 @@
 // rostra-tool: the command line, its checks and the three commands (export, import,
-// query) over the data file. Formats, the store and the data file live in their own files.
+// query) over the data file. Formats, the import run, the store and the data file live in
+// their own files.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <new>
 
 #include "dos.h"
 #include "tool.h"
@@ -13,32 +16,45 @@
 
 static const char usage_text[] =
     "Usage: rostra-tool export --format vcard|csv [DATAFILE]\n"
-    "       rostra-tool import --format vcard|csv [--replace] [--dry-run] [--data DATAFILE] FILE...\n"
+    "       rostra-tool export --format vdir DIR [DATAFILE]\n"
+    "       rostra-tool import --format vcard|csv [--replace] [--dry-run] [--strict]\n"
+    "                   [--rejects FILE] [--encoding utf-8|cp1252|latin1] [--delimiter C]\n"
+    "                   [--data DATAFILE] FILE...\n"
     "       rostra-tool query [--header] TEXT [DATAFILE]\n"
     "       rostra-tool query [--header] --phone NUMBER [DATAFILE]\n"
     "       rostra-tool --help | --version\n"
     "\n"
-    "export   writes every record to standard output as vCard 4.0 or CSV.\n"
-    "import   adds the records of FILE... (\"-\": standard input) in name order; a name\n"
-    "         already in the data file is kept, or replaced with --replace. Nothing is\n"
-    "         saved when any value does not fit its field; --dry-run saves nothing.\n"
+    "export   writes every record to standard output as vCard 4.0 or CSV, or one card\n"
+    "         a file into DIR (for khard and vdirsyncer; exporting again updates it).\n"
+    "import   adds the records of FILE... (\"-\": standard input; a directory: its .vcf\n"
+    "         files) in name order; a name already in the data file is kept, or replaced\n"
+    "         with --replace. vCard 2.1, 3.0 and 4.0 and the CSV of this tool, Google\n"
+    "         Contacts and Outlook are read. A card or row that cannot be stored is refused\n"
+    "         and named, the rest comes in; --rejects writes the refused ones to FILE as\n"
+    "         they were, --strict imports nothing when any is refused, --dry-run saves\n"
+    "         nothing.\n"
     "query    prints the records whose names contain TEXT (case ignored), or whose phone\n"
     "         number has the digits of NUMBER, one a line, fields separated by tabs.\n"
     "\n"
     "DATAFILE is the programs' data file, rostra.dbf when not given (at most 40 characters).\n"
-    "Exit codes: 0 done, 1 nothing matched, 2 wrong usage, 3 a file could not be used.\n";
+    "Exit codes of export and query: 0 done, 1 nothing matched, 2 wrong usage, 3 a file\n"
+    "could not be used. Of import: 0 everything came in, 2 some records were refused,\n"
+    "1 nothing could be done.\n";
 
 // The command line, once read.
 struct options {
-  std::string command, format, data, phone;
-  bool replace = false, dry_run = false, header = false, has_phone = false, has_data = false;
+  std::string command, format, data, phone, rejects, encoding_name, delimiter;
+  bool replace = false, dry_run = false, header = false, has_phone = false, has_data = false, strict = false;
+  bool has_encoding = false, has_delimiter = false;
   std::vector<std::string> args;
 };
+
+static std::string command_now;  // the command being read, for its usage exit code
 
 static int usage_error(const std::string &text) {
   tool_error(text);
   std::fputs("Try 'rostra-tool --help'.\n", stderr);
-  return EXIT_USAGE;
+  return command_now == "import" ? IMPORT_FAILED : EXIT_USAGE;
 }
 
 // An option's value: "--name=value" or the next argument. False when there is none.
@@ -61,8 +77,20 @@ static bool is_option(const char *arg, const char *name) {
 // Reads the arguments after the command; returns 0, or the exit code of a usage error.
 static int read_options(int argc, char *argv[], options &o) {
   bool only_args = false;
+  struct valued { const char *name, *needs; std::string *value; bool *given; };
+  const valued valued_options[] = {
+      {"--format", "--format needs vcard, csv or vdir", &o.format, nullptr},
+      {"--data", "--data needs a file name", &o.data, &o.has_data},
+      {"--phone", "--phone needs a number", &o.phone, &o.has_phone},
+      {"--rejects", "--rejects needs a file name", &o.rejects, nullptr},
+      {"--encoding", "--encoding needs utf-8, cp1252 or latin1", &o.encoding_name, &o.has_encoding},
+      {"--delimiter", "--delimiter needs one character", &o.delimiter, &o.has_delimiter},
+  };
   for (int i = 2; i < argc; ++i) {
     const char *a = argv[i];
+    const valued *v = nullptr;
+    for (const auto &opt : valued_options)
+      if (is_option(a, opt.name)) v = &opt;
     if (only_args || a[0] != '-' || !std::strcmp(a, "-")) {
       o.args.push_back(a);
     } else if (!std::strcmp(a, "--")) {
@@ -71,18 +99,15 @@ static int read_options(int argc, char *argv[], options &o) {
       o.replace = true;
     } else if (!std::strcmp(a, "--dry-run")) {
       o.dry_run = true;
+    } else if (!std::strcmp(a, "--strict")) {
+      o.strict = true;
     } else if (!std::strcmp(a, "--header")) {
       o.header = true;
-    } else if (is_option(a, "--format")) {
-      if (!value_of(argc, argv, i, "--format", o.format)) return usage_error("--format needs vcard or csv");
-    } else if (is_option(a, "--data")) {
-      if (!value_of(argc, argv, i, "--data", o.data)) return usage_error("--data needs a file name");
-      o.has_data = true;
-    } else if (is_option(a, "--phone")) {
-      if (!value_of(argc, argv, i, "--phone", o.phone)) return usage_error("--phone needs a number");
-      o.has_phone = true;
+    } else if (v) {
+      if (!value_of(argc, argv, i, v->name, *v->value) || v->value->empty()) return usage_error(v->needs);
+      if (v->given) *v->given = true;
     } else {
-      return usage_error(std::string("unknown option ") + a);
+      return usage_error("unknown option " + shown(a));
     }
   }
   return 0;
@@ -98,26 +123,29 @@ static int set_database(const options &o, const std::string *positional) {
   return 0;
 }
 
-static int check_format(const options &o) {
-  if (o.format.empty()) return usage_error(o.command + " needs --format vcard or --format csv");
-  if (o.format != "vcard" && o.format != "csv") return usage_error("unknown format " + o.format + " (vcard or csv)");
+static int check_format(const options &o, bool vdir_too) {
+  const char *which = vdir_too ? "vcard, csv or vdir" : "vcard or csv";
+  if (o.format.empty()) return usage_error(o.command + " needs --format " + which);
+  if (o.format != "vcard" && o.format != "csv" && !(vdir_too && o.format == "vdir"))
+    return usage_error("unknown format " + shown(o.format) + " (" + which + ")");
   return 0;
 }
 
 // Standard output could not take it all (a full disk, a closed pipe): that is a failure.
-static int output_done() {
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+static int output_done(int code) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return code;
   tool_error(std::string("writing standard output: ") + std::strerror(errno));
-  return EXIT_DATA;
+  return code ? code : EXIT_DATA;
 }
 
 static int do_export(const options &o) {
-  if (int r = check_format(o)) return r;
-  if (o.args.size() > 1) return usage_error("export takes one data file");
-  if (int r = set_database(o, o.args.empty() ? nullptr : &o.args[0])) return r;
+  if (int r = check_format(o, true)) return r;
+  bool vdir = o.format == "vdir";
+  std::size_t dirs = vdir ? 1 : 0;
+  if (o.args.size() < dirs) return usage_error("export --format vdir needs a directory");
+  if (o.args.size() > dirs + 1) return usage_error("export takes one data file");
+  if (int r = set_database(o, o.args.size() > dirs ? &o.args.back() : nullptr)) return r;
   if (!data_load(false, true)) return EXIT_DATA;
-  bool vcard = o.format == "vcard";
-  if (!vcard) std::fputs(csv_header().c_str(), stdout);
   long number = 0;
   for (addrrec *p = HEAD; p; p = p->next) {
     ++number;
@@ -125,11 +153,18 @@ static int do_export(const options &o) {
     for (int k = 0; k < 8; ++k) get_field(p->lname, k, &odd);
     if (odd)
       tool_error(std::string(database) + " record " + std::to_string(number) +
-                 ": characters outside 20h-7Eh written as the program shows them; an import refuses them");
-    std::string s = vcard ? vcard_card(p->lname) : csv_row(p->lname);
+                 ": control codes written as the program shows them; an import refuses them");
+  }
+  if (vdir) return output_done(vdir_export(o.args[0]));
+  bool vcard = o.format == "vcard";
+  if (!vcard) std::fputs(csv_header().c_str(), stdout);
+  std::map<std::string, long> places;  // records of each key (case ignored) so far
+  for (addrrec *p = HEAD; p; p = p->next) {
+    std::string s = vcard ? vcard_card(p->lname, record_uid(p->lname, places[upper(std::string(p->lname, KEYLEN))]++))
+                          : csv_row(p->lname);
     std::fwrite(s.data(), 1, s.size(), stdout);
   }
-  return output_done();
+  return output_done(0);
 }
 
 static int do_query(const options &o) {
@@ -137,7 +172,7 @@ static int do_query(const options &o) {
   if (o.args.size() < text_args) return usage_error("query needs TEXT or --phone NUMBER");
   if (o.args.size() > text_args + 1) return usage_error("query takes one TEXT and one data file");
   std::string digits = digits_of(o.phone);
-  if (o.has_phone && digits.empty()) return usage_error("--phone " + o.phone + " has no digits");
+  if (o.has_phone && digits.empty()) return usage_error("--phone " + shown(o.phone) + " has no digits");
   if (int r = set_database(o, o.args.size() > text_args ? &o.args.back() : nullptr)) return r;
   if (!data_load(false, true)) return EXIT_DATA;
   if (o.header) std::fputs(query_header().c_str(), stdout);
@@ -147,56 +182,52 @@ static int do_query(const options &o) {
     ++found;
     std::fputs(query_line(p->lname).c_str(), stdout);
   }
-  if (int r = output_done()) return r;
-  return found ? 0 : EXIT_MATCH_NONE;
+  return output_done(found ? 0 : EXIT_MATCH_NONE);
 }
 
-// Reads every input file first; any error leaves the data file alone.
 static int do_import(const options &o) {
-  if (int r = check_format(o)) return r;
+  if (int r = check_format(o, false)) return r;
   if (o.args.empty()) return usage_error("import needs at least one FILE");
   if (int r = set_database(o, nullptr)) return r;
-  std::vector<entry> entries;
-  problems pr;
-  for (const auto &file : o.args) {
-    std::vector<in_line> lines;
-    std::string error;
-    if (!read_lines(file, lines, error)) {
-      pr.errors.push_back(error);
-      continue;
-    }
-    if (o.format == "vcard") vcard_read(file, lines, entries, pr);
-    else csv_read(file, lines, entries, pr);
-  }
-  for (const auto &n : pr.notes) std::fprintf(stderr, "rostra-tool: note: %s\n", n.c_str());
-  if (!pr.errors.empty()) {
-    const std::size_t shown = 50;
-    for (std::size_t i = 0; i < pr.errors.size() && i < shown; ++i) tool_error(pr.errors[i]);
-    if (pr.errors.size() > shown) tool_error("... and " + std::to_string(pr.errors.size() - shown) + " more");
-    tool_error(std::to_string(pr.errors.size()) + " problem(s) in the input; nothing was imported and " +
-               database + " was not changed");
-    return EXIT_DATA;
+  import_opts io;
+  io.files = o.args, io.format = o.format, io.rejects = o.rejects;
+  io.dry_run = o.dry_run, io.strict = o.strict;
+  if (o.has_encoding && !encoding_named(o.encoding_name, io.read.enc))
+    return usage_error("unknown encoding " + shown(o.encoding_name) + " (utf-8, cp1252 or latin1)");
+  if (o.has_delimiter) {
+    if (o.format != "csv") return usage_error("--delimiter is for --format csv");
+    if (o.delimiter.size() != 1 || o.delimiter == "\"" || o.delimiter == "\n" || o.delimiter == "\r")
+      return usage_error("--delimiter needs one character, such as ';'");
+    io.read.delim = o.delimiter[0];
   }
   replace_sw = o.replace ? 1 : 0;
-  if (!data_load(true, false)) return EXIT_DATA;
-  int r = data_import(entries, o.dry_run);
-  if (int out = output_done()) return r ? r : out;
-  return r;
+  return output_done(run_import(io));
 }
 
-int main(int argc, char *argv[]) {
+static int run(int argc, char *argv[]) {
   if (argc < 2) return usage_error("no command given");
   std::string first = argv[1];
-  if (first == "--help" || first == "-h") return std::fputs(usage_text, stdout), output_done();
-  if (first == "--version") return std::puts("rostra-tool " ROSTRA_VERSION), output_done();
+  if (first == "--help" || first == "-h") return std::fputs(usage_text, stdout), output_done(0);
+  if (first == "--version") return std::puts("rostra-tool " ROSTRA_VERSION), output_done(0);
   for (int i = 1; i < argc && std::strcmp(argv[i], "--"); ++i)
-    if (!std::strcmp(argv[i], "--help")) return std::fputs(usage_text, stdout), output_done();
+    if (!std::strcmp(argv[i], "--help")) return std::fputs(usage_text, stdout), output_done(0);
   options o;
-  o.command = first;
+  o.command = command_now = first;
   if (int r = read_options(argc, argv, o)) return r;
   pc::harderr(handler);
   if (first == "export") return do_export(o);
   if (first == "import") return do_import(o);
   if (first == "query") return do_query(o);
-  return usage_error("unknown command " + first);
+  return usage_error("unknown command " + shown(first));
+}
+
+// Running out of memory ends the tool with a message; nothing has been written by then
+// (an import saves only after everything was read, and it catches this itself).
+int main(int argc, char *argv[]) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc &) {
+    tool_error("out of memory");
+    return command_now == "import" ? IMPORT_FAILED : EXIT_DATA;
+  }
 }

@@ -1,7 +1,5 @@
-// Text in and out of the record's fields: reading an input file into checked lines, putting
-// a value into a blank-padded field (never cut), and getting a field back as text.
-#include <cerrno>
-#include <cstdio>
+// Text in and out of the record's fields: a value put into a blank-padded field (in code
+// page 437, never cut), the phone number's rule, and a field got back as UTF-8 text.
 #include <cstring>
 
 #include "cp437.h"
@@ -12,153 +10,95 @@ const field_def fields[8] = {{"lname", 0, 10},  {"fname", 10, 15}, {"categ", 25,
                              {"addr3", 92, 20}, {"udate", 112, 8}};
 const char phone_template[15] = "(   )___-____ ";
 
-static const std::size_t max_file = std::size_t(256) << 20;  // far beyond any address book
-static const std::size_t max_line = 10000;                   // octets in one line
-
-std::string line_ref(const std::string &file, int number) {
-  return (file == "-" ? std::string("standard input") : file) + " line " + std::to_string(number);
-}
-
-// The whole file, or standard input for "-"; false with error set.
-static bool slurp(const std::string &name, std::string &data, std::string &error) {
-  std::FILE *f = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
-  if (!f) {
-    error = name + ": " + std::strerror(errno);
-    return false;
-  }
-  char block[65536];
-  std::size_t n;
-  while ((n = std::fread(block, 1, sizeof block, f)) > 0) {
-    data.append(block, n);
-    if (data.size() > max_file) break;
-  }
-  bool bad = std::ferror(f) != 0;
-  int e = errno;
-  if (f != stdin) std::fclose(f);
-  if (bad) error = name + ": " + std::strerror(e);
-  else if (data.size() > max_file) error = name + ": larger than 256 MiB; not an address file";
-  return error.empty();
-}
-
-// Length of the UTF-8 sequence at s (at most n bytes), 0 when it is not well formed.
-static int utf8_len(const unsigned char *s, std::size_t n, char32_t *cp) {
-  unsigned c = s[0];
-  int len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-  if (!len || std::size_t(len) > n) return 0;
-  char32_t v = len == 1 ? c : c & (0x7F >> len);
-  for (int i = 1; i < len; ++i) {
-    if ((s[i] & 0xC0) != 0x80) return 0;
-    v = v << 6 | (s[i] & 0x3F);
-  }
-  static const char32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (v < least[len] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
-  if (cp) *cp = v;
-  return len;
-}
-
-// Checks one line: no NUL (binary data), not over max_line, well-formed UTF-8.
-static bool check_line(const std::string &file, const std::string &s, int number, std::string &error) {
-  if (s.size() > max_line) {
-    error = line_ref(file, number) + ": longer than " + std::to_string(max_line) + " octets; not an address file";
-    return false;
-  }
-  const auto *p = reinterpret_cast<const unsigned char *>(s.data());
-  for (std::size_t i = 0; i < s.size();) {
-    if (p[i] == 0) {
-      error = line_ref(file, number) + ": binary data (a NUL byte); not a text file";
-      return false;
-    }
-    int len = utf8_len(p + i, s.size() - i, nullptr);
-    if (!len) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "%02X", p[i]);
-      error = line_ref(file, number) + ", column " + std::to_string(i + 1) + ": byte " + hex +
-              "h is not UTF-8 text; convert the file to UTF-8";
-      return false;
-    }
-    i += std::size_t(len);
-  }
-  return true;
-}
-
-// Reads an input file into lines (LF or CR LF ends), checked. A UTF-8 byte order mark is
-// skipped; UTF-16 is refused by name.
-bool read_lines(const std::string &name, std::vector<in_line> &lines, std::string &error) {
-  std::string data;
-  if (!slurp(name, data, error)) return false;
-  if (data.compare(0, 2, "\xFF\xFE") == 0 || data.compare(0, 2, "\xFE\xFF") == 0) {
-    error = line_ref(name, 1) + ": UTF-16 text; convert the file to UTF-8";
-    return false;
-  }
-  std::size_t pos = data.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  for (int number = 1; pos < data.size(); ++number) {
-    std::size_t end = data.find('\n', pos);
-    if (end == std::string::npos) end = data.size();
-    std::string s = data.substr(pos, end - pos);
-    if (!s.empty() && s.back() == '\r') s.pop_back();
-    if (!check_line(name, s, number, error)) return false;
-    lines.push_back({s, number});
-    pos = end + 1;
-  }
-  return true;
-}
-
 void blank_record(char *rec) {
   std::memset(rec, ' ', RECLEN);
   std::memcpy(rec + fields[F_PHONE].offset, phone_template, 14);
 }
 
-// A character for a problem report: printable ASCII as itself, anything else as U+XXXX.
-static std::string shown(char32_t c) {
-  char s[16];
-  if (c >= 0x21 && c <= 0x7E) std::snprintf(s, sizeof s, "'%c'", char(c));
-  else std::snprintf(s, sizeof s, "U+%04X", unsigned(c));
-  return s;
+// A value as a reason quotes it: shown safely, and a very long one only by its start.
+std::string quoted(const std::string &value) {
+  if (value.size() <= 60) return "\"" + shown(value) + "\"";
+  std::size_t cut = 57;
+  while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
+  return "\"" + shown(value.substr(0, cut)) + "...\"";
 }
 
-// Puts a UTF-8 value into field k, blank-padded. A value with a character the forms cannot
-// hold, or wider than the field, is reported and the field left as it was: never cut.
-bool put_field(char *rec, int k, const std::string &value, const std::string &where, problems &pr) {
+// The code-page-437 bytes of a value for field k; false with the reason it cannot be stored.
+static bool field_bytes(int k, const std::string &value, std::string &bytes, std::string &reason) {
   const field_def &f = fields[k];
+  char32_t missing = 0;
+  if (!to_cp437(value, bytes, missing)) {
+    reason = std::string(f.name) + ": character " + char_name(missing) + " has no code page 437 form";
+    return false;
+  }
+  if (int(bytes.size()) > f.width) {
+    reason = std::string(f.name) + ": " + quoted(value) + " is " + std::to_string(bytes.size()) +
+             " characters; the field holds " + std::to_string(f.width);
+    return false;
+  }
+  return true;
+}
+
+bool put_field(char *rec, int k, const std::string &value, std::string &reason) {
   std::string bytes;
-  const auto *p = reinterpret_cast<const unsigned char *>(value.data());
-  bool ok = true;
-  for (std::size_t i = 0; i < value.size();) {
-    char32_t c = 0xFFFD;
-    int len = utf8_len(p + i, value.size() - i, &c);
-    if (!len) len = 1;
-    if (c < 0x20 || c > 0x7E) {
-      if (ok) pr.errors.push_back(where + ", " + f.name + ": character " + shown(c) +
-                                  " cannot be stored (the fields hold printable ASCII only)");
-      ok = false;
-    } else {
-      bytes += char(c);
-    }
-    i += std::size_t(len);
-  }
-  if (ok && int(bytes.size()) > f.width) {
-    pr.errors.push_back(where + ", " + f.name + ": \"" + bytes + "\" is " + std::to_string(bytes.size()) +
-                        " characters; the field holds " + std::to_string(f.width));
-    ok = false;
-  }
-  if (!ok) return false;
+  if (!field_bytes(k, value, bytes, reason)) return false;
+  const field_def &f = fields[k];
   std::memset(rec + f.offset, ' ', std::size_t(f.width));
   std::memcpy(rec + f.offset, bytes.data(), bytes.size());
   return true;
 }
 
-static void put_utf8(std::string &s, char32_t c) {
-  if (c < 0x80) {
-    s += char(c);
-  } else if (c < 0x800) {
-    s += char(0xC0 | c >> 6), s += char(0x80 | (c & 0x3F));
-  } else {
-    s += char(0xE0 | c >> 12), s += char(0x80 | (c >> 6 & 0x3F)), s += char(0x80 | (c & 0x3F));
+// Ten digits of a North American number (area code and exchange begin with 2-9), optionally
+// with +1 or 1 before, written as one run of digits or grouped as the number is (3 and 7,
+// or 3, 3 and 4 digits) with any punctuation between; "" when the value is not one.
+static std::string nanp_digits(const std::string &v) {
+  std::vector<std::string> groups;
+  bool plus = false, after_digit = false;
+  for (char c : v) {
+    if (c >= '0' && c <= '9') {
+      if (!after_digit) groups.emplace_back();
+      groups.back() += c;
+      after_digit = true;
+    } else if (c == '+' && groups.empty() && !plus) {
+      plus = true, after_digit = false;
+    } else if (std::strchr(" -.()/", c)) {
+      after_digit = false;
+    } else {
+      return "";
+    }
   }
+  if (groups.empty()) return "";
+  if (groups.size() > 1 && groups[0] == "1") groups.erase(groups.begin());
+  else if (groups.size() == 1 && groups[0].size() == 11 && groups[0][0] == '1') groups[0].erase(0, 1);
+  else if (plus) return "";
+  std::string d, sizes;
+  for (const auto &g : groups) d += g, sizes += std::to_string(g.size()) + " ";
+  if (sizes != "10 " && sizes != "3 7 " && sizes != "3 3 4 ") return "";
+  if (d[0] < '2' || d[3] < '2') return "";
+  return d;
 }
 
-// Field k as text without its trailing blanks. Bytes outside 20h-7Eh (only in files made
-// elsewhere) become the code page 437 characters the program shows for them; odd says so.
+// The phone rule: a North American number in the form's template "(AAA)EEE-NNNN"; any other
+// number as written when it fits, else with its blanks removed; else the record is refused.
+// as_written (the tool's own files): the value exactly, as the form stored it, when it fits
+// (a card changed by another program since may not).
+bool put_phone(char *rec, const std::string &value, bool as_written, std::string &reason) {
+  if (as_written && put_field(rec, F_PHONE, value, reason)) return true;
+  std::string d = nanp_digits(value);
+  if (!d.empty()) return put_field(rec, F_PHONE, "(" + d.substr(0, 3) + ")" + d.substr(3, 3) + "-" + d.substr(6), reason);
+  std::string bytes, tight;
+  char32_t missing = 0;
+  if (!to_cp437(value, bytes, missing) || bytes.size() <= 14) return put_field(rec, F_PHONE, value, reason);
+  for (char c : value)
+    if (c != ' ') tight += c;
+  if (to_cp437(tight, bytes, missing) && bytes.size() <= 14) return put_field(rec, F_PHONE, tight, reason);
+  reason = "phone: " + quoted(value) + " does not fit the 14 characters, even without its blanks";
+  return false;
+}
+
+// Field k as text without its trailing blanks: its code-page-437 bytes as the program shows
+// them. odd: a byte outside 20h-7Eh and 80h-FFh (a control code, only in files made
+// elsewhere), which an import does not make.
 std::string get_field(const char *rec, int k, bool *odd) {
   const field_def &f = fields[k];
   int len = f.width;
@@ -170,7 +110,7 @@ std::string get_field(const char *rec, int k, bool *odd) {
       s += char(c);
     } else {
       put_utf8(s, pc::cp437_to_unicode(c));
-      if (odd) *odd = true;
+      if (odd && (c < 0x20 || c == 0x7F)) *odd = true;
     }
   }
   return s;
@@ -180,6 +120,11 @@ std::string upper(std::string s) {
   for (char &c : s)
     if (c >= 'a' && c <= 'z') c = char(c - 32);
   return s;
+}
+
+std::string trim(const std::string &s) {
+  std::size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
+  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
 std::string join_nonempty(const std::vector<std::string> &parts, const char *sep) {
@@ -192,10 +137,47 @@ std::string join_nonempty(const std::vector<std::string> &parts, const char *sep
   return s;
 }
 
-// The add form stores nothing when both names are blank; an import does the same, loudly.
-bool check_name(const char *rec, const std::string &where, problems &pr) {
+// The add form stores nothing when both names are blank; an import refuses such a record.
+bool check_name(const char *rec, std::string &reason) {
   static const char blanks[KEYLEN + 1] = "                         ";
   if (qkeycomp(rec, blanks) != 0) return true;
-  pr.errors.push_back(where + ": no last name and no first name; such a record cannot be stored");
+  reason = "no last name and no first name; such a record cannot be stored";
   return false;
+}
+
+// The name a record goes by in the report: "last, first".
+std::string name_of(const char *rec) {
+  return join_nonempty({get_field(rec, F_LNAME), get_field(rec, F_FNAME)}, ", ");
+}
+
+// Names from one line of text (a vCard's FN, a CSV's full name): the last word is the last
+// name, the words before it the first name.
+bool put_full_name(char *rec, const std::string &full, std::string &reason) {
+  std::string fn = trim(full);
+  std::size_t sp = fn.find_last_of(' ');
+  std::string last = sp == std::string::npos ? fn : fn.substr(sp + 1);
+  std::string first = sp == std::string::npos ? "" : trim(fn.substr(0, sp));
+  return put_field(rec, F_LNAME, last, reason) && put_field(rec, F_FNAME, first, reason);
+}
+
+// A company in the list's own convention, as the label printing reads it: "*" and the first
+// nine characters of the name in the last-name field, the rest in the first-name field.
+bool put_company(char *rec, const std::string &org, std::string &reason) {
+  std::string bytes;
+  char32_t missing = 0;
+  std::string name = trim(org);
+  if (!to_cp437(name, bytes, missing)) {
+    reason = "company name: character " + char_name(missing) + " has no code page 437 form";
+    return false;
+  }
+  if (bytes.size() > 24) {
+    reason = "company name " + quoted(name) + " is " + std::to_string(bytes.size()) +
+             " characters; the two name fields hold 24 after the \"*\"";
+    return false;
+  }
+  std::memset(rec, ' ', KEYLEN);
+  rec[0] = '*';
+  std::memcpy(rec + 1, bytes.data(), bytes.size() < 9 ? bytes.size() : 9);
+  if (bytes.size() > 9) std::memcpy(rec + 10, bytes.data() + 9, bytes.size() - 9);
+  return true;
 }

@@ -1,15 +1,21 @@
-// The companion tool's shared types and routines: records read from input files, the
-// problems found in them, and the routines each file of the tool gives the others.
+// The companion tool's shared types and routines: input files read as a stream, what their
+// readers hand on, and the routines each file of the tool gives the others.
 #pragma once
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "rostra.h"
 
-// Exit codes of the tool.
-constexpr int EXIT_MATCH_NONE = 1;  // query: nothing matched
+// Exit codes of the tool. Export and query: 0 done, 1 nothing matched, 2 wrong usage, 3 a
+// file could not be used. Import: 0 everything came in, 2 some records were refused, 1
+// nothing could be done.
+constexpr int EXIT_MATCH_NONE = 1;
 constexpr int EXIT_USAGE = 2;
-constexpr int EXIT_DATA = 3;        // the data file or an input file could not be used
+constexpr int EXIT_DATA = 3;
+constexpr int IMPORT_FAILED = 1;
+constexpr int IMPORT_PARTIAL = 2;
 
 // The eight fields of a record in stored order: name, offset, width.
 struct field_def {
@@ -20,54 +26,107 @@ extern const field_def fields[8];
 enum { F_LNAME, F_FNAME, F_CATEG, F_PHONE, F_ADDR1, F_ADDR2, F_ADDR3, F_UDATE };
 extern const char phone_template[15];  // what the add form puts in a new record's phone
 
-// One line of an input file, without its line end, and its number (from 1).
+// The encodings an input file may be in.
+enum class encoding { utf8, cp1252, latin1 };
+
+// The most one line, or one card, of an input file may take: far beyond any address.
+constexpr std::size_t max_unit = std::size_t(16) << 20;
+
+// An input file read as a stream of lines.
+struct in_file {
+  std::FILE *f = nullptr;
+  std::string path, name;  // name: as messages show it
+  long number = 0;         // of the last line read
+  std::string error;       // why the file cannot be read on; "" while it can
+  std::size_t pos = 0, len = 0;
+  char buf[65536];
+};
+// One line: its bytes as they were (line end included) and its text without the line end.
 struct in_line {
-  std::string text;
-  int number;
+  std::string raw, text;
+  long number = 0;
 };
 
-// One record made from an input file: its 120 stored bytes and where it came from.
-struct entry {
-  char rec[RECLEN];
-  std::string where;  // "FILE line N"
+// How an import reads its files.
+struct read_opts {
+  encoding enc = encoding::utf8;
+  char delim = ',';
 };
 
-// What was found wrong in an input file: errors stop the import, notes do not.
-struct problems {
-  std::vector<std::string> errors, notes;
+// What a reader hands on: a record made from a card or row, a card or row refused (in its
+// original text) with the reason, a note for the report, and (CSV) the header line that a
+// rejects file needs before the rows.
+struct sink {
+  std::function<void(const char *rec, const std::string &where)> keep;
+  std::function<void(const std::string &raw, const std::string &where, const std::string &reason)> refuse;
+  std::function<void(const std::string &text)> note;
+  std::function<void(const std::string &raw)> header = [](const std::string &) {};
 };
 
-// Input text: text.cpp
-bool read_lines(const std::string &name, std::vector<in_line> &lines, std::string &error);
+// Input files: input.cpp
+bool in_open(in_file &in, const std::string &path, std::string &error);
+bool in_next(in_file &in, in_line &l);  // false at the end, or on an error (in.error)
+void in_close(in_file &in);
+std::string input_name(const std::string &path);
+
+// Characters: charset.cpp
+bool encoding_named(const std::string &name, encoding &e);
+bool to_utf8(const std::string &bytes, encoding e, std::string &out, std::size_t *bad);
+bool to_cp437(const std::string &utf8, std::string &bytes, char32_t &missing);
+int utf8_at(const std::string &s, std::size_t i, char32_t &cp);
+void put_utf8(std::string &s, char32_t c);
+std::string shown(const std::string &s);  // input text made safe for a message
+std::string char_name(char32_t c);
+
+// Fields: text.cpp
 void blank_record(char *rec);
-bool put_field(char *rec, int k, const std::string &value, const std::string &where, problems &pr);
+bool put_field(char *rec, int k, const std::string &value, std::string &reason);
+bool put_phone(char *rec, const std::string &value, bool as_written, std::string &reason);
+bool put_full_name(char *rec, const std::string &full, std::string &reason);
+bool put_company(char *rec, const std::string &org, std::string &reason);
+bool check_name(const char *rec, std::string &reason);
 std::string get_field(const char *rec, int k, bool *odd = nullptr);
+std::string name_of(const char *rec);
+std::string quoted(const std::string &value);
 std::string upper(std::string s);
+std::string trim(const std::string &s);
 std::string join_nonempty(const std::vector<std::string> &parts, const char *sep);
-bool check_name(const char *rec, const std::string &where, problems &pr);
-std::string line_ref(const std::string &file, int number);
 
-// vCard 4.0: vcard.cpp
+// vCard: vcard_write.cpp, vcard_read.cpp, vcard_card.cpp
+extern const char own_prodid[];
 std::string vcard_escape(const std::string &value);
 std::string vcard_fold(const std::string &line);
-std::string vcard_card(const char *rec);
-std::vector<std::string> vcard_split(const std::string &value, char sep);
-std::string vcard_unescape(const std::string &value);
-void vcard_read(const std::string &file, const std::vector<in_line> &lines, std::vector<entry> &out,
-                problems &pr);
+std::string vcard_card(const char *rec, const std::string &uid);
 std::string udate_to_rev(const char *udate);
+std::string record_uid(const char *rec, long place);
+std::string own_uuid(const std::string &uid);
+bool vcard_read(in_file &in, const read_opts &o, sink &s);
 
-// CSV: csv.cpp
+// CSV: csv.cpp, csv_map.cpp
 std::string csv_quote(const std::string &value);
 std::string csv_header();
 std::string csv_row(const char *rec);
-void csv_read(const std::string &file, const std::vector<in_line> &lines, std::vector<entry> &out,
-              problems &pr);
+bool csv_read(in_file &in, const read_opts &o, sink &s);
+
+// Export into a directory of cards: vdir.cpp
+int vdir_export(const std::string &dir);
 
 // The data file and the list: datafile.cpp
 bool data_load(bool take_lock, bool must_exist);
-int data_import(const std::vector<entry> &in, bool dry_run);
+bool data_open_for_import();
+enum class insert_result { added, replaced, kept, no_memory };
+insert_result data_insert(const char *rec);
+bool data_save();
 extern int replace_sw;  // the answer the tool gives to "Record exist.  Replace?"
+
+// Import: import.cpp
+struct import_opts {
+  std::vector<std::string> files;
+  std::string format, rejects;
+  read_opts read;
+  bool dry_run = false, strict = false;
+};
+int run_import(const import_opts &o);
 
 // Look-up: query.cpp
 std::string query_line(const char *rec);

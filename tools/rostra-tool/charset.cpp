@@ -1,0 +1,164 @@
+// Characters between the input files and the record: decoding the input's encoding into
+// UTF-8, UTF-8 into the code-page-437 bytes the fields hold, and input text made harmless
+// for a message on the user's terminal. The fields' widths are text.cpp's business.
+#include <cstdio>
+
+#include "cp437.h"
+#include "tool.h"
+
+bool encoding_named(const std::string &name, encoding &e) {
+  std::string n = upper(name);
+  if (n == "UTF-8" || n == "UTF8") e = encoding::utf8;
+  else if (n == "CP1252" || n == "WINDOWS-1252") e = encoding::cp1252;
+  else if (n == "LATIN1" || n == "ISO-8859-1" || n == "US-ASCII" || n == "ASCII") e = encoding::latin1;
+  else return false;
+  return true;
+}
+
+// Length of the well-formed UTF-8 sequence at s[i], with its code point; 0 when there is none.
+int utf8_at(const std::string &s, std::size_t i, char32_t &cp) {
+  const auto *p = reinterpret_cast<const unsigned char *>(s.data()) + i;
+  std::size_t n = s.size() - i;
+  unsigned c = p[0];
+  int len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+  if (!len || std::size_t(len) > n) return 0;
+  char32_t v = len == 1 ? c : c & (0x7F >> len);
+  for (int k = 1; k < len; ++k) {
+    if ((p[k] & 0xC0) != 0x80) return 0;
+    v = v << 6 | (p[k] & 0x3F);
+  }
+  static const char32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (v < least[len] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+  cp = v;
+  return len;
+}
+
+void put_utf8(std::string &s, char32_t c) {
+  if (c < 0x80) {
+    s += char(c);
+  } else if (c < 0x800) {
+    s += char(0xC0 | c >> 6), s += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    s += char(0xE0 | c >> 12), s += char(0x80 | (c >> 6 & 0x3F)), s += char(0x80 | (c & 0x3F));
+  } else {
+    s += char(0xF0 | c >> 18), s += char(0x80 | (c >> 12 & 0x3F)), s += char(0x80 | (c >> 6 & 0x3F));
+    s += char(0x80 | (c & 0x3F));
+  }
+}
+
+// Windows' code page 1252 in 80h-9Fh; the five bytes it leaves free are the C1 codes.
+static const char16_t cp1252_high[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+bool to_utf8(const std::string &bytes, encoding e, std::string &out, std::size_t *bad) {
+  out.clear();
+  for (std::size_t i = 0; i < bytes.size();) {
+    auto c = static_cast<unsigned char>(bytes[i]);
+    if (e == encoding::utf8) {
+      char32_t cp;
+      int len = utf8_at(bytes, i, cp);
+      if (!len) {
+        if (bad) *bad = i;
+        return false;
+      }
+      out.append(bytes, i, std::size_t(len));
+      i += std::size_t(len);
+      continue;
+    }
+    put_utf8(out, e == encoding::cp1252 && c >= 0x80 && c < 0xA0 ? char32_t(cp1252_high[c - 0x80]) : char32_t(c));
+    ++i;
+  }
+  return true;
+}
+
+// A letter followed by a combining accent, as some programs write them (decomposed), is
+// the one precomposed letter; only the pairs whose letter code page 437 has.
+static char32_t composed(char32_t base, char32_t mark) {
+  static const struct { char16_t mark; char base; char16_t letter; } pairs[] = {
+      {0x301, 'e', 0xE9}, {0x301, 'E', 0xC9}, {0x301, 'a', 0xE1}, {0x301, 'i', 0xED}, {0x301, 'o', 0xF3},
+      {0x301, 'u', 0xFA}, {0x300, 'a', 0xE0}, {0x300, 'e', 0xE8}, {0x300, 'i', 0xEC}, {0x300, 'o', 0xF2},
+      {0x300, 'u', 0xF9}, {0x302, 'a', 0xE2}, {0x302, 'e', 0xEA}, {0x302, 'i', 0xEE}, {0x302, 'o', 0xF4},
+      {0x302, 'u', 0xFB}, {0x308, 'a', 0xE4}, {0x308, 'e', 0xEB}, {0x308, 'i', 0xEF}, {0x308, 'o', 0xF6},
+      {0x308, 'u', 0xFC}, {0x308, 'y', 0xFF}, {0x308, 'A', 0xC4}, {0x308, 'O', 0xD6}, {0x308, 'U', 0xDC},
+      {0x30A, 'a', 0xE5}, {0x30A, 'A', 0xC5}, {0x327, 'c', 0xE7}, {0x327, 'C', 0xC7}, {0x303, 'n', 0xF1},
+      {0x303, 'N', 0xD1},
+  };
+  for (const auto &p : pairs)
+    if (p.mark == mark && char32_t(p.base) == base) return p.letter;
+  return 0;
+}
+
+// The code-page-437 bytes of a UTF-8 value: printable ASCII as itself, the letters and signs
+// of 80h-FFh by the table. Control codes and the graphics of 01h-1Fh and 7Fh are never
+// made: a record holds text. False with the first character that has no such byte.
+bool to_cp437(const std::string &utf8, std::string &bytes, char32_t &missing) {
+  bytes.clear();
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t c = 0xFFFD, next = 0;
+    int len = utf8_at(utf8, i, c);
+    if (!len) {
+      missing = 0xFFFD;
+      return false;
+    }
+    i += std::size_t(len);
+    if (i < utf8.size()) {
+      int len2 = utf8_at(utf8, i, next);
+      if (len2 && composed(c, next)) c = composed(c, next), i += std::size_t(len2);
+    }
+    int b = c >= 0x20 && c <= 0x7E ? int(c) : c >= 0x80 ? pc::unicode_to_cp437(c) : -1;
+    if (b < 0x20 || b == 0x7F) {
+      missing = c;
+      return false;
+    }
+    bytes += char(b);
+  }
+  return true;
+}
+
+// Characters that change what a terminal does or shows around them: the C1 codes and the
+// invisible marks and direction overrides of Unicode.
+static bool unsafe(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xAD || (c >= 0x200B && c <= 0x200F) ||
+         (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF ||
+         (c >= 0xFFF9 && c <= 0xFFFB);
+}
+
+// Input text as a message shows it: printable characters as themselves, a backslash
+// doubled, and every other byte (control codes, escape sequences, bytes that are not UTF-8)
+// as \xHH, so nothing from a file reaches the terminal as a command.
+std::string shown(const std::string &s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t c = 0;
+    int len = utf8_at(s, i, c);
+    if (len && !unsafe(c)) {
+      if (c == '\\') out += '\\';
+      out.append(s, i, std::size_t(len));
+      i += std::size_t(len);
+      continue;
+    }
+    int n = len ? len : 1;
+    for (int k = 0; k < n; ++k) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(s[i + std::size_t(k)]));
+      out += hex;
+    }
+    i += std::size_t(n);
+  }
+  return out;
+}
+
+// A character for a reason: U+XXXX, and the character itself when it can be shown.
+std::string char_name(char32_t c) {
+  char s[16];
+  std::snprintf(s, sizeof s, "U+%04X", unsigned(c));
+  std::string name = s;
+  if (!unsafe(c) && c != 0xFFFD && c > 0x20) {
+    std::string ch;
+    put_utf8(ch, c);
+    name += " \"" + shown(ch) + "\"";
+  }
+  return name;
+}

@@ -1,0 +1,43 @@
+// The vCard reader's parts between its two files: a property as read from its line
+// (vcard_read.cpp) and a card's stored properties, made into a record (vcard_card.cpp).
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+// One property of a card, its value decoded (quoted-printable, base64, charset) into UTF-8
+// but still with the vCard's backslash escapes.
+struct vprop {
+  long line = 0;
+  std::string name;                // upper case, without its group
+  std::vector<std::string> types;  // TYPE values and vCard 2.1's bare types, upper case
+  int pref = 0;                    // 1 (most preferred) to 100; 0: not preferred
+  bool uri = false;                // VALUE=uri
+  std::string value;
+};
+
+// What the file's notes count: the properties left out, and the records whose categories
+// did not fit.
+struct vcard_counts {
+  std::map<std::string, long> left_out;
+  long categ_blank = 0;
+  std::string categ_example;
+};
+
+// A card between BEGIN:VCARD and END:VCARD.
+struct vcard {
+  bool open = false;
+  long begin = 0;
+  int depth = 0;           // cards nested inside (vCard 2.1's AGENT)
+  std::string raw;         // the card's lines as they were, for the rejects file
+  std::string version;     // "2.1", "3.0", "4.0"
+  bool own = false;        // made by this tool (its PRODID)
+  std::string refusal;     // the first reason the card cannot be stored
+  std::vector<vprop> props;  // the properties a record can hold
+};
+
+// The record of a card, or false with the reason it cannot be stored.
+bool card_record(const vcard &c, char *rec, vcard_counts &counts, std::string &reason);
+// A value split at each separator that is not escaped; the parts keep their escapes.
+std::vector<std::string> vcard_split(const std::string &value, char sep);
+std::string vcard_unescape(const std::string &value);

@@ -1,0 +1,183 @@
+// A card's properties made into a record: which of several values is kept and how a value
+// becomes a field. The rules, for cards of other programs:
+//   names       from N (family; given); when N is missing or empty, from FN (its last word
+//               the last name); a card of a company (only ORG, or FN the same as ORG, or
+//               KIND:org, or Apple's X-ABShowAs:COMPANY) becomes "*" and the name across
+//               the two name fields. Further names of N (middle, prefix, suffix) are left out.
+//   TEL, ADR    the preferred one (PREF=1, TYPE=pref, 2.1's bare PREF; the lowest PREF wins);
+//               else the first voice or cell number (a number without a type is a voice
+//               number), else the first. A tel: URI loses its "tel:"; an extension is "x" and
+//               its digits. The phone rule of text.cpp applies.
+//   ADR         street, extended address and post office box (in that order) make the street
+//               line, locality, region and postal code the city line, the country the third.
+//               Lines of a component are joined with ", ".
+//   CATEGORIES  the first category that fits the 3-character field; else the field stays
+//               blank and the file's notes say so.
+//   REV         the change date; X-ROSTRA-UDATE, when there, exactly.
+//   X-ROSTRA-NAME  the two name fields exactly, before anything else.
+// The tool's own cards (its PRODID) are read exactly as they were written: no blanks
+// trimmed, the phone as typed.
+#include "tool.h"
+#include "vcard.h"
+
+namespace {
+
+std::vector<const vprop *> all(const vcard &c, const char *name) {
+  std::vector<const vprop *> v;
+  for (const auto &p : c.props)
+    if (p.name == name) v.push_back(&p);
+  return v;
+}
+
+bool has_type(const vprop &p, const char *type) {
+  for (const auto &t : p.types)
+    if (t == type) return true;
+  return false;
+}
+
+// A number one can call: VOICE or CELL, or no type that says otherwise.
+bool voice(const vprop &p) {
+  if (has_type(p, "VOICE") || has_type(p, "CELL")) return true;
+  for (const char *t : {"FAX", "PAGER", "MODEM", "VIDEO", "TEXT", "TEXTPHONE", "BBS", "MSG", "ISDN", "CAR"})
+    if (has_type(p, t)) return false;
+  return true;
+}
+
+const vprop *choose(const std::vector<const vprop *> &v, bool voice_first) {
+  const vprop *best = nullptr;
+  for (const vprop *p : v)
+    if (p->pref && (!best || p->pref < best->pref)) best = p;
+  if (best) return best;
+  if (voice_first)
+    for (const vprop *p : v)
+      if (voice(*p)) return p;
+  return v.empty() ? nullptr : v.front();
+}
+
+// Component i of a structured value: its values (comma-separated) and lines joined with
+// sep, blanks trimmed; a card of this tool's exactly as it stands.
+std::string component(const std::vector<std::string> &parts, std::size_t i, bool own, const char *sep) {
+  if (i >= parts.size()) return "";
+  if (own) return vcard_unescape(parts[i]);
+  std::vector<std::string> values;
+  for (const auto &v : vcard_split(parts[i], ',')) {
+    std::string text = vcard_unescape(v), line;
+    std::vector<std::string> lines;
+    for (char ch : text + "\n") {
+      if (ch == '\n' || ch == '\r') lines.push_back(trim(line)), line.clear();
+      else line += ch;
+    }
+    values.push_back(join_nonempty(lines, ", "));
+  }
+  return join_nonempty(values, sep);
+}
+
+bool put_names(const vcard &c, char *rec, vcard_counts &counts, std::string &reason) {
+  auto exact = all(c, "X-ROSTRA-NAME");  // this tool's company record: the two fields as they were
+  if (!exact.empty()) {
+    std::vector<std::string> n = vcard_split(exact[0]->value, ';');
+    return put_field(rec, F_LNAME, component(n, 0, true, ""), reason) &&
+           put_field(rec, F_FNAME, component(n, 1, true, ""), reason);
+  }
+  auto ns = all(c, "N"), fns = all(c, "FN"), orgs = all(c, "ORG"), kinds = all(c, "KIND"), show = all(c, "X-ABSHOWAS");
+  std::vector<std::string> n = ns.empty() ? std::vector<std::string>() : vcard_split(ns[0]->value, ';');
+  std::string family = component(n, 0, c.own, " "), given = component(n, 1, c.own, " ");
+  std::string fn = fns.empty() ? "" : trim(vcard_unescape(fns[0]->value));
+  std::string org = orgs.empty() ? "" : trim(vcard_unescape(vcard_split(orgs[0]->value, ';')[0]));
+  bool company = (!kinds.empty() && upper(trim(kinds[0]->value)) == "ORG") ||
+                 (!show.empty() && upper(trim(show[0]->value)) == "COMPANY");
+  for (std::size_t i = 2; i < n.size() && i < 5; ++i)
+    if (!component(n, i, false, " ").empty()) ++counts.left_out["middle names, prefixes, suffixes of N"];
+  if (!trim(family).empty() || !trim(given).empty()) {
+    if (!org.empty() && !c.own) ++counts.left_out["ORG"];
+    return put_field(rec, F_LNAME, family, reason) && put_field(rec, F_FNAME, given, reason);
+  }
+  if (!org.empty() && (fn.empty() || fn == org || company)) return put_company(rec, org, reason);
+  if (!org.empty()) ++counts.left_out["ORG"];
+  if (!fn.empty()) return put_full_name(rec, fn, reason);
+  reason = "no name: N, FN and ORG are missing or empty";
+  return false;
+}
+
+bool put_tel(const vcard &c, char *rec, vcard_counts &counts, std::string &reason) {
+  auto tels = all(c, "TEL");
+  if (tels.size() > 1) counts.left_out["other TEL"] += long(tels.size()) - 1;
+  const vprop *tel = choose(tels, true);
+  if (!tel) return true;
+  std::string v = vcard_unescape(tel->value);
+  if (!c.own && (tel->uri || upper(v.substr(0, 4)) == "TEL:")) {
+    if (upper(v.substr(0, 4)) == "TEL:") v.erase(0, 4);
+    std::vector<std::string> params = vcard_split(v, ';');
+    v = params[0];
+    for (std::size_t i = 1; i < params.size(); ++i)
+      if (upper(params[i].substr(0, 4)) == "EXT=") v += " x" + params[i].substr(4);
+  }
+  if (c.own) return put_field(rec, F_PHONE, v, reason);  // blank too, as written
+  v = trim(v);
+  return v.empty() || put_phone(rec, v, false, reason);
+}
+
+bool put_adr(const vcard &c, char *rec, vcard_counts &counts, std::string &reason) {
+  auto adrs = all(c, "ADR");
+  if (adrs.size() > 1) counts.left_out["other ADR"] += long(adrs.size()) - 1;
+  const vprop *adr = choose(adrs, false);
+  if (!adr) return true;
+  std::vector<std::string> p = vcard_split(adr->value, ';');
+  auto part = [&](std::size_t i) { return component(p, i, c.own, ", "); };
+  return put_field(rec, F_ADDR1, join_nonempty({part(2), part(1), part(0)}, " "), reason) &&
+         put_field(rec, F_ADDR2, join_nonempty({part(3), part(4), part(5)}, " "), reason) &&
+         put_field(rec, F_ADDR3, part(6), reason);
+}
+
+bool put_categ(const vcard &c, char *rec, vcard_counts &counts, std::string &reason) {
+  std::string first;
+  for (const vprop *p : all(c, "CATEGORIES"))
+    for (const auto &part : vcard_split(p->value, ',')) {
+      std::string v = vcard_unescape(part), bytes;
+      if (!c.own) v = trim(v);
+      char32_t missing = 0;
+      if (v.empty()) continue;
+      if (first.empty()) first = v;
+      if (to_cp437(v, bytes, missing) && bytes.size() <= 3) return put_field(rec, F_CATEG, v, reason);
+    }
+  if (!first.empty()) {
+    if (!counts.categ_blank++) counts.categ_example = first;
+  }
+  return true;
+}
+
+// "20240315", "2024-03-15", either with a time after it: the change date MM/DD/YY.
+bool rev_to_udate(const std::string &value, std::string &udate) {
+  std::string d;
+  for (char c : trim(value)) {
+    if (c == 'T' || c == 't') break;
+    if (c >= '0' && c <= '9') d += c;
+    else if (c != '-') return false;
+  }
+  if (d.size() != 8) return false;
+  int mm = std::stoi(d.substr(4, 2)), dd = std::stoi(d.substr(6, 2));
+  if (mm < 1 || mm > 12 || dd < 1 || dd > 31) return false;
+  udate = d.substr(4, 2) + "/" + d.substr(6, 2) + "/" + d.substr(2, 2);
+  return true;
+}
+
+bool put_date(const vcard &c, char *rec, std::string &reason) {
+  auto exact = all(c, "X-ROSTRA-UDATE"), revs = all(c, "REV");
+  if (!exact.empty()) return put_field(rec, F_UDATE, vcard_unescape(exact[0]->value), reason);
+  std::string udate;
+  if (!revs.empty() && rev_to_udate(revs[0]->value, udate)) return put_field(rec, F_UDATE, udate, reason);
+  return true;
+}
+
+}  // namespace
+
+bool card_record(const vcard &c, char *rec, vcard_counts &counts, std::string &reason) {
+  blank_record(rec);
+  long blank = counts.categ_blank;
+  std::string example = counts.categ_example;
+  if (put_names(c, rec, counts, reason) && put_tel(c, rec, counts, reason) && put_adr(c, rec, counts, reason) &&
+      put_categ(c, rec, counts, reason) && put_date(c, rec, reason) && check_name(rec, reason))
+    return true;
+  counts.categ_blank = blank, counts.categ_example = example;
+  return false;
+}

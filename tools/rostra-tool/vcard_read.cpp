@@ -1,0 +1,322 @@
+// vCard in (2.1, 3.0 and 4.0): a file's lines into cards, each card's properties with their
+// parameters and decoded values. Unfolds continuation lines (a blank or a tab; vCard 2.1's
+// quoted-printable soft breaks and base64 lines), reads grouped properties (item1.TEL),
+// cards nested in a 2.1 AGENT, and any number of cards. The properties a record has no
+// field for are counted, never decoded: they cannot hold a card back. Which value becomes
+// which field is vcard_card.cpp's business.
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "tool.h"
+#include "vcard.h"
+
+std::vector<std::string> vcard_split(const std::string &value, char sep) {
+  std::vector<std::string> parts(1);
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\' && i + 1 < value.size()) {
+      parts.back() += value[i];
+      parts.back() += value[++i];
+    } else if (value[i] == sep) {
+      parts.emplace_back();
+    } else {
+      parts.back() += value[i];
+    }
+  }
+  return parts;
+}
+
+// \\ \, \; and \n (or \N) back to their characters; any other escaped character is itself.
+std::string vcard_unescape(const std::string &value) {
+  std::string s;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '\\' || i + 1 == value.size()) {
+      s += value[i];
+      continue;
+    }
+    char c = value[++i];
+    s += c == 'n' || c == 'N' ? '\n' : c;
+  }
+  return s;
+}
+
+namespace {
+
+// The file's lines with one line of lookahead, which unfolding needs.
+struct lines {
+  in_file &in;
+  bool have = false;
+  in_line next;
+};
+
+bool peek(lines &r) {
+  if (!r.have) r.have = in_next(r.in, r.next);
+  return r.have;
+}
+
+// One content line after unfolding, with the physical lines it came from.
+struct logical {
+  std::string text, raw;
+  long line = 0;
+};
+
+// Where the value begins: the first colon outside double quotes.
+std::size_t colon_of(const std::string &text) {
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '"') quoted = !quoted;
+    else if (text[i] == ':' && !quoted) return i;
+  }
+  return std::string::npos;
+}
+
+bool base64_line(const std::string &t) {
+  if (t.empty()) return false;
+  for (char c : t)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '/' && c != '=') return false;
+  return true;
+}
+
+// The next content line. vCard 2.1 keeps the blank that begins a continuation (it folds
+// before a word), 3.0 and 4.0 drop it.
+bool next_logical(lines &r, bool v21, logical &l) {
+  if (!peek(r)) return false;
+  l.text = std::move(r.next.text), l.raw = std::move(r.next.raw), l.line = r.next.number;
+  r.have = false;
+  if (l.text.empty()) return true;  // a blank line continues nothing
+  std::string head = upper(l.text.substr(0, colon_of(l.text)));
+  bool qp = head.find("QUOTED-PRINTABLE") != std::string::npos;
+  bool b64 = v21 && head.find("BASE64") != std::string::npos;
+  while (peek(r)) {
+    const std::string &t = r.next.text;
+    if (qp && !l.text.empty() && l.text.back() == '=') l.text.pop_back(), l.text += t;
+    else if (!t.empty() && (t[0] == ' ' || t[0] == '\t')) l.text.append(t, v21 ? 0 : 1, std::string::npos);
+    else if (b64 && base64_line(t)) l.text += t;
+    else break;
+    l.raw += r.next.raw;
+    r.have = false;
+    if (l.raw.size() > max_unit) {
+      r.in.error = r.in.name + " line " + std::to_string(l.line) + ": a property over " +
+                   std::to_string(max_unit >> 20) + " MiB; not an address file";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Splits at sep outside double quotes.
+std::vector<std::string> split_unquoted(const std::string &s, char sep) {
+  std::vector<std::string> parts(1);
+  bool quoted = false;
+  for (char c : s) {
+    if (c == '"') quoted = !quoted;
+    if (c == sep && !quoted) parts.emplace_back();
+    else parts.back() += c;
+  }
+  return parts;
+}
+
+std::string unquote(std::string s) {
+  s = trim(s);
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
+  return s;
+}
+
+// A content line's name and parameters. False when the line has no colon.
+struct head {
+  std::string name, encoding, charset;
+  std::size_t colon = 0;  // where the value begins, after it
+};
+bool parse_head(const logical &l, head &h, vprop &p) {
+  std::size_t colon = colon_of(l.text);
+  if (colon == std::string::npos) return false;
+  std::vector<std::string> parts = split_unquoted(l.text.substr(0, colon), ';');
+  std::string name = trim(parts[0]);
+  std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.erase(0, dot + 1);
+  h.name = p.name = upper(name);
+  h.colon = colon;
+  p.line = l.line;
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    std::size_t eq = parts[i].find('=');
+    std::string key = upper(trim(parts[i].substr(0, eq)));
+    std::string val = eq == std::string::npos ? std::string() : unquote(parts[i].substr(eq + 1));
+    if (eq == std::string::npos) {  // vCard 2.1: a bare type or encoding
+      if (key == "QUOTED-PRINTABLE" || key == "BASE64" || key == "8BIT" || key == "7BIT") h.encoding = key;
+      else if (key == "PREF") p.pref = p.pref ? p.pref : 1;
+      else if (!key.empty()) p.types.push_back(key);
+    } else if (key == "TYPE") {
+      for (const auto &t : split_unquoted(val, ','))
+        if (upper(unquote(t)) == "PREF") p.pref = p.pref ? p.pref : 1;
+        else if (!unquote(t).empty()) p.types.push_back(upper(unquote(t)));
+    } else if (key == "PREF") {
+      int n = std::atoi(val.c_str());
+      if (n >= 1 && n <= 100) p.pref = n;
+    } else if (key == "ENCODING") {
+      h.encoding = upper(val);
+    } else if (key == "CHARSET") {
+      h.charset = val;
+    } else if (key == "VALUE") {
+      p.uri = upper(val) == "URI";
+    }
+  }
+  return true;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::string quoted_printable(const std::string &s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    int hi = i + 2 < s.size() ? hex_digit(s[i + 1]) : -1, lo = i + 2 < s.size() ? hex_digit(s[i + 2]) : -1;
+    if (s[i] == '=' && hi >= 0 && lo >= 0) out += char(hi << 4 | lo), i += 2;
+    else out += s[i];
+  }
+  return out;
+}
+
+bool base64(const std::string &s, std::string &out) {
+  static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  unsigned acc = 0;
+  int bits = 0;
+  for (char c : s) {
+    if (c == '=' || c == ' ' || c == '\t') continue;
+    const char *d = std::strchr(digits, c);
+    if (!d || !c) return false;
+    acc = acc << 6 | unsigned(d - digits), bits += 6;
+    if (bits >= 8) bits -= 8, out += char(acc >> bits & 0xFF);
+  }
+  return true;
+}
+
+// A stored property's value into UTF-8: its transfer encoding undone, its charset (or the
+// file's encoding) decoded. False with the reason.
+bool decode(const head &h, encoding file_enc, vprop &p, std::string &reason) {
+  std::string bytes;
+  if (h.encoding.empty() || h.encoding == "8BIT" || h.encoding == "7BIT") bytes = p.value;
+  else if (h.encoding == "QUOTED-PRINTABLE") bytes = quoted_printable(p.value);
+  else if ((h.encoding == "B" || h.encoding == "BASE64") && base64(p.value, bytes)) {
+  } else {
+    reason = h.name + ": ENCODING=" + shown(h.encoding) + " is not read";
+    return false;
+  }
+  encoding e = file_enc;
+  if (!h.charset.empty() && !encoding_named(h.charset, e)) {
+    reason = h.name + ": CHARSET=" + shown(h.charset) + " is not read (UTF-8, ISO-8859-1 and windows-1252 are)";
+    return false;
+  }
+  std::size_t bad = 0;
+  if (!to_utf8(bytes, e, p.value, &bad)) {
+    reason = h.name + ": byte " + shown(bytes.substr(bad, 1)) + " is not UTF-8 text; --encoding cp1252 or latin1 reads such files";
+    return false;
+  }
+  return true;
+}
+
+bool stored(const std::string &name) {
+  static const char *const names[] = {"N",    "FN",         "ORG",           "TEL",  "ADR",       "CATEGORIES",
+                                      "REV",  "X-ROSTRA-UDATE", "X-ROSTRA-NAME", "KIND", "X-ABSHOWAS"};
+  for (const char *n : names)
+    if (name == n) return true;
+  return false;
+}
+
+void count_left_out(vcard_counts &counts, const std::string &name) {
+  const std::size_t most = 100;  // names told apart; a file of odd names stays one line
+  if (counts.left_out.size() < most || counts.left_out.count(name)) ++counts.left_out[name];
+  else ++counts.left_out["(other names)"];
+}
+
+// A property of the open card. Only the values a record can hold are taken out of the line.
+void take(vcard &c, const logical &l, const head &h, vprop &p, encoding file_enc, vcard_counts &counts) {
+  bool wanted = h.name == "VERSION" || h.name == "PRODID" || stored(h.name);
+  if (wanted) p.value = l.text.substr(h.colon + 1);
+  if (h.name == "VERSION") {
+    c.version = trim(p.value);
+    if (c.version != "2.1" && c.version != "3.0" && c.version != "4.0" && c.refusal.empty())
+      c.refusal = "vCard version " + quoted(c.version) + " is not read (2.1, 3.0 and 4.0 are)";
+  } else if (h.name == "PRODID") {
+    c.own = p.value.compare(0, 11, "-//ROSTRA//") == 0;
+  } else if (h.name == "UID") {
+  } else if (!stored(h.name)) {
+    count_left_out(counts, h.name);
+  } else {
+    std::string reason;
+    if (decode(h, file_enc, p, reason)) c.props.push_back(std::move(p));
+    else if (c.refusal.empty()) c.refusal = reason;
+  }
+}
+
+void end_card(in_file &in, vcard &c, sink &s, vcard_counts &counts) {
+  std::string where = in.name + " line " + std::to_string(c.begin);
+  char rec[RECLEN];
+  std::string reason = c.refusal;
+  if (reason.empty() && card_record(c, rec, counts, reason)) s.keep(rec, where);
+  else s.refuse(c.raw, where, reason);
+  c = vcard();
+}
+
+void file_notes(const in_file &in, const vcard_counts &counts, sink &s) {
+  if (!counts.left_out.empty()) {
+    std::string list;
+    for (const auto &n : counts.left_out) list += (list.empty() ? "" : ", ") + std::to_string(n.second) + " " + shown(n.first);
+    s.note(in.name + ": left out, a record has no field for them: " + list);
+  }
+  if (counts.categ_blank)
+    s.note(in.name + ": " + std::to_string(counts.categ_blank) +
+           " record(s) with no category that fits the 3-character field (such as " + quoted(counts.categ_example) +
+           "); their category is blank");
+}
+
+}  // namespace
+
+bool vcard_read(in_file &in, const read_opts &o, sink &s) {
+  lines r{in, false, in_line()};
+  vcard c;
+  vcard_counts counts;
+  logical l;
+  while (next_logical(r, c.open && c.version == "2.1", l)) {
+    if (c.open) c.raw += l.raw;
+    if (c.raw.size() > max_unit) {
+      in.error = in.name + " line " + std::to_string(c.begin) + ": a card over " + std::to_string(max_unit >> 20) +
+                 " MiB; not an address file";
+      return false;
+    }
+    if (l.text.find_first_not_of(" \t") == std::string::npos) continue;
+    std::string where = in.name + " line " + std::to_string(l.line);
+    head h;
+    vprop p;
+    if (!parse_head(l, h, p)) {
+      if (!c.open) s.refuse(l.raw, where, "not a vCard line (no colon), outside a card");
+      else if (c.refusal.empty()) c.refusal = "line " + std::to_string(l.line) + " is not a vCard line (no colon)";
+      continue;
+    }
+    std::string v = h.name == "BEGIN" || h.name == "END" ? upper(trim(l.text.substr(h.colon + 1))) : "";
+    if (h.name == "BEGIN" && v == "VCARD") {
+      if (c.open) {
+        ++c.depth;
+        continue;
+      }
+      c = vcard();
+      c.open = true, c.begin = l.line, c.raw = l.raw;
+    } else if (!c.open) {
+      s.refuse(l.raw, where, shown(h.name) + " outside a card (no BEGIN:VCARD before it)");
+    } else if (h.name == "END" && v == "VCARD") {
+      if (c.depth > 0) --c.depth;
+      else end_card(in, c, s, counts);
+    } else if (c.depth == 0) {
+      take(c, l, h, p, o.enc, counts);
+    }
+  }
+  if (!in.error.empty()) return false;
+  if (c.open)
+    s.refuse(c.raw, in.name + " line " + std::to_string(c.begin),
+             "the card begun here has no END:VCARD (file cut short?)");
+  file_notes(in, counts, s);
+  return true;
+}
