@@ -294,7 +294,7 @@ int main(int argc, char **argv) {
   add("idle output, bytes/s", idle_bps, NAN, 1, "", limit(40));
   add("idle wake-ups a second, all threads", idle_wakeups, NAN, 1, "", limit(1.5));
   add("idle CPU, % of a core (schedstat)", idle_cpu, NAN, 3, "%",
-      limit(0.1, "<= 0.100% (stat: " + num(idle_cpu_stat, 2) + "%)"));
+      limit(0.02, "<= 0.020% (stat: " + num(idle_cpu_stat, 2) + "%)"));
   add("latency median, 10,000", r10.lat.med, a10.lat.med, 3, " ms", limit(1));
   add("latency p99, 10,000", r10.lat.p99, a10.lat.p99, 3, " ms", limit(5));
   add("latency median, 100,000", r100.lat.med, a100.lat.med, 3, " ms", limit(1));
@@ -304,11 +304,11 @@ int main(int argc, char **argv) {
   add("start-up, 10,000", r10.startup * 1000, a10.startup * 1000, 1, " ms", vs_abook);
   add("start-up, 100,000", r100.startup * 1000, a100.startup * 1000, 1, " ms", vs_abook);
   add("start-up, 1,000,000 (120 MB)", median(starts) * 1000, NAN, 1, " ms",
-      limit(3 * cp * 1000, "<= 3 x cp = " + num(3 * cp * 1000, 1) + " ms"));
+      limit(1.5 * cp * 1000, "<= 1.5 x cp = " + num(1.5 * cp * 1000, 1) + " ms"));
   add("save (S), 1,000,000", save_s * 1000, NAN, 1, " ms",
       limit(3 * cps1 * 1000, "<= 3 x (cp+fsync) = " + num(3 * cps1 * 1000, 1) + " ms"));
   add("resident memory per record, 1,000,000", (static_cast<double>(r1m.rss_kb) - empty_kb) * 1024 / 1e6, NAN, 1,
-      " B", limit(160));
+      " B", limit(140));
   add("bytes: Down, 100,000", d(r100.down), d(a100.down), 0, "", bar);
   add("bytes: PgDn, 100,000", d(r100.pgdn), d(a100.pgdn), 0, "", vs_abook);
   if (!micro.empty()) {

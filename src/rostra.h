@@ -36,6 +36,7 @@ extern const char msg_in_use[32], msg_changed[32], msg_unsaved[32], msg_save_any
 
 // Record store: store.cpp
 addrrec *qalloc();
+void qfree(addrrec *p);  // releases a record that is not in the list
 int qkeycomp(const char *lp, const char *lq);
 int qinsert(addrrec *ptr);
 void qload(const char *buff);
