@@ -2,16 +2,12 @@
 // of 80 x 25 xterm-256color, sends keys, counts the bytes and times, and prints one table
 // with the in-process figures of the micro benchmark beside them.
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,153 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "child.h"
+#include "table.h"
 #include "testkit.h"
 
 namespace {
 
-double now() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-// xterm-256color in keypad transmit mode, as both programs set it.
-const char *const DOWN = "\x1bOB", *const UP = "\x1bOA", *const PGDN = "\x1b[6~";
-
-// One program in a pseudo-terminal; out holds every byte it wrote.
-struct child {
-  pid_t pid = -1;
-  int fd = -1;
-  std::string out;
-  double started = 0, last = 0;  // spawn time, time of the last byte read
-  bool has_clock = false;        // writes once a second while idle
-  double clock_at = -10;         // end of the last clock update seen
-  bool gone = false;
-
-  child(const std::vector<std::string> &args, const std::string &cwd, const std::string &home) {
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    started = now();
-    pid = forkpty(&fd, nullptr, nullptr, &ws);
-    if (pid < 0) { std::perror("forkpty"); std::exit(1); }
-    if (pid == 0) {
-      if (chdir(cwd.c_str()) != 0) _exit(126);
-      setenv("TERM", "xterm-256color", 1);
-      setenv("HOME", home.c_str(), 1);
-      setenv("LANG", "C.UTF-8", 1);
-      unsetenv("LINES");
-      unsetenv("COLUMNS");
-      std::vector<char *> argv;
-      for (auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  }
-  ~child() {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    close(fd);
-  }
-
-  // Reads what is there, waiting up to ms for the first byte; true if any came.
-  bool pump(double ms) {
-    pollfd p{fd, POLLIN, 0};
-    timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(std::fmod(ms, 1000.0) * 1e6)};
-    if (ppoll(&p, 1, ms < 0 ? nullptr : &ts, nullptr) <= 0) return false;
-    bool got = false;
-    char buf[65536];
-    for (ssize_t r; (r = read(fd, buf, sizeof buf)) > 0;) {
-      out.append(buf, static_cast<std::size_t>(r));
-      got = true;
-    }
-    if (got) last = now();
-    else if (p.revents & (POLLHUP | POLLERR)) gone = true, usleep(5000);  // the program ended
-    return got;
-  }
-  // Waits until nothing came for q_ms.
-  void quiet(double q_ms, double timeout_s = 120) {
-    const double start = now(), end = start + timeout_s;
-    for (;;) {
-      const double left = (std::max(last, start) + q_ms / 1000) - now();
-      if (left <= 0 || now() > end) return;
-      pump(left * 1000);
-    }
-  }
-  bool wait_for(const std::string &s, double timeout_s) {
-    const double end = now() + timeout_s;
-    while (out.find(s) == std::string::npos) {
-      if (now() > end || gone) return false;
-      pump(50);
-    }
-    return true;
-  }
-  void send(const std::string &s) {
-    std::size_t off = 0;
-    while (off < s.size()) {
-      ssize_t r = write(fd, s.data() + off, s.size() - off);
-      if (r > 0) off += static_cast<std::size_t>(r);
-      else pump(1);
-    }
-  }
-  // Keeps measurements clear of the clock: waits for its next update when the one second
-  // after the last is nearly over.
-  void clear_of_clock() {
-    if (!has_clock || now() - clock_at < 0.75) return;
-    quiet(20);
-    for (int i = 0; i < 3 && !pump(1500); ++i) {
-    }
-    quiet(15);
-    clock_at = last;
-  }
-  // Bytes written for one key, and the time from the key to the last byte.
-  std::pair<long, double> key(const std::string &k, double q_ms = 60) {
-    clear_of_clock();
-    const std::size_t before = out.size();
-    const double t = now();
-    send(k);
-    quiet(q_ms);
-    const long n = static_cast<long>(out.size() - before);
-    return {n, n ? last - t : 0};
-  }
-};
-
-long proc_field(pid_t pid, const char *name) {  // a "kB" line of /proc/<pid>/status
-  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(f, line);)
-    if (line.rfind(name, 0) == 0) return std::atol(line.c_str() + std::strlen(name) + 1);
-  return -1;
-}
-
-// utime + stime in clock ticks, from /proc/<pid>/stat (all threads).
-long cpu_ticks(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  std::istringstream in(s.substr(s.rfind(')') + 2));
-  std::string v;
-  long ut = 0, st = 0;
-  for (int i = 3; in >> v; ++i) {
-    if (i == 14) ut = std::atol(v.c_str());
-    if (i == 15) { st = std::atol(v.c_str()); break; }
-  }
-  return ut + st;
-}
-
-// Time on a CPU in nanoseconds, summed over the threads (/proc/<pid>/task/*/schedstat).
-double cpu_ns(pid_t pid) {
-  double sum = 0;
-  const std::string dir = "/proc/" + std::to_string(pid) + "/task/";
-  std::FILE *ls = popen(("ls " + dir).c_str(), "r");
-  char tid[64];
-  while (ls && std::fscanf(ls, "%63s", tid) == 1) {
-    std::ifstream f(dir + tid + "/schedstat");
-    double ns = 0;
-    if (f >> ns) sum += ns;
-  }
-  if (ls) pclose(ls);
-  return sum;
-}
+using namespace bench;
 
 // The people: sorted unique last names from the index, the same in both programs' files.
 std::string lname_of(long i) {
@@ -267,11 +123,21 @@ figures run_rostra(const std::string &file, bool all, int lat_keys) {
   f.pgdn = c.key(PGDN).first;
   const auto open = c.key("A", 80);
   f.form_open = open.first > 200 && c.out.find("\x1b[?25h", c.out.size() - open.first) != std::string::npos
-                    ? open.first : -2;
-  f.form_close = f.form_open >= 0 ? c.key("\x1b", 120).first : -2;
+                    ? open.first : -1;
+  f.form_close = f.form_open >= 0 ? c.key("\x1b", 120).first : -1;
   if (f.form_open < 0) c.key("\x1b", 120);
   f.lat = key_latency(c, lat_keys);
   return f;
+}
+
+// PgDn from the first page of 17 people onto the last: 3 records and 11 blank rows.
+long blank_page_bytes() {
+  write_rostra(g_work + "/people17.dbf", 17);
+  child c({g_rostra, "people17.dbf"}, g_work, g_work);
+  c.has_clock = true;
+  if (!c.wait_for(lname_of(0), 30)) return -1;
+  c.quiet(20);
+  return c.key(PGDN).first;
 }
 
 figures run_abook(const std::string &home, int lat_keys) {
@@ -288,33 +154,10 @@ figures run_abook(const std::string &home, int lat_keys) {
   for (int i = 0; i < 18; ++i) c.key(DOWN);  // to the last of its twenty lines
   f.scroll = c.key(DOWN).first;
   f.pgdn = c.key(PGDN).first;  // from the last line: a new page
-  for (int i = 0; i < 3; ++i) c.key("\x1b[5~");  // back to the top
+  for (int i = 0; i < 3; ++i) c.key(PGUP);  // back to the top
   f.lat = key_latency(c, lat_keys);
   c.send("q");
   return f;
-}
-
-// One row of the table.
-struct row {
-  std::string figure, ours, goal, abook;
-  int pass;  // 1 pass, 0 fail, -1 not measurable
-};
-std::vector<row> rows;
-
-std::string num(double v, int prec = 0) {
-  if (std::isnan(v)) return "n/a";
-  char b[64];
-  std::snprintf(b, sizeof b, "%.*f", prec, v);
-  return b;
-}
-
-void add(const std::string &fig, double ours, double goal, double abook, int prec, const std::string &unit,
-         const std::string &goal_text = "") {
-  row r{fig, num(ours, prec) + unit, goal_text.empty() ? "<= " + num(goal, prec) + unit : goal_text,
-        std::isnan(abook) ? "-" : num(abook, prec) + unit, 0};
-  r.pass = std::isnan(ours) || ours < 0 ? -1 : ours <= goal && (std::isnan(abook) || ours < abook || (ours == 0 && abook == 0));
-  if (ours == -2) r.ours = "no form yet";
-  rows.push_back(r);
 }
 
 // Reads name -> real time in ms from Google Benchmark's CSV output.
@@ -382,7 +225,8 @@ int main(int argc, char **argv) {
     starts.push_back(run_rostra(big_name, false, 0).startup);
     cpsync.push_back(cp_time(big, g_work + "/copy.dbf", true));
   }
-  double empty_kb = NAN, save_s = NAN, idle_bps = NAN, idle_cpu = NAN, idle_cpu_stat = NAN;
+  double empty_kb = NAN, save_s = NAN, idle_bps = NAN, idle_cpu = NAN, idle_cpu_stat = NAN, idle_wakeups = NAN;
+  const long blank_page = blank_page_bytes();
   {
     child c({g_rostra, "nothing.dbf"}, g_work, g_work);
     unlink((g_work + "/nothing.dbf").c_str());
@@ -398,12 +242,15 @@ int main(int argc, char **argv) {
     if (c.wait_for(lname_of(0), 120)) {
       c.quiet(300);
       const std::size_t b0 = c.out.size();
-      const double ns0 = cpu_ns(c.pid), t0 = now();
+      const sched s0 = sched_of(c.pid);
+      const double t0 = now();
       const long tk0 = cpu_ticks(c.pid);
       while (now() - t0 < 10) c.pump(std::max(1.0, (t0 + 10 - now()) * 1000));
       const double dt = now() - t0;
+      const sched s1 = sched_of(c.pid);
       idle_bps = static_cast<double>(c.out.size() - b0) / dt;
-      idle_cpu = (cpu_ns(c.pid) - ns0) / 1e9 / dt * 100;
+      idle_cpu = (s1.ns - s0.ns) / 1e9 / dt * 100;
+      idle_wakeups = static_cast<double>(s1.runs - s0.runs) / dt;
       idle_cpu_stat = static_cast<double>(cpu_ticks(c.pid) - tk0) / static_cast<double>(sysconf(_SC_CLK_TCK)) / dt * 100;
       struct stat st0{}, st{};
       stat(big.c_str(), &st0);
@@ -422,52 +269,51 @@ int main(int argc, char **argv) {
 
   const figures &r10 = ours[10000], &r100 = ours[100000], &r1m = ours[1000000];
   const figures &a10 = theirs[10000], &a100 = theirs[100000];
-  auto d = [](long v) { return v < 0 && v != -2 ? NAN : static_cast<double>(v); };
-  add("bytes: Down that moves the bar", d(r10.down), 300, d(a10.down), 0, "");
-  add("bytes: Down that scrolls one line", d(r10.scroll), 500, d(a10.scroll), 0, "");
-  add("bytes: PgDn (new page of 14)", d(r10.pgdn), 2500, d(a10.pgdn), 0, "");
-  add("bytes: open the add form (A)", d(r10.form_open), 3000, NAN, 0, "");
-  add("bytes: close the add form (Esc)", d(r10.form_close), 3000, NAN, 0, "");
-  add("bytes: Up at the top, message shown once", d(r10.up_again), 0, d(a10.up_again), 0, "",
-      "0 (first Up: " + std::to_string(r10.up_msg) + ")");
-  add("idle output, bytes/s", idle_bps, 40, NAN, 1, "");
-  add("idle CPU, % of a core (schedstat)", idle_cpu, 0.1, NAN, 3, "%",
-      "<= 0.100% (stat: " + num(idle_cpu_stat, 2) + "%)");
-  add("latency median, 10,000", r10.lat.med, 1, a10.lat.med, 3, " ms");
-  add("latency p99, 10,000", r10.lat.p99, 5, a10.lat.p99, 3, " ms");
-  add("latency median, 100,000", r100.lat.med, 1, a100.lat.med, 3, " ms");
-  add("latency p99, 100,000", r100.lat.p99, 5, a100.lat.p99, 3, " ms");
-  add("latency median, 1,000,000", r1m.lat.med, 1, NAN, 3, " ms");
-  add("latency p99, 1,000,000", r1m.lat.p99, 5, NAN, 3, " ms");
-  add("start-up, 10,000", r10.startup * 1000, 1e9, a10.startup * 1000, 1, " ms", "< abook");
-  add("start-up, 100,000", r100.startup * 1000, 1e9, a100.startup * 1000, 1, " ms", "< abook");
+  auto d = [](long v) { return v < 0 ? NAN : static_cast<double>(v); };
   const double cp = median(cps), cps1 = median(cpsync);
-  add("start-up, 1,000,000 (120 MB)", median(starts) * 1000, 3 * cp * 1000, NAN, 1, " ms",
-      "<= 3 x cp = " + num(3 * cp * 1000, 1) + " ms");
-  add("save (S), 1,000,000", save_s * 1000, 3 * cps1 * 1000, NAN, 1, " ms",
-      "<= 3 x (cp+fsync) = " + num(3 * cps1 * 1000, 1) + " ms");
-  add("resident memory per record, 1,000,000", (static_cast<double>(r1m.rss_kb) - empty_kb) * 1024 / 1e6, 160,
-      NAN, 1, " B");
-  add("bytes: Down, 100,000", d(r100.down), 300, d(a100.down), 0, "");
-  add("bytes: PgDn, 100,000", d(r100.pgdn), 2500, d(a100.pgdn), 0, "");
+  goal vs_abook;
+  vs_abook.vs_abook = true;
+  auto limit = [](double v, const std::string &text = "") { goal g; g.limit = v; g.text = text; return g; };
+  goal bar = limit(200);
+  bar.vs_abook = true;
+  add("bytes: Down that moves the bar", d(r10.down), d(a10.down), 0, "", bar);
+  add("bytes: Down that scrolls one line", d(r10.scroll), d(a10.scroll), 0, "", limit(500));
+  add("bytes: PgDn (new page of 14)", d(r10.pgdn), d(a10.pgdn), 0, "", vs_abook);
+  add("bytes: PgDn onto 3 records and 11 blank rows", d(blank_page), NAN, 0, "", limit(450));
+  add("bytes: open the add form (A)", d(r10.form_open), NAN, 0, "", limit(1419, "<= 1419 (1,893 less 25%)"));
+  add("bytes: close the add form (Esc)", d(r10.form_close), NAN, 0, "", limit(1176, "<= 1176 (1,569 less 25%)"));
+  add("bytes: Up at the top, message shown once", d(r10.up_again), d(a10.up_again), 0, "",
+      limit(0, "0 (first Up: " + std::to_string(r10.up_msg) + ")"));
+  add("idle output, bytes/s", idle_bps, NAN, 1, "", limit(40));
+  add("idle wake-ups a second, all threads", idle_wakeups, NAN, 1, "", limit(1.5));
+  add("idle CPU, % of a core (schedstat)", idle_cpu, NAN, 3, "%",
+      limit(0.02, "<= 0.020% (stat: " + num(idle_cpu_stat, 2) + "%)"));
+  add("latency median, 10,000", r10.lat.med, a10.lat.med, 3, " ms", limit(1));
+  add("latency p99, 10,000", r10.lat.p99, a10.lat.p99, 3, " ms", limit(5));
+  add("latency median, 100,000", r100.lat.med, a100.lat.med, 3, " ms", limit(1));
+  add("latency p99, 100,000", r100.lat.p99, a100.lat.p99, 3, " ms", limit(5));
+  add("latency median, 1,000,000", r1m.lat.med, NAN, 3, " ms", limit(1));
+  add("latency p99, 1,000,000", r1m.lat.p99, NAN, 3, " ms", limit(5));
+  add("start-up, 10,000", r10.startup * 1000, a10.startup * 1000, 1, " ms", vs_abook);
+  add("start-up, 100,000", r100.startup * 1000, a100.startup * 1000, 1, " ms", vs_abook);
+  add("start-up, 1,000,000 (120 MB)", median(starts) * 1000, NAN, 1, " ms",
+      limit(1.5 * cp * 1000, "<= 1.5 x cp = " + num(1.5 * cp * 1000, 1) + " ms"));
+  add("save (S), 1,000,000", save_s * 1000, NAN, 1, " ms",
+      limit(3 * cps1 * 1000, "<= 3 x (cp+fsync) = " + num(3 * cps1 * 1000, 1) + " ms"));
+  add("resident memory per record, 1,000,000", (static_cast<double>(r1m.rss_kb) - empty_kb) * 1024 / 1e6, NAN, 1,
+      " B", limit(140));
+  add("bytes: Down, 100,000", d(r100.down), d(a100.down), 0, "", bar);
+  add("bytes: PgDn, 100,000", d(r100.pgdn), d(a100.pgdn), 0, "", vs_abook);
   if (!micro.empty()) {
     auto m = read_micro(micro);
     auto get = [&](const char *k) { auto it = m.find(k); return it == m.end() ? NAN : it->second; };
-    add("qinsert of one record into 1,000,000", get("qinsert_1M"), 30, NAN, 3, " ms");
-    add("qkeycomp (in process)", get("qkeycomp") * 1e6, 1e9, NAN, 1, " ns", "reported");
-    add("load of 1,000,000 (in process)", get("load_1M"), 1e9, NAN, 1, " ms", "reported");
-    add("save of 1,000,000 (in process)", get("save_1M"), 1e9, NAN, 1, " ms", "reported");
-    add("display_14_rec (in process)", get("display_14_rec") * 1e3, 1e9, NAN, 2, " us", "reported");
+    add("qinsert of one record into 1,000,000", get("qinsert_1M"), NAN, 3, " ms", limit(30));
+    report("qkeycomp (in process)", get("qkeycomp") * 1e6, 1, " ns");
+    report("load of 1,000,000 (in process)", get("load_1M"), 1, " ms");
+    report("save of 1,000,000 (in process)", get("save_1M"), 1, " ms");
+    report("display_14_rec (in process)", get("display_14_rec") * 1e3, 2, " us");
   }
-
-  std::printf("\n%-42s | %-14s | %-28s | %-12s | %s\n", "figure", "ROSTRA", "goal", "abook", "pass/fail");
-  std::printf("%s\n", std::string(116, '-').c_str());
-  int failed = 0;
-  for (const auto &r : rows) {
-    std::printf("%-42s | %-14s | %-28s | %-12s | %s\n", r.figure.c_str(), r.ours.c_str(), r.goal.c_str(),
-                r.abook.c_str(), r.pass == 1 ? "pass" : r.pass == 0 ? "FAIL" : "n/a");
-    failed += r.pass == 0;
-  }
+  print_table();
   std::printf("cp of 120 MB: %.1f ms; cp + fsync: %.1f ms; empty run: %.0f kB resident\n", cp * 1000,
               cps1 * 1000, empty_kb);
   return 0;

@@ -1,7 +1,6 @@
 // The record forms: the pop-up form window whose fields are cells of the text screen,
 // the editing keys inside them, their capture from video memory, and add, change, find.
 // Works in the form window's coordinates; the rectangle moves take absolute ones.
-#include <cstdlib>
 #include <initializer_list>
 #include <cstring>
 
@@ -322,7 +321,7 @@ void fill_change() {
 static void add_store() {
   if (!qstore()) return;
   if (qkeycomp(msg_clear, CURR->lname) == 0) {
-    std::free(CURR);
+    qfree(CURR);
     CURR = PREV;
     return;
   }
@@ -378,7 +377,7 @@ static void change_store() {
       if (DISP == old) DISP = other;
       qremove(old);
     }
-    std::free(neu);
+    qfree(neu);
     CURR = other;
     return;
   }

@@ -4,7 +4,6 @@
 #include "store.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "dfile.h"
@@ -19,16 +18,31 @@ char database[41] = "rostra.dbf";
 char buffer[257];
 long qalloc_limit = -1;
 
+// Records live in fixed-size slots; a released one is the next one given out.
+static pc::slab slots{sizeof(addrrec)};
+
+// A slot for a record, without a word to the user; null when there is none.
+static addrrec *slot() {
+  if (qalloc_limit == 0) return nullptr;
+  return static_cast<addrrec *>(pc::slab_take(slots));
+}
+
+// A slot from slot() now holds a record: it counts against the tests' limit.
+static void slot_used() {
+  if (qalloc_limit > 0) --qalloc_limit;
+}
+
 addrrec *qalloc() {
-  addrrec *p = nullptr;
-  if (qalloc_limit != 0) p = static_cast<addrrec *>(std::malloc(sizeof(addrrec)));
+  addrrec *p = slot();
   if (!p) {
     qmsg(msg_no_space);
     return nullptr;
   }
-  if (qalloc_limit > 0) --qalloc_limit;
+  slot_used();
   return p;
 }
+
+void qfree(addrrec *p) { pc::slab_give(slots, p); }
 
 // Compares two 25-character keys with a to z taken as A to Z: negative, 0 or positive.
 int qkeycomp(const char *lp, const char *lq) {
@@ -67,12 +81,23 @@ int qinsert(addrrec *ptr) {
     t = getfield(msg_ins_fail);
     if (t == 1) std::memcpy(p->lname, ptr->lname, RECLEN);
     CURR = p;
-    std::free(ptr);
+    qfree(ptr);
     return 0;
   }
   q->next = ptr, ptr->prev = q;
   ptr->next = p, p->prev = ptr;
   return 0;
+}
+
+// Links p in after the last record.
+static void append(addrrec *p) {
+  p->next = nullptr;
+  p->prev = TAIL;
+  if (TAIL)
+    TAIL->next = p;
+  else
+    HEAD = p;
+  TAIL = p;
 }
 
 // Appends one stored record, all 120 bytes as they are, at the end of the list.
@@ -83,13 +108,7 @@ void qload(const char *buff) {
     return;
   }
   std::memcpy(p->lname, buff, RECLEN);
-  p->next = nullptr;
-  p->prev = TAIL;
-  if (TAIL)
-    TAIL->next = p;
-  else
-    HEAD = p;
-  TAIL = p;
+  append(p);
 }
 
 int qremove(addrrec *entry) {
@@ -103,11 +122,11 @@ int qremove(addrrec *entry) {
   } else {
     before->next = after, after->prev = before;
   }
-  std::free(entry);
+  qfree(entry);
   return 0;
 }
 
-// Clears the bytes up to the first NUL (at once: it runs for every record loaded).
+// Clears the bytes up to the first NUL.
 void qclrbuf(char *buff) { std::memset(buff, 0, std::strlen(buff)); }
 
 // Copies at most width characters of a field; a NUL in it ends the copy and the rest of
@@ -138,16 +157,25 @@ void dbase_load() {
     qmsg(pc::fkept(database) ? msg_unsaved : msg_empty_file);
     return;
   }
-  pc::heap_expect(static_cast<std::size_t>(pc::fsize(input) / RECLEN) * (sizeof(addrrec) + 16));
+  pc::slab_expect(slots, static_cast<std::size_t>(pc::fsize(input) / RECLEN));
   qmsg(msg_loading);
   dbase_name();
-  while (pc::fread(buffer, RECLEN, 1, input) == 1) {
-    qload(buffer);
-    qclrbuf(buffer);
+  // Each record is read straight into its slot; one that finds no slot is read aside and
+  // dropped, as qload drops it.
+  addrrec *p = slot();
+  while (pc::fread(p ? p->lname : buffer, RECLEN, 1, input) == 1) {
+    if (p) {
+      slot_used();
+      append(p);
+    } else {
+      qmsg(msg_no_space);
+      load_fail_sw = 1;
+    }
+    p = slot();
   }
+  if (p) qfree(p);
   if (pc::ferror(input)) load_fail_sw = 1;
   pc::fclose(input);
-  pc::heap_expect(0);
   qmsg(msg_clear);
   if (pc::fin_use()) qmsg(msg_in_use);
   else if (pc::fkept(database)) qmsg(msg_unsaved);

@@ -3,24 +3,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace pc::ansi {
 
 namespace {
 void put_num(screen &s, int v) { s.out += std::to_string(v); }
-
-void put_utf8(screen &s, char32_t u) {
-  if (u < 0x80) {
-    s.out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    s.out += static_cast<char>(0xC0 | u >> 6);
-    s.out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    s.out += static_cast<char>(0xE0 | u >> 12);
-    s.out += static_cast<char>(0x80 | (u >> 6 & 0x3F));
-    s.out += static_cast<char>(0x80 | (u & 0x3F));
-  }
-}
 
 // Row vy of video memory is what the terminal shows on row sy.
 bool same_row(const screen &s, const vcell *v, int vy, int sy, int cols) {
@@ -72,68 +60,91 @@ void forget(screen &s) {
   s.x = s.y = s.attr = -1;
 }
 
-void set_attr(screen &s, int a) {
-  if (a == s.attr) return;
-  const int fg = a & 0x0F, bg = (a >> 4) & 7;
-  const bool bold = !s.bright && (fg & 8), blink = a & 0x80;
-  const int f = cga_to_ansi(fg & 7) + (s.bright && (fg & 8) ? 60 : 0);
-  const int old = s.attr;
-  const bool reset = old < 0 || (!s.bright && (old & 0x08) && !bold) || ((old & 0x80) && !blink);
-  s.out += "\x1b[";
+// The SGR sequence that turns colours from into to (from -1: unknown); empty when equal.
+std::string sgr(bool bright, int from, int to) {
+  if (to == from) return {};
+  const int fg = to & 0x0F, bg = (to >> 4) & 7;
+  const bool bold = !bright && (fg & 8), blink = to & 0x80;
+  const int f = cga_to_ansi(fg & 7) + (bright && (fg & 8) ? 60 : 0);
+  const bool reset = from < 0 || (!bright && (from & 0x08) && !bold) || ((from & 0x80) && !blink);
+  std::string out = "\x1b[";
   bool any = false;
   auto part = [&](int v) {
-    if (any) s.out += ';';
-    put_num(s, v);
+    if (any) out += ';';
+    out += std::to_string(v);
     any = true;
   };
   if (reset) part(0);
-  if (bold && (reset || !(old & 0x08))) part(1);
-  if (blink && (reset || !(old & 0x80))) part(5);
-  const int of = old < 0 ? -1 : old & 0x0F, ob = old < 0 ? -1 : (old >> 4) & 7;
-  if (reset || (s.bright ? of != fg : (of & 7) != (fg & 7))) part(30 + f);
+  if (bold && (reset || !(from & 0x08))) part(1);
+  if (blink && (reset || !(from & 0x80))) part(5);
+  const int of = from < 0 ? -1 : from & 0x0F, ob = from < 0 ? -1 : (from >> 4) & 7;
+  if (reset || (bright ? of != fg : (of & 7) != (fg & 7))) part(30 + f);
   if (reset || ob != bg) part(40 + cga_to_ansi(bg));
-  s.out += 'm';
+  out += 'm';
+  return out;
+}
+
+void set_attr(screen &s, int a) {
+  s.out += sgr(s.bright, s.attr, a);
   s.attr = a;
 }
 
-void move_to(screen &s, int x, int y) {
-  if (x == s.x && y == s.y) return;
-  std::string best = "\x1b[" + std::to_string(y + 1) + (x ? ";" + std::to_string(x + 1) : "") + "H";
-  if (y == s.y && s.x >= 0) {
-    const std::string cha = "\x1b[" + std::to_string(x + 1) + "G";
-    const int d = x - s.x;
-    const std::string rel = d > 0 ? (d == 1 ? "\x1b[C" : "\x1b[" + std::to_string(d) + "C")
-                                  : (d == -1 ? "\b" : "\x1b[" + std::to_string(-d) + "D");
-    if (cha.size() < best.size()) best = cha;
-    if (rel.size() < best.size()) best = rel;
+namespace {
+int digits(int v) { return v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : 4; }
+
+enum class move { none, cup, cha, cuf, cub, bs, down };
+
+// The shortest way from (fx, fy) to (x, y), and its length in bytes.
+std::pair<move, int> shortest(int fx, int fy, int x, int y) {
+  if (x == fx && y == fy) return {move::none, 0};
+  std::pair<move, int> best{move::cup, 3 + digits(y + 1) + (x ? 1 + digits(x + 1) : 0)};
+  auto consider = [&](move m, int len) {
+    if (len < best.second) best = {m, len};
+  };
+  if (y == fy && fx >= 0) {
+    consider(move::cha, 3 + digits(x + 1));
+    const int d = x - fx;
+    if (d > 0) consider(move::cuf, d == 1 ? 3 : 3 + digits(d));
+    else if (d == -1) consider(move::bs, 1);
+    else consider(move::cub, 3 + digits(-d));
   }
-  s.out += best;
+  // One row down: a line feed, then the column by number, right whether or not the
+  // terminal's output adds a carriage return. The scroll region is the whole screen and y
+  // is below the cursor, so the line feed never scrolls.
+  if (y == fy + 1 && fy >= 0 && fx >= 0) consider(move::down, 4 + digits(x + 1));
+  return best;
+}
+}  // namespace
+
+int cursor_move_len(int fx, int fy, int x, int y) { return shortest(fx, fy, x, y).second; }
+
+std::string cursor_move(int fx, int fy, int x, int y) {
+  const std::string col = std::to_string(x + 1);
+  switch (shortest(fx, fy, x, y).first) {
+    case move::none: return {};
+    case move::cup: return "\x1b[" + std::to_string(y + 1) + (x ? ";" + col : "") + "H";
+    case move::cha: return "\x1b[" + col + "G";
+    case move::cuf: return x - fx == 1 ? "\x1b[C" : "\x1b[" + std::to_string(x - fx) + "C";
+    case move::cub: return "\x1b[" + std::to_string(fx - x) + "D";
+    case move::bs: return "\b";
+    case move::down: return "\n\x1b[" + col + "G";
+  }
+  return {};
+}
+
+void move_to(screen &s, int x, int y) {
+  s.out += cursor_move(s.x, s.y, x, y);
   s.x = x, s.y = y;
 }
 
-// A gap of a few unchanged cells in the colour already set is written over rather than
-// jumped, when that is shorter.
 bool draw(screen &s, const vcell *v, int rows, int cols, const wchar_t *glyph) {
   const std::size_t start = s.out.size();
   if (s.can_scroll) scroll_moved_rows(s, v, rows, cols);
-  for (int y = 0; y < rows; ++y)
-    for (int x = 0; x < cols; ++x) {
-      const int i = y * COLS + x;
-      const std::uint16_t c = v[i];
-      if (s.shown[i] == c) continue;
-      if (y == s.y && s.x >= 0 && x > s.x && x - s.x <= 3) {
-        bool cheap = true;
-        for (int k = s.x; k < x && cheap; ++k)
-          cheap = (v[y * COLS + k] >> 8) == s.attr && glyph[v[y * COLS + k] & 0xFF] < 0x80;
-        for (int k = s.x; cheap && k < x; ++k) s.out += static_cast<char>(glyph[v[y * COLS + k] & 0xFF]);
-        if (cheap) s.x = x;
-      }
-      move_to(s, x, y);
-      set_attr(s, c >> 8);
-      put_utf8(s, static_cast<char32_t>(glyph[c & 0xFF]));
-      s.shown[i] = c;
-      s.x = x + 1 < s.width ? x + 1 : -1;  // at the last column the wrap is pending
-    }
+  for (int y = 0; y < rows; ++y) {
+    std::uint16_t row[COLS];  // one reading of the row: the tick may change cells meanwhile
+    for (int x = 0; x < cols; ++x) row[x] = v[y * COLS + x];
+    draw_row(s, row, y, cols, glyph);
+  }
   return s.out.size() != start;
 }
 

@@ -1,7 +1,8 @@
 // The direct output for ANSI colour terminals: the changed cells of video memory as our own
 // escape sequences, with the terminal's cursor and colours remembered so that nothing is
-// sent twice, and a block of rows moved by one line sent as a scroll. Builds the bytes;
-// the terminal backend writes them.
+// sent twice, each row by its cheapest mix of writes, cursor steps, repeats and erases, and
+// a block of rows moved by one line sent as a scroll. Builds the bytes; the terminal
+// backend writes them.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -22,6 +23,8 @@ struct screen {
   int attr = -1;               // the attribute it writes with; -1: unknown
   bool bright = false;         // foreground 8-15 as colours 90-97, not as bold
   bool can_scroll = false;     // scroll regions with SU and SD
+  bool can_erase = false;      // ECH erases in the background colour set (bce)
+  bool can_repeat = false;     // REP repeats the character just written
   int width = COLS;            // its columns: after the last one the wrap is pending
   std::string out;             // the bytes to send
 };
@@ -32,5 +35,13 @@ void move_to(screen &s, int x, int y);  // by the shortest sequence
 // Adds the cells of v (rows x cols) that the terminal does not show yet, each character as
 // glyph gives it. True when anything was added.
 bool draw(screen &s, const vcell *v, int rows, int cols, const wchar_t *glyph);
+
+// The parts of the above, as strings: the colour change from one attribute to another
+// (from -1: unknown), the cursor move from (fx, fy) to (x, y) (fx -1: unknown), and one
+// row brought up to date from a reading of its cells (ansirow.cpp).
+std::string sgr(bool bright, int from, int to);
+std::string cursor_move(int fx, int fy, int x, int y);
+int cursor_move_len(int fx, int fy, int x, int y);  // cursor_move(...).size(), without building it
+void draw_row(screen &s, const std::uint16_t *row, int y, int cols, const wchar_t *glyph);
 
 }  // namespace pc::ansi

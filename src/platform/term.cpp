@@ -182,6 +182,12 @@ void setup_screen() {
   ans.bright = bright_colours;
   ans.can_scroll = direct && ansi_cap("csr", 0, "\x1b[1;1r") && ansi_cap("indn", 1, "\x1b[1S") &&
                ansi_cap("rin", 1, "\x1b[1T");
+  // Blank runs erased in the colour set, and a run of one character repeated, where the
+  // terminal says it has them in the form we send.
+  ans.can_erase = direct && tigetflag("bce") > 0 && ansi_cap("ech", 5, "\x1b[5X");
+  const char *rep = tigetstr("rep");
+  const char *rep5 = rep && rep != reinterpret_cast<char *>(-1) ? tiparm(rep, 'x', 5) : nullptr;
+  ans.can_repeat = direct && rep5 && std::strcmp(rep5, "x\x1b[4b") == 0;
   const char *ss = tigetstr("Ss"), *se = tigetstr("Se");
   cap_ss = ss && ss != reinterpret_cast<char *>(-1) ? ss : nullptr;
   cap_se = se && se != reinterpret_cast<char *>(-1) ? se : nullptr;

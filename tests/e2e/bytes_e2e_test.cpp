@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -50,41 +51,63 @@ TEST_F(Bytes, OnlyChangedCellsAreSent) {
   EXPECT_EQ(s.wait_exit(), 0);
 }
 
-// Scrolls both ways, pages, a delete and a form drawn change by change must leave the
-// terminal showing what a full repaint (after a resize) shows.
+// A key by name as the terminal type sends it; one its terminfo lacks (vt100 has no page
+// keys) as an xterm sends it.
+void press(vt::session &s, const std::string &name) {
+  try {
+    s.key(name);
+  } catch (const std::runtime_error &) {
+    if (name != "PgDn" && name != "PgUp") throw;
+    s.send(name == "PgDn" ? "\x1b[6~" : "\x1b[5~");
+  }
+}
+
+// Scrolls both ways, pages (onto the last page and its blank rows), a delete and a form
+// drawn change by change must leave the terminal showing what a full repaint (after a
+// resize) shows, on each common terminal type: each has its own way of drawing (erases,
+// repeats and scrolls where its terminfo has them, ncurses where its strings are not
+// ANSI).
 TEST_F(Bytes, ChangesAddUpToTheFullScreen) {
-  vt::session s(ROSTRA_BIN, opts());
-  ASSERT_TRUE(s.wait_text("Name00")) << s.dump();
-  ASSERT_TRUE(s.quiet());
-  for (const char *k : {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down",
-                        "Down", "Down", "Down", "Down", "Down", "Down", "Up", "Up", "Up", "Up", "Up",
-                        "Up", "Up", "Up", "Up", "Up", "Up", "Up", "Up", "Up", "PgDn", "Down", "PgUp"})
-    s.key(k);
-  s.type("D");
-  s.type("A");
-  ASSERT_TRUE(s.quiet());
-  s.key("Esc");
-  ASSERT_TRUE(s.quiet());
-  auto screen = [&] {
-    std::vector<std::string> cells;
-    for (int y = 1; y <= 25; ++y)
-      for (int x = 1; x <= 80; ++x) {
-        if (y == 2 && x >= 72) continue;  // the clock runs on
-        const vt::cell c = s.at(x, y);
-        cells.push_back(std::to_string(c.ch) + "/" + std::to_string(c.fg) + "/" + std::to_string(c.bg));
-      }
-    return cells;
-  };
-  const std::vector<std::string> drawn = screen();
-  const std::string text = s.dump();
-  s.resize(81, 25);
-  ASSERT_TRUE(s.quiet());
-  s.resize(80, 25);
-  ASSERT_TRUE(s.quiet());
-  EXPECT_EQ(screen(), drawn) << "drawn by changes:\n" << text << "repainted:\n" << s.dump();
-  s.key("Esc");
-  s.type("N");
-  EXPECT_EQ(s.wait_exit(), 0);
+  for (const char *term : {"xterm-256color", "xterm", "tmux-256color", "screen", "screen-256color", "linux",
+                           "rxvt-unicode", "vt100"}) {
+    SCOPED_TRACE(term);
+    vt::options o = opts();
+    o.term = term;
+    vt::session s(ROSTRA_BIN, o);
+    ASSERT_TRUE(s.wait_text("Name00")) << s.dump();
+    ASSERT_TRUE(s.quiet());
+    for (const char *k : {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down",
+                          "Down", "Down", "Down", "Down", "Down", "Down", "Up", "Up", "Up", "Up", "Up",
+                          "Up", "Up", "Up", "Up", "Up", "Up", "Up", "Up", "Up", "PgDn", "Down", "PgUp",
+                          "PgDn", "PgDn", "PgDn"})
+      press(s, k);
+    s.type("D");
+    s.type("A");
+    ASSERT_TRUE(s.quiet());
+    s.key("Esc");
+    ASSERT_TRUE(s.quiet());
+    auto screen = [&] {
+      std::vector<std::string> cells;
+      for (int y = 1; y <= 25; ++y)
+        for (int x = 1; x <= 80; ++x) {
+          if (y == 2 && x >= 72) continue;  // the clock runs on
+          const vt::cell c = s.at(x, y);
+          cells.push_back(std::to_string(c.ch) + "/" + std::to_string(c.fg) + "/" + std::to_string(c.bg) + "/" +
+                          std::to_string(c.reverse) + std::to_string(c.underline));
+        }
+      return cells;
+    };
+    const std::vector<std::string> drawn = screen();
+    const std::string text = s.dump();
+    s.resize(81, 25);
+    ASSERT_TRUE(s.quiet());
+    s.resize(80, 25);
+    ASSERT_TRUE(s.quiet());
+    EXPECT_EQ(screen(), drawn) << "drawn by changes:\n" << text << "repainted:\n" << s.dump();
+    s.key("Esc");
+    s.type("N");
+    EXPECT_EQ(s.wait_exit(), 0);
+  }
 }
 
 }  // namespace

@@ -198,9 +198,21 @@ void session::prop_changed(int prop, int value) {
   if (prop == VTERM_PROP_CURSORSHAPE) cursor_shape_ = value;
 }
 
+// libvterm (0.1.4) misreads a UTF-8 character whose bytes come in two writes, so a
+// character cut by the end of a read waits for the rest of it.
 void session::feed(const char *p, std::size_t n) {
   raw_.append(p, n);
-  vterm_input_write(vt_, p, n);
+  utf8_tail_.append(p, n);
+  std::size_t keep = 0;
+  for (std::size_t back = 1; back <= 3 && back <= utf8_tail_.size(); ++back) {
+    const unsigned char c = static_cast<unsigned char>(utf8_tail_[utf8_tail_.size() - back]);
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (len > back) keep = back;
+    break;
+  }
+  vterm_input_write(vt_, utf8_tail_.data(), utf8_tail_.size() - keep);
+  utf8_tail_.erase(0, utf8_tail_.size() - keep);
 }
 
 bool session::pump(int timeout_ms) {

@@ -97,6 +97,7 @@ class session {
   int cursor_shape_ = 1;
   std::string term_;
   std::string raw_;
+  std::string utf8_tail_;  // the start of a character whose other bytes are still to come
   termios tio_start_{};
   long long last_esc_ms_ = -1000;
 };

@@ -27,7 +27,7 @@ run_result run_program(std::vector<std::string> args) {
 void free_list() {
   for (addrrec *p = HEAD; p;) {
     addrrec *next = p->next;
-    std::free(p);
+    qfree(p);
     p = next;
   }
   HEAD = TAIL = CURR = DISP = PREV = nullptr;

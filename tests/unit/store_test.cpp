@@ -6,17 +6,19 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <set>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "dfile.h"
+#include "keys.h"
 #include "machine.h"
 
 namespace {
 addrrec *make(const std::string &lname, const std::string &fname = "") {
-  auto *p = static_cast<addrrec *>(std::malloc(sizeof(addrrec)));
+  addrrec *p = qalloc();
   std::memcpy(p->lname, record(lname, fname).data(), RECLEN);
   return p;
 }
@@ -89,6 +91,70 @@ TEST(Store, RemoveKeepsTheEnds) {
   qremove(HEAD);
   EXPECT_EQ(HEAD, nullptr);
   EXPECT_EQ(TAIL, nullptr);
+}
+
+// A deleted record's slot holds the next record added, and the slots of a list that was let
+// go hold the next load: the heap does not grow while records come and go.
+TEST(Store, SlotsOfDeletedRecordsAreUsedAgain) {
+  temp_dir d;
+  write_file(d.file("a.dbf"), record("ADAMS") + record("BAKER") + record("JONES") + record("SMITH"));
+  hl::reset();
+  run_program({d.file("a.dbf")});
+  std::set<addrrec *> loaded;
+  for (addrrec *p = HEAD; p; p = p->next) loaded.insert(p);
+  addrrec *baker = HEAD->next;
+  h750_down();
+  e500_delete();
+  hl::type("CARTER");
+  hl::key(pc::key::F3);  // store and close
+  c300_add();
+  EXPECT_EQ(list_names(), (std::vector<std::string>{"ADAMS", "CARTER", "JONES", "SMITH"}));
+  EXPECT_EQ(HEAD->next, baker);
+  hl::reset();
+  run_program({d.file("a.dbf")});
+  std::set<addrrec *> again;
+  for (addrrec *p = HEAD; p; p = p->next) again.insert(p);
+  EXPECT_EQ(again, loaded);
+  free_list();
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STORE_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(STORE_ASAN)
+// The slots carry no allocator of their own around them: AddressSanitizer still sees a
+// released record and a write past the end of one.
+TEST(StoreDeathTest, ReleasedAndOverrunRecordsAreCaught) {
+  addrrec *p = qalloc();
+  EXPECT_DEATH(reinterpret_cast<volatile char *>(p)[sizeof(addrrec)] = 'x', "use-after-poison");
+  qfree(p);
+  EXPECT_DEATH(static_cast<void>(*reinterpret_cast<volatile char *>(p->lname)), "use-after-poison");
+}
+#endif
+
+// Memory runs out during a load: the records that found room are kept, and the file is
+// never saved over; memory for exactly every record is no failure.
+TEST(DataFile, LoadKeepsWhatFitsWhenMemoryRunsOut) {
+  temp_dir d;
+  const std::string file = record("ADAMS") + record("BAKER") + record("JONES");
+  write_file(d.file("a.dbf"), file);
+  for (long room : {3L, 1L, 0L}) {
+    hl::reset();
+    free_list();
+    pc::console_open();
+    w = 1;
+    load_fail_sw = 0;
+    std::strcpy(database, d.file("a.dbf").c_str());
+    qalloc_limit = room;
+    dbase_load();
+    EXPECT_EQ(list_bytes(), file.substr(0, static_cast<std::size_t>(room) * RECLEN)) << room;
+    EXPECT_EQ(load_fail_sw, room < 3 ? 1 : 0) << room;
+    qalloc_limit = -1;
+    free_list();
+    pc::frelease();
+  }
 }
 
 TEST(DataFile, LoadsWholeRecordsInFileOrderAndSavesThemBack) {
