@@ -63,6 +63,20 @@ const char *const outlook_header =
 
 std::string commas(int n) { return std::string(std::size_t(n), ','); }
 
+// One sample gives one record: stored as `stored` (the query's tab-separated line), or
+// refused with a reason that holds `refused`.
+void expect_one(const result &r, const char *shape, const char *stored, const char *refused) {
+  EXPECT_EQ(r.error, "") << shape;
+  if (stored) {
+    EXPECT_EQ(r.kept, std::vector<std::string>{stored}) << shape;
+    EXPECT_TRUE(r.refused.empty()) << shape << ": " << (r.refused.empty() ? "" : r.refused[0]);
+  } else {
+    EXPECT_TRUE(r.kept.empty()) << shape;
+    ASSERT_EQ(r.refused.size(), 1u) << shape;
+    EXPECT_NE(r.refused[0].find(refused), std::string::npos) << shape << ": " << r.refused[0];
+  }
+}
+
 }  // namespace
 
 TEST(import_samples, vcard_shapes) {
@@ -124,18 +138,7 @@ TEST(import_samples, vcard_shapes) {
       {"a card cut short", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Novak;Eva;;;\r\n", nullptr,
        "in line 1: the card begun here has no END:VCARD"},
   };
-  for (const auto &c : cases) {
-    result r = read_sample("vcard", c.input);
-    EXPECT_EQ(r.error, "") << c.shape;
-    if (c.stored) {
-      EXPECT_EQ(r.kept, std::vector<std::string>{c.stored}) << c.shape;
-      EXPECT_TRUE(r.refused.empty()) << c.shape << ": " << (r.refused.empty() ? "" : r.refused[0]);
-    } else {
-      EXPECT_TRUE(r.kept.empty()) << c.shape;
-      ASSERT_EQ(r.refused.size(), 1u) << c.shape;
-      EXPECT_NE(r.refused[0].find(c.refused), std::string::npos) << c.shape << ": " << r.refused[0];
-    }
-  }
+  for (const auto &c : cases) expect_one(read_sample("vcard", c.input), c.shape, c.stored, c.refused);
 }
 
 // The properties left out are counted once for the file, whatever their encoding.
@@ -185,18 +188,7 @@ TEST(import_samples, csv_shapes) {
       {"a row of too many values", "Last name,First name\r\nA,B,C\r\n", {}, nullptr, "3 values; the header has 2"},
       {"a quoted value cut short", "Last name\r\n\"Novak", {}, nullptr, "not closed (file cut short?)"},
   };
-  for (const auto &c : cases) {
-    result r = read_sample("csv", c.input, c.o);
-    EXPECT_EQ(r.error, "") << c.shape;
-    if (c.stored) {
-      EXPECT_EQ(r.kept, std::vector<std::string>{c.stored}) << c.shape;
-      EXPECT_TRUE(r.refused.empty()) << c.shape << ": " << (r.refused.empty() ? "" : r.refused[0]);
-    } else {
-      EXPECT_TRUE(r.kept.empty()) << c.shape;
-      ASSERT_EQ(r.refused.size(), 1u) << c.shape;
-      EXPECT_NE(r.refused[0].find(c.refused), std::string::npos) << c.shape << ": " << r.refused[0];
-    }
-  }
+  for (const auto &c : cases) expect_one(read_sample("csv", c.input, c.o), c.shape, c.stored, c.refused);
 }
 
 // A header that names no name column cannot be read at all; the message names what it
