@@ -40,4 +40,21 @@ void test::started(vt::session &s) {
   ASSERT_TRUE(s.quiet()) << s.dump();
 }
 
+std::vector<vt::cell> cells(const vt::session &s) {
+  std::vector<vt::cell> v;
+  for (int y = 1; y <= 25; ++y)
+    for (int x = 1; x <= 80; ++x) v.push_back(s.at(x, y));
+  return v;
+}
+
+int differing(const std::vector<vt::cell> &a, const std::vector<vt::cell> &b) {
+  int wrong = 0;
+  for (int i = 0; i < 80 * 25; ++i) {
+    const int x = i % 80 + 1, y = i / 80 + 1;
+    if (y == 2 && x >= 72 && x <= 79) continue;
+    if (a[i].ch != b[i].ch || a[i].fg != b[i].fg || a[i].bg != b[i].bg) ++wrong;
+  }
+  return wrong;
+}
+
 }  // namespace e2e

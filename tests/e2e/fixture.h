@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "testkit.h"
 #include "vt.h"
@@ -14,6 +15,11 @@ namespace e2e {
 // n records named prefix followed by a number of two digits from `from` on, all of one
 // Ann of Springfield.
 std::string book(int n, const std::string &prefix = "Name", int from = 0);
+
+// Every cell of the 80 x 25 screen, row by row.
+std::vector<vt::cell> cells(const vt::session &s);
+// How many cells differ in character or colour, the clock's eight left out (it goes on).
+int differing(const std::vector<vt::cell> &a, const std::vector<vt::cell> &b);
 
 class test : public ::testing::Test {
  protected:

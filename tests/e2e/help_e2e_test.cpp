@@ -24,24 +24,6 @@ class Help : public e2e::test {
   }
 };
 
-std::vector<vt::cell> cells(const vt::session &s) {
-  std::vector<vt::cell> v;
-  for (int y = 1; y <= 25; ++y)
-    for (int x = 1; x <= 80; ++x) v.push_back(s.at(x, y));
-  return v;
-}
-
-// Cells that differ, leaving out the clock, which moves on.
-int differing(const std::vector<vt::cell> &a, const std::vector<vt::cell> &b) {
-  int wrong = 0;
-  for (int i = 0; i < 80 * 25; ++i) {
-    const int x = i % 80 + 1, y = i / 80 + 1;
-    if (y == 2 && x >= 72 && x <= 79) continue;
-    if (a[i].ch != b[i].ch || a[i].fg != b[i].fg || a[i].bg != b[i].bg) ++wrong;
-  }
-  return wrong;
-}
-
 void expect_colour(const vt::session &s, int x, int y, int fg, int bg) {
   const vt::cell c = s.at(x, y);
   EXPECT_EQ(c.fg, fg) << "at (" << x << "," << y << ")";
@@ -57,7 +39,7 @@ TEST_F(Help, HOpensTheWindowInItsColoursAndEscRestoresTheScreen) {
     vt::session s(p.bin, opts());
     ASSERT_TRUE(s.wait_text("Lindqvist")) << s.dump();
     ASSERT_TRUE(s.quiet());
-    const auto before = cells(s);
+    const auto before = e2e::cells(s);
 
     s.type("H");
     ASSERT_TRUE(s.wait_text("H E L P")) << s.dump();
@@ -87,7 +69,7 @@ TEST_F(Help, HOpensTheWindowInItsColoursAndEscRestoresTheScreen) {
     s.key("Esc");
     ASSERT_TRUE(s.wait_cell(33, 9, before[8 * 80 + 32].ch)) << s.dump();
     ASSERT_TRUE(s.quiet());
-    EXPECT_EQ(differing(before, cells(s)), 0) << s.dump();
+    EXPECT_EQ(e2e::differing(before, e2e::cells(s)), 0) << s.dump();
     EXPECT_FALSE(s.cursor_visible());
     EXPECT_TRUE(s.running());  // Esc closed the help, not the program
 

@@ -17,24 +17,6 @@ namespace {
 
 using Jobs = e2e::test;
 
-std::vector<vt::cell> cells(const vt::session &s) {
-  std::vector<vt::cell> v;
-  for (int y = 1; y <= 25; ++y)
-    for (int x = 1; x <= 80; ++x) v.push_back(s.at(x, y));
-  return v;
-}
-
-// Cells that differ, the clock's left out (it goes on).
-int differences(const std::vector<vt::cell> &a, const std::vector<vt::cell> &b) {
-  int n = 0;
-  for (int i = 0; i < 80 * 25; ++i) {
-    const int x = i % 80 + 1, y = i / 80 + 1;
-    if (y == 2 && x >= 72 && x <= 79) continue;
-    if (a[i].ch != b[i].ch || a[i].fg != b[i].fg || a[i].bg != b[i].bg) ++n;
-  }
-  return n;
-}
-
 bool keypad_on(const std::string &raw) { return raw.rfind("\x1b[?1h") != std::string::npos && raw.rfind("\x1b[?1h") > raw.rfind("\x1b[?1l"); }
 
 TEST_F(Jobs, StopGivesTheTerminalBackAndContinueRepaints) {
@@ -43,7 +25,7 @@ TEST_F(Jobs, StopGivesTheTerminalBackAndContinueRepaints) {
   o.job = true;
   vt::session s(ROSTRA_BIN, o);
   started(s);
-  const std::vector<vt::cell> shown = cells(s);
+  const std::vector<vt::cell> shown = e2e::cells(s);
 
   kill(s.pid(), SIGTSTP);
   ASSERT_TRUE(s.wait_stopped()) << s.dump();
@@ -56,7 +38,7 @@ TEST_F(Jobs, StopGivesTheTerminalBackAndContinueRepaints) {
   kill(s.pid(), SIGCONT);
   ASSERT_TRUE(s.wait_text("Name02")) << s.dump();
   ASSERT_TRUE(s.quiet());
-  EXPECT_EQ(differences(shown, cells(s)), 0) << s.dump();
+  EXPECT_EQ(e2e::differing(shown, e2e::cells(s)), 0) << s.dump();
   EXPECT_FALSE(vt::left_alt_screen(s.raw()));
   EXPECT_TRUE(keypad_on(s.raw()));
   EXPECT_FALSE(s.cursor_visible());
@@ -68,7 +50,7 @@ TEST_F(Jobs, StopGivesTheTerminalBackAndContinueRepaints) {
   kill(s.pid(), SIGCONT);
   ASSERT_TRUE(s.wait_text("Name02")) << s.dump();
   ASSERT_TRUE(s.quiet());
-  EXPECT_EQ(differences(shown, cells(s)), 0) << s.dump();
+  EXPECT_EQ(e2e::differing(shown, e2e::cells(s)), 0) << s.dump();
 
   // Ctrl-Z typed is a key like any other; the program goes on.
   s.send("\x1a");

@@ -135,9 +135,7 @@ TEST_F(Terminal, OneLineScrollIsSentAsAScroll) {
 TEST_F(Terminal, ResizeBelowTheScreenAndBackRepaintsInFull) {
   vt::session s(ROSTRA_BIN, opts());
   started(s);
-  std::vector<vt::cell> before;
-  for (int y = 1; y <= 25; ++y)
-    for (int x = 1; x <= 80; ++x) before.push_back(s.at(x, y));
+  const std::vector<vt::cell> before = e2e::cells(s);
   s.resize(60, 20);
   ASSERT_TRUE(s.quiet());
   EXPECT_EQ(s.at(1, 1).ch, U'╔');  // what fits is shown
@@ -145,14 +143,7 @@ TEST_F(Terminal, ResizeBelowTheScreenAndBackRepaintsInFull) {
   s.resize(80, 25);
   ASSERT_TRUE(s.wait_cell(80, 24, U'╝')) << s.dump();
   ASSERT_TRUE(s.quiet());
-  int wrong = 0;
-  for (int y = 1; y <= 25; ++y)
-    for (int x = 1; x <= 80; ++x) {
-      if (y == 2 && x >= 72 && x <= 79) continue;  // the clock moves on
-      const vt::cell &was = before[(y - 1) * 80 + (x - 1)], now = s.at(x, y);
-      if (was.ch != now.ch || was.fg != now.fg || was.bg != now.bg) ++wrong;
-    }
-  EXPECT_EQ(wrong, 0) << s.dump();
+  EXPECT_EQ(e2e::differing(before, e2e::cells(s)), 0) << s.dump();
   s.key("Esc");
   EXPECT_EQ(s.wait_exit(), 0);
 }

@@ -2,12 +2,20 @@
 // the way out.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <filesystem>
 
 #include "keys.h"
 #include "machine.h"
 
 namespace {
+// A fresh folder as the working directory for one test; the old one comes back after.
+struct in_temp_dir {
+  temp_dir d;
+  std::string old = std::filesystem::current_path().string();
+  in_temp_dir() { std::filesystem::current_path(d.path); }
+  ~in_temp_dir() { std::filesystem::current_path(old); }
+};
+
 TEST(CommandLine, NameLengthAndArgumentCount) {
   temp_dir d;
   std::string base = d.path + "/";
@@ -47,29 +55,21 @@ TEST(CommandLine, HelpAndVersion) {
     EXPECT_EQ(hl::plain_output().find(c.out), 0u) << hl::plain_output();
     EXPECT_FALSE(pc::console_is_open());
   }
-  temp_dir d;
-  char old[4096];
-  ASSERT_NE(getcwd(old, sizeof old), nullptr);
-  ASSERT_EQ(chdir(d.path.c_str()), 0);
+  in_temp_dir d;
   write_file("--help", record("HELPFILE"));
   hl::reset();
   run_program({"./--help"});
   EXPECT_EQ(list_names(), std::vector<std::string>{"HELPFILE"});
-  ASSERT_EQ(chdir(old), 0);
   free_list();
 }
 
 TEST(CommandLine, WithoutArgumentUsesTheDefaultFileHere) {
-  temp_dir d;
-  char old[4096];
-  ASSERT_NE(getcwd(old, sizeof old), nullptr);
-  ASSERT_EQ(chdir(d.path.c_str()), 0);
+  in_temp_dir d;
   write_file("rostra.dbf", record("HERE"));
   hl::reset();
   run_program({});
   EXPECT_EQ(std::string(database), "rostra.dbf");
   EXPECT_EQ(list_names(), std::vector<std::string>{"HERE"});
-  ASSERT_EQ(chdir(old), 0);
   free_list();
 }
 
