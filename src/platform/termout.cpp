@@ -23,43 +23,26 @@
 namespace pc::term {
 
 std::mutex out_lock;
-bool ours = false;
-int mode = 3;
-bool bright_colours = false;
-short pairs[16][8];
-int next_pair = 1;
-bool direct = false;
-pc::ansi::screen ans;
-const char *cap_ss = nullptr, *cap_se = nullptr;
-bool ss_sent = false;
 
 namespace {
 
 using pc::ansi::cga_to_ansi;
 using pc::ansi::UNKNOWN;
 
-wchar_t glyph[256];
-std::uint32_t shown[pc::CELLS];
-
-// Cursor: wanted from the last shape call (main thread), and what the terminal was last
-// given (under out_lock).
-int shape_start = 6, shape_end = 7;
-int shown_vis = -1, shown_block = -1, shown_x = -1, shown_y = -1;
-
 cchar_t make_cell(std::uint16_t v) {
   const int ch = v & 0xFF, a = v >> 8;
   const int fg = a & 0x0F, bg = (a >> 4) & 7;
   attr_t at = (a & 0x80) ? A_BLINK : A_NORMAL;
   short pair = 0;
-  wchar_t wc[2] = {glyph[ch], 0};
-  if (mode == 7) {  // as a monochrome adapter shows it
+  wchar_t wc[2] = {st.glyph[ch], 0};
+  if (st.mode == 7) {  // as a monochrome adapter shows it
     if (fg & 8) at |= A_BOLD;
     if (bg) at |= A_REVERSE;
     else if ((fg & 7) == 0) { wc[0] = L' '; at = A_NORMAL; }
     else if ((fg & 7) == 1) at |= A_UNDERLINE;
   } else {
-    if (!bright_colours && (fg & 8)) at |= A_BOLD;
-    pair = pair_for(bright_colours ? fg : fg & 7, bg);
+    if (!st.bright_colours && (fg & 8)) at |= A_BOLD;
+    pair = pair_for(st.bright_colours ? fg : fg & 7, bg);
   }
   cchar_t cc{};
   setcchar(&cc, wc, at, pair, nullptr);
@@ -67,9 +50,9 @@ cchar_t make_cell(std::uint16_t v) {
 }
 
 void apply_cursor_shape(bool vis, bool block) {
-  if (vis && cap_ss && (shown_vis != 1 || shown_block != block)) {
-    putp(tiparm(cap_ss, block ? 1 : 3));  // blinking block / blinking underline
-    ss_sent = true;
+  if (vis && st.cap_ss && (st.shown_vis != 1 || st.shown_block != block)) {
+    putp(tiparm(st.cap_ss, block ? 1 : 3));  // blinking block / blinking underline
+    st.ss_sent = true;
   }
 }
 
@@ -83,23 +66,23 @@ struct cursor_want {
 cursor_want wanted_cursor() {
   cursor_want c;
   pc::console_cursor(&c.x, &c.y);
-  c.vis = !(shape_start & 0x20) && c.x <= ::COLS && c.y <= ::LINES;
-  c.block = shape_start < shape_end - 1;
+  c.vis = !(st.shape_start & 0x20) && c.x <= ::COLS && c.y <= ::LINES;
+  c.block = st.shape_start < st.shape_end - 1;
   return c;
 }
 
 // What the terminal shows now: the tick thread leaves the cursor alone.
 cursor_want shown_cursor() {
   cursor_want c;
-  c.vis = shown_vis == 1;
-  c.block = shown_block == 1;
-  c.x = shown_x;
-  c.y = shown_y;
+  c.vis = st.shown_vis == 1;
+  c.block = st.shown_block == 1;
+  c.x = st.shown_x;
+  c.y = st.shown_y;
   return c;
 }
 
 bool cursor_as_shown(const cursor_want &c) {
-  return c.vis == (shown_vis == 1) && (!c.vis || (c.block == (shown_block == 1) && c.x == shown_x && c.y == shown_y));
+  return c.vis == (st.shown_vis == 1) && (!c.vis || (c.block == (st.shown_block == 1) && c.x == st.shown_x && c.y == st.shown_y));
 }
 
 // After the cells went out: a cursor that comes into view is made visible, in the "very
@@ -107,15 +90,15 @@ bool cursor_as_shown(const cursor_want &c) {
 // sent something of its own.
 bool show_cursor(const cursor_want &c) {
   bool sent = false;
-  if (c.vis && (shown_vis != 1 || (!cap_ss && shown_block != c.block))) {
-    const int want = !cap_ss && c.block ? 2 : 1;
+  if (c.vis && (st.shown_vis != 1 || (!st.cap_ss && st.shown_block != c.block))) {
+    const int want = !st.cap_ss && c.block ? 2 : 1;
     if (curs_set(want) == ERR && want == 2) curs_set(1);
     sent = true;
   }
-  shown_vis = c.vis;
-  shown_block = c.block;
-  shown_x = c.x;
-  shown_y = c.y;
+  st.shown_vis = c.vis;
+  st.shown_block = c.block;
+  st.shown_x = c.x;
+  st.shown_y = c.y;
   return sent;
 }
 
@@ -129,14 +112,14 @@ void send_curses(const cursor_want &c) {
     for (int x = 0; x < cols; ++x) {
       const int i = y * pc::COLS + x;
       const std::uint16_t cell = v[i];
-      if (shown[i] == cell) continue;
-      shown[i] = cell;
+      if (st.shown[i] == cell) continue;
+      st.shown[i] = cell;
       const cchar_t cc = make_cell(cell);
       mvwadd_wchnstr(stdscr, y, x, &cc, 1);
       changed = true;
     }
   if (!changed && cursor_as_shown(c)) return;
-  if (!c.vis && shown_vis != 0) curs_set(0);
+  if (!c.vis && st.shown_vis != 0) curs_set(0);
   apply_cursor_shape(c.vis, c.block);
   leaveok(stdscr, c.vis ? FALSE : TRUE);
   if (c.vis) wmove(stdscr, c.y - 1, c.x - 1);
@@ -147,24 +130,24 @@ void send_curses(const cursor_want &c) {
 
 // The same through the direct output: cells, cursor shape and place in one write.
 void send(const cursor_want &c) {
-  if (!direct) return send_curses(c);
+  if (!st.direct) return send_curses(c);
   const pc::vcell *v = pc::active_video();
   const int rows = std::min(::LINES, pc::ROWS), cols = std::min(::COLS, pc::COLS);
-  ans.out.clear();
-  ans.width = ::COLS;
-  const bool changed = pc::ansi::draw(ans, v, rows, cols, glyph);
+  st.ans.out.clear();
+  st.ans.width = ::COLS;
+  const bool changed = pc::ansi::draw(st.ans, v, rows, cols, st.glyph);
   if (!changed && cursor_as_shown(c)) return;
-  if (!c.vis && shown_vis != 0) {  // hidden before anything is drawn
+  if (!c.vis && st.shown_vis != 0) {  // hidden before anything is drawn
     curs_set(0);
-    ans.attr = -1;  // ncurses may have sent colours of its own
+    st.ans.attr = -1;  // ncurses may have sent colours of its own
   }
-  if (c.vis && cap_ss && (shown_vis != 1 || shown_block != c.block)) {
-    ans.out += tiparm(cap_ss, c.block ? 1 : 3);  // blinking block / blinking underline
-    ss_sent = true;
+  if (c.vis && st.cap_ss && (st.shown_vis != 1 || st.shown_block != c.block)) {
+    st.ans.out += tiparm(st.cap_ss, c.block ? 1 : 3);  // blinking block / blinking underline
+    st.ss_sent = true;
   }
-  if (c.vis) pc::ansi::move_to(ans, c.x - 1, c.y - 1);
-  write_all(STDOUT_FILENO, ans.out.data(), ans.out.size());
-  if (show_cursor(c)) ans.attr = -1;
+  if (c.vis) pc::ansi::move_to(st.ans, c.x - 1, c.y - 1);
+  write_all(STDOUT_FILENO, st.ans.out.data(), st.ans.out.size());
+  if (show_cursor(c)) st.ans.attr = -1;
 }
 
 bool video_blank() {
@@ -191,15 +174,15 @@ void write_all(int fd, const char *s, std::size_t n) {
 // Pairs are made as attributes first appear. Pair 0 (the terminal's own colours) is
 // never used, so black stays black.
 short pair_for(int fg, int bg) {
-  short &p = pairs[fg][bg];
+  short &p = st.pairs[fg][bg];
   if (p) return p;
-  if (next_pair < COLOR_PAIRS && next_pair <= 0x7FFF) {
-    const int f = bright_colours ? cga_to_ansi(fg & 7) + (fg & 8) : cga_to_ansi(fg & 7);
-    init_pair(static_cast<short>(next_pair), static_cast<short>(f),
+  if (st.next_pair < COLOR_PAIRS && st.next_pair <= 0x7FFF) {
+    const int f = st.bright_colours ? cga_to_ansi(fg & 7) + (fg & 8) : cga_to_ansi(fg & 7);
+    init_pair(static_cast<short>(st.next_pair), static_cast<short>(f),
               static_cast<short>(cga_to_ansi(bg)));
-    return p = static_cast<short>(next_pair++);
+    return p = static_cast<short>(st.next_pair++);
   }
-  for (auto &row : pairs)  // out of pairs (8-colour terminals): same background
+  for (auto &row : st.pairs)  // out of pairs (8-colour terminals): same background
     if (row[bg]) return row[bg];
   return 1;
 }
@@ -207,19 +190,19 @@ short pair_for(int fg, int bg) {
 void build_glyphs() {
   for (int c = 0; c < 256; ++c) {
     const char32_t u = pc::cp437_to_unicode(static_cast<unsigned char>(c));
-    glyph[c] = ::wcwidth(static_cast<wchar_t>(u)) == 1 ? static_cast<wchar_t>(u) : L'?';
+    st.glyph[c] = ::wcwidth(static_cast<wchar_t>(u)) == 1 ? static_cast<wchar_t>(u) : L'?';
   }
 }
 
 void forget_shown() {
-  std::fill(std::begin(shown), std::end(shown), UNKNOWN);
-  pc::ansi::forget(ans);
-  shown_vis = shown_block = shown_x = shown_y = -1;
+  std::fill(std::begin(st.shown), std::end(st.shown), UNKNOWN);
+  pc::ansi::forget(st.ans);
+  st.shown_vis = st.shown_block = st.shown_x = st.shown_y = -1;
 }
 
 void flush() {
   std::lock_guard<std::mutex> hold(out_lock);
-  if (ours) send(wanted_cursor());
+  if (st.ours) send(wanted_cursor());
 }
 
 // The main thread is at work and may be changing the cursor: only the cells go out, and
@@ -227,13 +210,13 @@ void flush() {
 // meanwhile is as good.
 void flush_busy() {
   std::unique_lock<std::mutex> hold(out_lock, std::try_to_lock);
-  if (hold.owns_lock() && ours) send(shown_cursor());
+  if (hold.owns_lock() && st.ours) send(shown_cursor());
 }
 
 // After a resize, a continue or at the start: ncurses takes the terminal's size, and
 // everything is drawn afresh from video memory.
 void repaint_locked() {
-  if (!ours) return;
+  if (!st.ours) return;
   winsize ws{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
       (ws.ws_row != ::LINES || ws.ws_col != ::COLS))
@@ -241,11 +224,11 @@ void repaint_locked() {
   werase(stdscr);
   clearok(curscr, TRUE);
   forget_shown();
-  if (direct) {  // cleared in the colours of an empty cell, 07h
+  if (st.direct) {  // cleared in the colours of an empty cell, 07h
     static const char clear[] = "\x1b[0;37;40m\x1b[H\x1b[2J";
     write_all(STDOUT_FILENO, clear, sizeof clear - 1);
-    ans.x = ans.y = 0;
-    ans.attr = 0x07;
+    st.ans.x = st.ans.y = 0;
+    st.ans.attr = 0x07;
   }
   send(wanted_cursor());
 }
@@ -260,9 +243,9 @@ void repaint_all() {
 // program did not clear (an abnormal end) is cleared here, in the terminal's colours.
 void final_flush() {
   std::lock_guard<std::mutex> hold(out_lock);
-  if (!ours) return;
+  if (!st.ours) return;
   if (video_blank()) return send(wanted_cursor());
-  if (!direct) {
+  if (!st.direct) {
     werase(stdscr);
     clearok(curscr, TRUE);
     wnoutrefresh(stdscr);
@@ -271,7 +254,7 @@ void final_flush() {
   }
   static const char clear[] = "\x1b[0m\x1b[H\x1b[2J";
   write_all(STDOUT_FILENO, clear, sizeof clear - 1);
-  ans.attr = -1;
+  st.ans.attr = -1;
 }
 
 }  // namespace pc::term
@@ -279,8 +262,8 @@ void final_flush() {
 namespace pc::backend {
 
 void cursor_shape(int start, int end) {
-  term::shape_start = start;
-  term::shape_end = end;
+  term::st.shape_start = start;
+  term::st.shape_end = end;
 }
 
 }  // namespace pc::backend

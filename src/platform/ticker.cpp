@@ -31,7 +31,6 @@ constexpr long long BUSY_NS = 40LL * 1000000;
 int kick_fd = -1;  // the main thread asks the tick thread for one tick now, or to stop
 std::thread ticker;
 std::atomic<bool> ticking{false};
-bool first_wait = true;  // the first wait after start asks the tick to run at once
 std::atomic<long long> busy_since{0};  // monotonic ns; 0 while the main thread waits
 
 long long now_ns() {
@@ -95,7 +94,6 @@ void tick_loop() {
 // The tick thread takes no signals: they all go to the main thread.
 void start_ticker() {
   kick_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  first_wait = true;
   mark_busy();
   sigset_t all, old;
   sigfillset(&all);
@@ -116,8 +114,8 @@ void stop_ticker() {
 // The first screen comes with the time on it: the tick runs once as the program first
 // waits instead of up to a tick later.
 void first_tick() {
-  if (!first_wait) return;
-  first_wait = false;
+  if (!st.first_wait) return;
+  st.first_wait = false;
   kick();
 }
 
