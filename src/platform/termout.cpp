@@ -49,13 +49,6 @@ cchar_t make_cell(std::uint16_t v) {
   return cc;
 }
 
-void apply_cursor_shape(bool vis, bool block) {
-  if (vis && st.cap_ss && (st.shown_vis != 1 || st.shown_block != block)) {
-    putp(tiparm(st.cap_ss, block ? 1 : 3));  // blinking block / blinking underline
-    st.ss_sent = true;
-  }
-}
-
 // The cursor to show: where, whether it shows, and its shape.
 struct cursor_want {
   int x = 1, y = 1;
@@ -85,26 +78,8 @@ bool cursor_as_shown(const cursor_want &c) {
   return c.vis == (st.shown_vis == 1) && (!c.vis || (c.block == (st.shown_block == 1) && c.x == st.shown_x && c.y == st.shown_y));
 }
 
-// After the cells went out: a cursor that comes into view is made visible, in the "very
-// visible" form for a block where the terminal cannot set its shape. True when curses
-// sent something of its own.
-bool show_cursor(const cursor_want &c) {
-  bool sent = false;
-  if (c.vis && (st.shown_vis != 1 || (!st.cap_ss && st.shown_block != c.block))) {
-    const int want = !st.cap_ss && c.block ? 2 : 1;
-    if (curs_set(want) == ERR && want == 2) curs_set(1);
-    sent = true;
-  }
-  st.shown_vis = c.vis;
-  st.shown_block = c.block;
-  st.shown_x = c.x;
-  st.shown_y = c.y;
-  return sent;
-}
-
-// Copies the cells that differ from what the terminal shows into ncurses' screen and
-// lets ncurses send them; sends nothing when nothing changed.
-void send_curses(const cursor_want &c) {
+// The cells that differ from what the terminal shows, into ncurses' screen; true when any.
+bool draw_curses() {
   const pc::vcell *v = pc::active_video();
   const int rows = std::min(::LINES, pc::ROWS), cols = std::min(::COLS, pc::COLS);
   bool changed = false;
@@ -118,36 +93,67 @@ void send_curses(const cursor_want &c) {
       mvwadd_wchnstr(stdscr, y, x, &cc, 1);
       changed = true;
     }
-  if (!changed && cursor_as_shown(c)) return;
-  if (!c.vis && st.shown_vis != 0) curs_set(0);
-  apply_cursor_shape(c.vis, c.block);
-  leaveok(stdscr, c.vis ? FALSE : TRUE);
-  if (c.vis) wmove(stdscr, c.y - 1, c.x - 1);
-  wnoutrefresh(stdscr);
-  doupdate();
-  show_cursor(c);
+  return changed;
 }
 
-// The same through the direct output: cells, cursor shape and place in one write.
-void send(const cursor_want &c) {
-  if (!st.direct) return send_curses(c);
+// The same as our own escape sequences, into the direct output's buffer.
+bool draw_direct() {
   const pc::vcell *v = pc::active_video();
   const int rows = std::min(::LINES, pc::ROWS), cols = std::min(::COLS, pc::COLS);
   st.ans.out.clear();
   st.ans.width = ::COLS;
-  const bool changed = pc::ansi::draw(st.ans, v, rows, cols, st.glyph);
-  if (!changed && cursor_as_shown(c)) return;
+  return pc::ansi::draw(st.ans, v, rows, cols, st.glyph);
+}
+
+// The cursor, for both paths, once the cells are drawn and before they go out: hidden at
+// once when it leaves view, then its style and its place after the cells.
+void place_cursor(const cursor_want &c) {
   if (!c.vis && st.shown_vis != 0) {  // hidden before anything is drawn
     curs_set(0);
     st.ans.attr = -1;  // ncurses may have sent colours of its own
   }
   if (c.vis && st.cap_ss && (st.shown_vis != 1 || st.shown_block != c.block)) {
-    st.ans.out += tiparm(st.cap_ss, c.block ? 1 : 3);  // blinking block / blinking underline
+    const char *style = tiparm(st.cap_ss, c.block ? 1 : 3);  // blinking block / blinking underline
+    if (st.direct) st.ans.out += style;
+    else putp(style);
     st.ss_sent = true;
   }
-  if (c.vis) pc::ansi::move_to(st.ans, c.x - 1, c.y - 1);
-  write_all(STDOUT_FILENO, st.ans.out.data(), st.ans.out.size());
-  if (show_cursor(c)) st.ans.attr = -1;
+  if (st.direct) {
+    if (c.vis) pc::ansi::move_to(st.ans, c.x - 1, c.y - 1);
+  } else {
+    leaveok(stdscr, c.vis ? FALSE : TRUE);
+    if (c.vis) wmove(stdscr, c.y - 1, c.x - 1);
+  }
+}
+
+// After the cells went out: a cursor that comes into view is made visible, in the "very
+// visible" form for a block where the terminal cannot set its shape. The terminal's
+// cursor is then the one asked for.
+void show_cursor(const cursor_want &c) {
+  if (c.vis && (st.shown_vis != 1 || (!st.cap_ss && st.shown_block != c.block))) {
+    const int want = !st.cap_ss && c.block ? 2 : 1;
+    if (curs_set(want) == ERR && want == 2) curs_set(1);
+    st.ans.attr = -1;  // ncurses may have sent colours of its own
+  }
+  st.shown_vis = c.vis;
+  st.shown_block = c.block;
+  st.shown_x = c.x;
+  st.shown_y = c.y;
+}
+
+// Sends the cells that differ from what the terminal shows, and the cursor c: through the
+// direct output in one write, or through ncurses. Sends nothing when nothing changed.
+void send(const cursor_want &c) {
+  const bool changed = st.direct ? draw_direct() : draw_curses();
+  if (!changed && cursor_as_shown(c)) return;
+  place_cursor(c);
+  if (st.direct) {
+    write_all(STDOUT_FILENO, st.ans.out.data(), st.ans.out.size());
+  } else {
+    wnoutrefresh(stdscr);
+    doupdate();
+  }
+  show_cursor(c);
 }
 
 bool video_blank() {
