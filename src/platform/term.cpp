@@ -363,19 +363,6 @@ void video_mode(int *m, int *cols) {
   *cols = big && !unusable ? 80 : 40;
 }
 
-// Ticks since local midnight from the wall clock; safe on any thread.
-long bios_ticks() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm lt{};
-  localtime_r(&ts.tv_sec, &lt);
-  const long long sec = lt.tm_hour * 3600LL + lt.tm_min * 60LL + std::min(lt.tm_sec, 59);
-  const long long t =
-      (sec * TICKS_PER_DAY + ts.tv_nsec * static_cast<long long>(TICKS_PER_DAY) / 1000000000LL) /
-      86400LL;
-  return static_cast<long>(std::min<long long>(t, TICKS_PER_DAY - 1));
-}
-
 void write_plain(const char *s, std::size_t n) { write_all(STDOUT_FILENO, s, n); }
 void write_error(const char *s, std::size_t n) { write_all(STDERR_FILENO, s, n); }
 

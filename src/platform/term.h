@@ -59,15 +59,18 @@ extern state st;
 
 // ---- showing video memory: termout.cpp ----
 
-// One owner of the terminal output at a time: the main thread, or the tick thread while
-// the main thread is busy. Every byte sent to the terminal is sent with it held.
+// One owner of the terminal output at a time: the main thread as it begins a wait, or the
+// tick thread while the main thread waits or is busy. Every byte sent to the terminal is
+// sent with it held.
 extern std::mutex out_lock;
 
 short pair_for(int fg, int bg);
 void build_glyphs();
 void forget_shown();  // lock held: the terminal's content is unknown, the next flush sends all
 void flush();         // main thread: changed cells and the wanted cursor
-void flush_busy();    // tick thread: changed cells, the cursor left as shown; never waits
+// Tick thread: changed cells, the cursor left as the terminal shows it. Never waits:
+// false when the main thread has the output.
+bool flush_tick();
 void repaint_all();   // main thread: the size taken afresh and everything drawn again
 void repaint_locked();  // the same, lock held
 void final_flush();   // at the end: the last screen, or a clear where it is not blank

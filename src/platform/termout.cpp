@@ -211,12 +211,14 @@ void flush() {
   if (st.ours) send(wanted_cursor());
 }
 
-// The main thread is at work and may be changing the cursor: only the cells go out, and
-// the cursor goes back to where the terminal showed it. The main thread flushing itself
+// The main thread may be at work, changing the cursor: only the cells go out, and the
+// cursor goes back to where the terminal showed it. The main thread flushing itself
 // meanwhile is as good.
-void flush_busy() {
+bool flush_tick() {
   std::unique_lock<std::mutex> hold(out_lock, std::try_to_lock);
-  if (hold.owns_lock() && st.ours) send(shown_cursor());
+  if (!hold.owns_lock()) return false;
+  if (st.ours) send(shown_cursor());
+  return true;
 }
 
 // After a resize, a continue or at the start: ncurses takes the terminal's size, and

@@ -42,6 +42,8 @@ long bios_ticks() {
   return seconds * 182 / 10;
 }
 
+void tick_plan_changed() {}  // the tool runs no tick
+
 void write_plain(const char *s, std::size_t n) { std::fwrite(s, 1, n, stdout); }
 void write_error(const char *s, std::size_t n) { std::fwrite(s, 1, n, stderr); }
 
