@@ -1,6 +1,7 @@
 // What a backend gives the shared platform code, and what the shared code gives it.
-// Two backends implement it, chosen at link time: term.cpp (a real terminal through
-// ncurses) and headless.cpp (tests).
+// Three backends implement it, chosen at link time: the terminal (term.cpp and its
+// neighbours: a real terminal through ncurses), headless.cpp (the in-process tests and
+// the fuzz targets) and the tool's (tools/rostra-tool/backend.cpp: no screen, no keys).
 #pragma once
 #include <cstddef>
 

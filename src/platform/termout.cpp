@@ -1,7 +1,8 @@
 // Showing video memory on the terminal: the cells that differ from what the terminal shows,
 // through the direct output on ANSI terminals and through ncurses elsewhere, and the cursor.
-// One owner at a time (out_lock): the main thread while it waits for input, the tick
-// thread while the main thread is busy. Opening the terminal is term.cpp's business.
+// One owner at a time (out_lock): the main thread as it begins a wait, the tick thread
+// for what the tick wrote and while the main thread is busy. Opening the terminal is
+// term.cpp's business.
 // Our headers come first: curses.h defines function-like macros (clear, timeout, ...).
 #include "backend.h"
 #include "cp437.h"
