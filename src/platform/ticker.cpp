@@ -68,15 +68,16 @@ long long wall_of_day() {
 // has moved against the monotonic one (summer time, the clock set, the machine suspended).
 // True when it was set.
 bool follow_wall() {
-  const long long mono = now_ns(), wall = wall_of_day();
+  const long long m0 = now_ns(), wall = wall_of_day(), m1 = now_ns();
   const long long off = local_less_mono.load();
   if (off != NEVER) {
-    long long d = (wall - (mono + off)) % tick::DAY_NS;
+    if (m1 - m0 >= FOLLOW_NS) return false;  // kept from running between: a later wake looks
+    long long d = (wall - (m0 + off)) % tick::DAY_NS;
     if (d > tick::DAY_NS / 2) d -= tick::DAY_NS;
     if (d < -tick::DAY_NS / 2) d += tick::DAY_NS;
     if (d < FOLLOW_NS && d > -FOLLOW_NS) return false;
   }
-  local_less_mono.store(wall - mono);
+  local_less_mono.store(wall - m0);
   return true;
 }
 
@@ -107,15 +108,14 @@ void kick() {
 }
 
 // What the tick wrote, and the main thread's long work, reach the terminal: shown from
-// here while the main thread waits or has been at work for a while; otherwise the wait
-// it is about to begin shows it.
+// here while the main thread waits or has been at work for a while. Otherwise, or when
+// the main thread has the output (it may have read the cells before the tick wrote), the
+// main thread's wait shows it.
 void show(bool changed) {
   const long long since = busy_since.load();
-  if (since != 0 && now_ns() - since >= BUSY_NS) {
-    flush_tick();
-    return;
-  }
-  if (changed && (since != 0 || !flush_tick())) wake();
+  const bool long_busy = since != 0 && now_ns() - since >= BUSY_NS;
+  if (((since == 0 && changed) || long_busy) && flush_tick()) return;
+  if (changed) wake();
 }
 
 // When to wake next, monotonic: at the tick next (NEVER: none), and while the main thread
