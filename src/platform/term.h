@@ -20,6 +20,9 @@ struct screen;  // ncurses' SCREEN
 namespace pc::term {
 
 // ---- the state: one value, built by open() ----
+// Outside it stay what the tick thread and the signal handlers share with the main thread
+// (out_lock, the wake-up channel, the tick thread's own atomics) and what outlives an
+// open (the signal dispositions saved, a terminal that could not be opened).
 
 struct state {
   // Opening, input and the waits (term.cpp); main thread.
@@ -59,9 +62,9 @@ extern state st;
 
 // ---- showing video memory: termout.cpp ----
 
-// One owner of the terminal output at a time: the main thread as it begins a wait, or the
-// tick thread while the main thread waits or is busy. Every byte sent to the terminal is
-// sent with it held.
+// One owner of the terminal output at a time: the main thread in its waits, or the tick
+// thread for what a tick wrote and while the main thread is busy. Every byte sent to the
+// terminal is sent with it held.
 extern std::mutex out_lock;
 
 short pair_for(int fg, int bg);

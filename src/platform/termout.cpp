@@ -1,8 +1,7 @@
 // Showing video memory on the terminal: the cells that differ from what the terminal shows,
 // through the direct output on ANSI terminals and through ncurses elsewhere, and the cursor.
-// One owner at a time (out_lock): the main thread as it begins a wait, the tick thread
-// for what the tick wrote and while the main thread is busy. Opening the terminal is
-// term.cpp's business.
+// One owner at a time (out_lock): the main thread in its waits, the tick thread for what
+// a tick wrote and while the main thread is busy. Opening the terminal is term.cpp's.
 // Our headers come first: curses.h defines function-like macros (clear, timeout, ...).
 #include "backend.h"
 #include "cp437.h"
