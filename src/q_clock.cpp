@@ -67,6 +67,16 @@ void clock() {
   oldclock();
   if (--sflag == 0) traceret();
 }
+
+// The first count after t at which clock shows another time, by the same arithmetic: the
+// first tick of the next second of the minute (18.2 ticks each), or of the next minute.
+// The day's last second ends at midnight, where the count starts again from 0.
+long next_change(long t) {
+  const long minute_start = t - t % 1092;
+  const long s = t % 1092 * 10 / 182;
+  const long next = minute_start + ((s + 1) * 182 + 9) / 10;
+  return next < TICKS_PER_DAY ? next : TICKS_PER_DAY;
+}
 }  // namespace qclk
 
 void q_clock(int x, int y, int fore, int back) {
@@ -74,5 +84,6 @@ void q_clock(int x, int y, int fore, int back) {
   qclk::scrptr = screen + ((y - 1) * 80 + (x - 1));  // byte offset ((y-1)*80 + x-1) * 2
   qclk::qcolor = static_cast<unsigned>(fore * 256 + back * 4096);
   oldclock = getvect(0x1C);
+  settickplan(qclk::clock, qclk::next_change);  // the tick need not wake between seconds
   setvect(0x1C, qclk::clock);
 }

@@ -11,4 +11,5 @@ namespace qclk {
 void clock();
 void display(int h, int m, int s);
 void traceret();
+long next_change(long t);  // the next tick count at which clock shows another time
 }  // namespace qclk

@@ -1,6 +1,7 @@
 // What a backend gives the shared platform code, and what the shared code gives it.
-// Two backends implement it, chosen at link time: term.cpp (a real terminal through
-// ncurses) and headless.cpp (tests).
+// Three backends implement it, chosen at link time: the terminal (term.cpp and its
+// neighbours: a real terminal through ncurses), headless.cpp (the in-process tests and
+// the fuzz targets) and the tool's (tools/rostra-tool/backend.cpp: no screen, no keys).
 #pragma once
 #include <cstddef>
 
@@ -19,6 +20,7 @@ void bell();
 void video_mode(int *mode, int *cols);  // INT 10h function 0Fh
 void cursor_shape(int start, int end);  // INT 10h function 01h
 long bios_ticks();                      // INT 1Ah function 00h; any thread
+void tick_plan_changed();  // vector 1Ch or its plan was set: the timer tick plans anew
 void write_plain(const char *s, std::size_t n);  // console output before open()
 void write_error(const char *s, std::size_t n);  // standard error
 [[noreturn]] void terminate(int code);           // close(), then end the program
@@ -38,8 +40,14 @@ int raise_critical(int errval, int ax);
 void select_video(int mode);
 // The console back to its start: whole-screen window, cursor home, attribute 07h, not open.
 void console_reset();
-// Runs the routine at vector 1Ch once: the backends call it on every timer tick.
+// Runs the routine at vector 1Ch once: the backends call it on every timer tick, or at
+// the ticks that next_tick names.
 void run_tick();
+// After the routine at vector 1Ch ran at count, the next count at which it must run:
+// count + 1, the next one at which it would write something new (settickplan), or -1
+// while the BIOS's own routine is there, which does nothing. 1,573,040 is the next
+// midnight's count 0.
+long next_tick(long count);
 // Runs the program's hang-up routine, if it set one (the backends, on a hang-up signal).
 void run_hangup();
 // Back to the vectors and hooks a machine starts with (headless machines between tests).

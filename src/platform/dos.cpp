@@ -34,6 +34,11 @@ static std::atomic<isr> vectors[256];
 static std::atomic<int> in_tick{0};
 static void (*hangup_routine)() = nullptr;
 
+// The routine that vector 1Ch replaced when it was last set, and the routine with a plan.
+static std::atomic<isr> replaced_1c{nullptr};
+static std::atomic<isr> planned{nullptr};
+static std::atomic<tick_plan> plan{nullptr};
+
 void run_tick() {
   in_tick.fetch_add(1);
   getvect(0x1C)();
@@ -48,13 +53,35 @@ isr getvect(int intno) {
 // Once the tick vector is set, no tick still runs the routine it replaced: a program that
 // takes its routine back can rely on it writing nothing more.
 void setvect(int intno, isr handler) {
+  if ((intno & 0xFF) == 0x1C) replaced_1c.store(getvect(0x1C));
   vectors[intno & 0xFF].store(handler);
-  if ((intno & 0xFF) == 0x1C)
-    while (in_tick.load() != 0) std::this_thread::yield();
+  if ((intno & 0xFF) != 0x1C) return;
+  while (in_tick.load() != 0) std::this_thread::yield();
+  backend::tick_plan_changed();
+}
+
+void settickplan(isr routine, tick_plan next) {
+  plan.store(next);
+  planned.store(routine);
+  backend::tick_plan_changed();
+}
+
+// Only a routine with a plan, over the BIOS's own (which does nothing), may skip ticks; a
+// routine it chains to, or any other, runs on every one.
+long next_tick(long count) {
+  const isr now = getvect(0x1C);
+  if (now == dummy_isr) return -1;
+  const tick_plan p = plan.load();
+  if (!p || now != planned.load() || replaced_1c.load() != dummy_isr) return count + 1;
+  const long next = p(count);
+  return next > count ? next : count + 1;
 }
 
 void reset_vectors() {
   for (auto &v : vectors) v.store(nullptr, std::memory_order_relaxed);
+  replaced_1c.store(nullptr);
+  planned.store(nullptr);
+  plan.store(nullptr);
   hangup_routine = nullptr;
 }
 

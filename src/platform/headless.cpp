@@ -61,6 +61,7 @@ void cursor_shape(int start, int end) {
 }
 
 long bios_ticks() { return ticks_.load(std::memory_order_relaxed); }
+void tick_plan_changed() {}  // the test fires the ticks itself
 void write_plain(const char *s, std::size_t n) { plain_.append(s, n); }
 void write_error(const char *s, std::size_t n) { error_.append(s, n); }
 void terminate(int code) { throw hl::exited{code}; }

@@ -43,19 +43,9 @@ using steady = std::chrono::steady_clock;
 constexpr int ESC_WAIT_MS = 25;        // how long the rest of an escape sequence may take
 constexpr int INPUT_EVERY_MS = 20;     // how often busy work looks for typed keys
 
-// Terminal state; main thread only.
-bool open_sw = false;
-bool unusable = false;  // the terminal could not be opened: the adapter check must fail
-SCREEN *scr = nullptr;
-termios saved_tio{};
-bool have_tio = false;
-int tty_in = -1;        // our own non-blocking descriptor of the terminal
-bool own_tty_in = false;
-bool wide_enough = true;  // at least 80 x 25 when the display was opened
-
-pc::keydecoder decoder;
-steady::time_point esc_deadline;
-steady::time_point next_input_look;
+// The terminal could not be opened: the adapter check must fail. Outlives the state,
+// which open() builds anew.
+bool unusable = false;
 
 // ---- input ----
 
@@ -70,7 +60,7 @@ void load_key_strings() {
       {"kf12", pc::key::F12}, {"kcbt", pc::key::SHIFT_TAB}};
   for (const auto &c : caps) {
     const char *s = tigetstr(c.cap);
-    if (s && s != reinterpret_cast<char *>(-1)) decoder.add(s, c.code);
+    if (s && s != reinterpret_cast<char *>(-1)) st.decoder.add(s, c.code);
   }
 }
 
@@ -83,10 +73,10 @@ void read_input() {
   unsigned char buf[512];
   std::vector<int> keys;
   for (;;) {
-    const ssize_t n = ::read(tty_in, buf, sizeof buf);
+    const ssize_t n = ::read(st.tty_in, buf, sizeof buf);
     if (n > 0) {
-      decoder.feed(buf, static_cast<std::size_t>(n), keys);
-      if (!own_tty_in || static_cast<std::size_t>(n) < sizeof buf) break;
+      st.decoder.feed(buf, static_cast<std::size_t>(n), keys);
+      if (!st.own_tty_in || static_cast<std::size_t>(n) < sizeof buf) break;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -95,7 +85,7 @@ void read_input() {
     fatal_signal(SIGHUP);
   }
   push_keys(keys);
-  if (decoder.pending()) esc_deadline = steady::now() + std::chrono::milliseconds(ESC_WAIT_MS);
+  if (st.decoder.pending()) st.esc_deadline = steady::now() + std::chrono::milliseconds(ESC_WAIT_MS);
 }
 
 int ms_until(steady::time_point t) {
@@ -106,20 +96,20 @@ int ms_until(steady::time_point t) {
 
 // An escape sequence whose rest did not come in time ends as it stands.
 void expire_escape() {
-  if (!decoder.pending() || ms_until(esc_deadline) != 0) return;
+  if (!st.decoder.pending() || ms_until(st.esc_deadline) != 0) return;
   std::vector<int> keys;
-  decoder.expire(keys);
+  st.decoder.expire(keys);
   push_keys(keys);
 }
 
 // One wait for anything: terminal bytes, the tick's wake-up, a signal, the end of an
 // escape sequence's grace time, or timeout_ms (-1: none). Shows the result.
 void pump(int timeout_ms) {
-  if (decoder.pending()) {
-    const int e = ms_until(esc_deadline);
+  if (st.decoder.pending()) {
+    const int e = ms_until(st.esc_deadline);
     timeout_ms = timeout_ms < 0 ? e : std::min(timeout_ms, e);
   }
-  pollfd fds[2] = {{tty_in, POLLIN, 0}, {wake_fd.load(), POLLIN, 0}};
+  pollfd fds[2] = {{st.tty_in, POLLIN, 0}, {wake_fd.load(), POLLIN, 0}};
   const int r = ::poll(fds, 2, timeout_ms);
   if (r > 0 && fds[1].revents) {
     std::uint64_t n;
@@ -141,9 +131,21 @@ void use_utf8() {
 
 void open_input() {
   const char *name = ::ttyname(STDIN_FILENO);
-  tty_in = name ? ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
-  own_tty_in = tty_in >= 0;
-  if (!own_tty_in) tty_in = STDIN_FILENO;  // read only after poll says there is data
+  st.tty_in = name ? ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
+  st.own_tty_in = st.tty_in >= 0;
+  if (!st.own_tty_in) st.tty_in = STDIN_FILENO;  // read only after poll says there is data
+}
+
+// A fatal fault gives the terminal back with the strings that leave our modes: keypad
+// transmit, cursor style, hidden cursor, attributes, the screen cleared (a terminal
+// without an alternate screen keeps nothing of the list), the alternate screen.
+void arm_crash_restore() {
+  std::string restore;
+  for (const char *cap : {"rmkx", "Se", "cnorm", "sgr0", "clear", "rmcup"}) {
+    const char *s = tigetstr(cap);
+    if (s && s != reinterpret_cast<char *>(-1)) restore += s;
+  }
+  pc::crash::arm(st.have_tio ? &st.saved_tio : nullptr, restore.data(), restore.size());
 }
 
 // True when the terminal's capability, given p, is the ANSI sequence the direct path sends.
@@ -154,7 +156,13 @@ bool ansi_cap(const char *cap, int p, const char *want) {
   return got && std::strcmp(got, want) == 0;
 }
 
-void setup_screen() {
+}  // namespace
+
+namespace pc::term {
+
+state st;
+
+void state::setup_screen() {
   raw();
   noecho();
   nonl();
@@ -195,38 +203,22 @@ void setup_screen() {
   load_key_strings();
 }
 
-// A fatal fault gives the terminal back with the strings that leave our modes: keypad
-// transmit, cursor style, hidden cursor, attributes, the screen cleared (a terminal
-// without an alternate screen keeps nothing of the list), the alternate screen.
-void arm_crash_restore() {
-  std::string restore;
-  for (const char *cap : {"rmkx", "Se", "cnorm", "sgr0", "clear", "rmcup"}) {
-    const char *s = tigetstr(cap);
-    if (s && s != reinterpret_cast<char *>(-1)) restore += s;
-  }
-  pc::crash::arm(have_tio ? &saved_tio : nullptr, restore.data(), restore.size());
-}
-
-}  // namespace
-
-namespace pc::term {
-
 // Out of our modes: plain colours, the cursor shown in the terminal's own style, keypad
 // transmit off, the alternate screen left and the terminal's settings as they were.
 void give_back() {
   std::lock_guard<std::mutex> hold(out_lock);
-  if (!ours) return;
-  ours = false;
-  if (direct) {  // plain colours, and the cursor where ncurses last left it
+  if (!st.ours) return;
+  st.ours = false;
+  if (st.direct) {  // plain colours, and the cursor where ncurses last left it
     static const char home[] = "\x1b[0m\x1b[H";
     write_all(STDOUT_FILENO, home, sizeof home - 1);
   }
-  if (ss_sent && cap_se) putp(cap_se);
-  ss_sent = false;
+  if (st.ss_sent && st.cap_se) putp(st.cap_se);
+  st.ss_sent = false;
   keypad(stdscr, FALSE);
   curs_set(1);
   endwin();
-  if (have_tio) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_tio);
+  if (st.have_tio) tcsetattr(STDIN_FILENO, TCSADRAIN, &st.saved_tio);
 }
 
 // ncurses' next update takes its modes again (raw input, the alternate screen); keypad
@@ -234,12 +226,12 @@ void give_back() {
 // whatever the shell or another program left.
 void take_again() {
   std::lock_guard<std::mutex> hold(out_lock);
-  if (ours) return;
+  if (st.ours) return;
   werase(stdscr);
   wnoutrefresh(stdscr);
   doupdate();
   keypad(stdscr, TRUE);
-  ours = true;
+  st.ours = true;
   repaint_locked();
 }
 
@@ -247,7 +239,7 @@ void take_again() {
 // the user's changes and leaves its way, then the terminal is given back and the program
 // ends. Later signals and the busy points of the hang-up routine act on nothing more.
 void fatal_signal(int sig) {
-  ending = true;
+  st.ending = true;
   mark_busy();
   pc::run_hangup();
   pc::backend::terminate(128 + sig);
@@ -258,36 +250,37 @@ void fatal_signal(int sig) {
 namespace pc::backend {
 
 void open() {
-  if (open_sw || unusable) return;
+  if (st.open_sw || unusable) return;
+  st = state{};
   use_utf8();
-  have_tio = tcgetattr(STDIN_FILENO, &saved_tio) == 0;
+  st.have_tio = tcgetattr(STDIN_FILENO, &st.saved_tio) == 0;
   wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   open_input();
   install_signals();  // first, so that ncurses installs no handlers of its own
-  scr = newterm(nullptr, stdout, stdin);
-  if (!scr) {
+  st.scr = newterm(nullptr, stdout, stdin);
+  if (!st.scr) {
     unusable = true;
     restore_signals();
     return;
   }
   reassert_signals();
-  setup_screen();
+  st.setup_screen();
   winsize ws{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
     resize_term(ws.ws_row, ws.ws_col);
-  wide_enough = ::LINES >= ROWS && ::COLS >= pc::COLS;
+  st.wide_enough = ::LINES >= ROWS && ::COLS >= pc::COLS;
   build_glyphs();
-  select_video(mode);
+  select_video(st.mode);
   cursor_shape(6, 7);
-  open_sw = true;
+  st.open_sw = true;
   werase(stdscr);
   forget_shown();
-  if (direct) {  // ncurses sends what it holds back and clears; from here on cells are ours
+  if (st.direct) {  // ncurses sends what it holds back and clears; from here on cells are ours
     wnoutrefresh(stdscr);
     doupdate();
-    pc::ansi::forget(ans);
+    pc::ansi::forget(st.ans);
   }
-  ours = true;
+  st.ours = true;
   arm_crash_restore();
   start_ticker();
 }
@@ -295,24 +288,24 @@ void open() {
 // The signal handlers stay: a Ctrl-C or Ctrl-Z typed once the terminal is back (it then
 // makes signals of them again) only sets a flag while the program ends.
 void close() {
-  if (!open_sw) return;
-  open_sw = false;
+  if (!st.open_sw) return;
+  st.open_sw = false;
   stop_ticker();
   final_flush();
   crash::disarm();
   give_back();
-  delscreen(scr);
-  scr = nullptr;
-  if (own_tty_in) ::close(tty_in);
-  tty_in = -1;
-  own_tty_in = false;
+  delscreen(st.scr);
+  st.scr = nullptr;
+  if (st.own_tty_in) ::close(st.tty_in);
+  st.tty_in = -1;
+  st.own_tty_in = false;
   const int fd = wake_fd.exchange(-1);
   if (fd >= 0) ::close(fd);
 }
 
 void wait(int timeout_ms) {
-  if (tty_in < 0) tty_in = STDIN_FILENO;  // before open: keys from standard input
-  if (open_sw) first_tick();
+  if (st.tty_in < 0) st.tty_in = STDIN_FILENO;  // before open: keys from standard input
+  if (st.open_sw) first_tick();
   mark_waiting();
   flush();
   const auto deadline = steady::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
@@ -327,7 +320,7 @@ void wait(int timeout_ms) {
 // Never ends early for a key: keys go into the queue, and the display keeps up.
 void delay(unsigned ms) {
   const auto deadline = steady::now() + std::chrono::milliseconds(ms);
-  if (!open_sw) {
+  if (!st.open_sw) {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch());
     timespec t{static_cast<time_t>(ns.count() / 1000000000LL),
                static_cast<long>(ns.count() % 1000000000LL)};
@@ -346,27 +339,27 @@ void delay(unsigned ms) {
 // terminal back, and the keys typed meanwhile are taken in order. The tick thread shows
 // the screen meanwhile.
 void busy() {
-  if (!open_sw || ending) return;
+  if (!st.open_sw || st.ending) return;
   handle_signals();
   const auto now = steady::now();
-  if (now < next_input_look) return;
-  next_input_look = now + std::chrono::milliseconds(INPUT_EVERY_MS);
-  pollfd p{tty_in, POLLIN, 0};
+  if (now < st.next_input_look) return;
+  st.next_input_look = now + std::chrono::milliseconds(INPUT_EVERY_MS);
+  pollfd p{st.tty_in, POLLIN, 0};
   if (::poll(&p, 1, 0) > 0) read_input();
   expire_escape();
 }
 
 void bell() {
-  if (!open_sw) return write_all(STDOUT_FILENO, "\a", 1);
+  if (!st.open_sw) return write_all(STDOUT_FILENO, "\a", 1);
   std::lock_guard<std::mutex> hold(out_lock);  // the tick thread may be showing the screen
-  if (ours) beep();
+  if (st.ours) beep();
 }
 
 // Mode 3 with colours, 7 without; 80 columns only for a terminal of at least 80 x 25.
 void video_mode(int *m, int *cols) {
-  if (open_sw) {
-    *m = mode;
-    *cols = wide_enough ? 80 : 40;
+  if (st.open_sw) {
+    *m = st.mode;
+    *cols = st.wide_enough ? 80 : 40;
     return;
   }
   winsize ws{};
@@ -374,19 +367,6 @@ void video_mode(int *m, int *cols) {
                    ws.ws_row >= ROWS;
   *m = 3;
   *cols = big && !unusable ? 80 : 40;
-}
-
-// Ticks since local midnight from the wall clock; safe on any thread.
-long bios_ticks() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm lt{};
-  localtime_r(&ts.tv_sec, &lt);
-  const long long sec = lt.tm_hour * 3600LL + lt.tm_min * 60LL + std::min(lt.tm_sec, 59);
-  const long long t =
-      (sec * TICKS_PER_DAY + ts.tv_nsec * static_cast<long long>(TICKS_PER_DAY) / 1000000000LL) /
-      86400LL;
-  return static_cast<long>(std::min<long long>(t, TICKS_PER_DAY - 1));
 }
 
 void write_plain(const char *s, std::size_t n) { write_all(STDOUT_FILENO, s, n); }

@@ -1,7 +1,7 @@
 // Showing video memory on the terminal: the cells that differ from what the terminal shows,
 // through the direct output on ANSI terminals and through ncurses elsewhere, and the cursor.
-// One owner at a time (out_lock): the main thread while it waits for input, the tick
-// thread while the main thread is busy. Opening the terminal is term.cpp's business.
+// One owner at a time (out_lock): the main thread in its waits, the tick thread for what
+// a tick wrote and while the main thread is busy. Opening the terminal is term.cpp's.
 // Our headers come first: curses.h defines function-like macros (clear, timeout, ...).
 #include "backend.h"
 #include "cp437.h"
@@ -23,54 +23,30 @@
 namespace pc::term {
 
 std::mutex out_lock;
-bool ours = false;
-int mode = 3;
-bool bright_colours = false;
-short pairs[16][8];
-int next_pair = 1;
-bool direct = false;
-pc::ansi::screen ans;
-const char *cap_ss = nullptr, *cap_se = nullptr;
-bool ss_sent = false;
 
 namespace {
 
 using pc::ansi::cga_to_ansi;
 using pc::ansi::UNKNOWN;
 
-wchar_t glyph[256];
-std::uint32_t shown[pc::CELLS];
-
-// Cursor: wanted from the last shape call (main thread), and what the terminal was last
-// given (under out_lock).
-int shape_start = 6, shape_end = 7;
-int shown_vis = -1, shown_block = -1, shown_x = -1, shown_y = -1;
-
 cchar_t make_cell(std::uint16_t v) {
   const int ch = v & 0xFF, a = v >> 8;
   const int fg = a & 0x0F, bg = (a >> 4) & 7;
   attr_t at = (a & 0x80) ? A_BLINK : A_NORMAL;
   short pair = 0;
-  wchar_t wc[2] = {glyph[ch], 0};
-  if (mode == 7) {  // as a monochrome adapter shows it
+  wchar_t wc[2] = {st.glyph[ch], 0};
+  if (st.mode == 7) {  // as a monochrome adapter shows it
     if (fg & 8) at |= A_BOLD;
     if (bg) at |= A_REVERSE;
     else if ((fg & 7) == 0) { wc[0] = L' '; at = A_NORMAL; }
     else if ((fg & 7) == 1) at |= A_UNDERLINE;
   } else {
-    if (!bright_colours && (fg & 8)) at |= A_BOLD;
-    pair = pair_for(bright_colours ? fg : fg & 7, bg);
+    if (!st.bright_colours && (fg & 8)) at |= A_BOLD;
+    pair = pair_for(st.bright_colours ? fg : fg & 7, bg);
   }
   cchar_t cc{};
   setcchar(&cc, wc, at, pair, nullptr);
   return cc;
-}
-
-void apply_cursor_shape(bool vis, bool block) {
-  if (vis && cap_ss && (shown_vis != 1 || shown_block != block)) {
-    putp(tiparm(cap_ss, block ? 1 : 3));  // blinking block / blinking underline
-    ss_sent = true;
-  }
 }
 
 // The cursor to show: where, whether it shows, and its shape.
@@ -83,45 +59,27 @@ struct cursor_want {
 cursor_want wanted_cursor() {
   cursor_want c;
   pc::console_cursor(&c.x, &c.y);
-  c.vis = !(shape_start & 0x20) && c.x <= ::COLS && c.y <= ::LINES;
-  c.block = shape_start < shape_end - 1;
+  c.vis = !(st.shape_start & 0x20) && c.x <= ::COLS && c.y <= ::LINES;
+  c.block = st.shape_start < st.shape_end - 1;
   return c;
 }
 
 // What the terminal shows now: the tick thread leaves the cursor alone.
 cursor_want shown_cursor() {
   cursor_want c;
-  c.vis = shown_vis == 1;
-  c.block = shown_block == 1;
-  c.x = shown_x;
-  c.y = shown_y;
+  c.vis = st.shown_vis == 1;
+  c.block = st.shown_block == 1;
+  c.x = st.shown_x;
+  c.y = st.shown_y;
   return c;
 }
 
 bool cursor_as_shown(const cursor_want &c) {
-  return c.vis == (shown_vis == 1) && (!c.vis || (c.block == (shown_block == 1) && c.x == shown_x && c.y == shown_y));
+  return c.vis == (st.shown_vis == 1) && (!c.vis || (c.block == (st.shown_block == 1) && c.x == st.shown_x && c.y == st.shown_y));
 }
 
-// After the cells went out: a cursor that comes into view is made visible, in the "very
-// visible" form for a block where the terminal cannot set its shape. True when curses
-// sent something of its own.
-bool show_cursor(const cursor_want &c) {
-  bool sent = false;
-  if (c.vis && (shown_vis != 1 || (!cap_ss && shown_block != c.block))) {
-    const int want = !cap_ss && c.block ? 2 : 1;
-    if (curs_set(want) == ERR && want == 2) curs_set(1);
-    sent = true;
-  }
-  shown_vis = c.vis;
-  shown_block = c.block;
-  shown_x = c.x;
-  shown_y = c.y;
-  return sent;
-}
-
-// Copies the cells that differ from what the terminal shows into ncurses' screen and
-// lets ncurses send them; sends nothing when nothing changed.
-void send_curses(const cursor_want &c) {
+// The cells that differ from what the terminal shows, into ncurses' screen; true when any.
+bool draw_curses() {
   const pc::vcell *v = pc::active_video();
   const int rows = std::min(::LINES, pc::ROWS), cols = std::min(::COLS, pc::COLS);
   bool changed = false;
@@ -129,42 +87,73 @@ void send_curses(const cursor_want &c) {
     for (int x = 0; x < cols; ++x) {
       const int i = y * pc::COLS + x;
       const std::uint16_t cell = v[i];
-      if (shown[i] == cell) continue;
-      shown[i] = cell;
+      if (st.shown[i] == cell) continue;
+      st.shown[i] = cell;
       const cchar_t cc = make_cell(cell);
       mvwadd_wchnstr(stdscr, y, x, &cc, 1);
       changed = true;
     }
-  if (!changed && cursor_as_shown(c)) return;
-  if (!c.vis && shown_vis != 0) curs_set(0);
-  apply_cursor_shape(c.vis, c.block);
-  leaveok(stdscr, c.vis ? FALSE : TRUE);
-  if (c.vis) wmove(stdscr, c.y - 1, c.x - 1);
-  wnoutrefresh(stdscr);
-  doupdate();
-  show_cursor(c);
+  return changed;
 }
 
-// The same through the direct output: cells, cursor shape and place in one write.
-void send(const cursor_want &c) {
-  if (!direct) return send_curses(c);
+// The same as our own escape sequences, into the direct output's buffer.
+bool draw_direct() {
   const pc::vcell *v = pc::active_video();
   const int rows = std::min(::LINES, pc::ROWS), cols = std::min(::COLS, pc::COLS);
-  ans.out.clear();
-  ans.width = ::COLS;
-  const bool changed = pc::ansi::draw(ans, v, rows, cols, glyph);
-  if (!changed && cursor_as_shown(c)) return;
-  if (!c.vis && shown_vis != 0) {  // hidden before anything is drawn
+  st.ans.out.clear();
+  st.ans.width = ::COLS;
+  return pc::ansi::draw(st.ans, v, rows, cols, st.glyph);
+}
+
+// The cursor, for both paths, once the cells are drawn and before they go out: hidden at
+// once when it leaves view, then its style and its place after the cells.
+void place_cursor(const cursor_want &c) {
+  if (!c.vis && st.shown_vis != 0) {  // hidden before anything is drawn
     curs_set(0);
-    ans.attr = -1;  // ncurses may have sent colours of its own
+    st.ans.attr = -1;  // ncurses may have sent colours of its own
   }
-  if (c.vis && cap_ss && (shown_vis != 1 || shown_block != c.block)) {
-    ans.out += tiparm(cap_ss, c.block ? 1 : 3);  // blinking block / blinking underline
-    ss_sent = true;
+  if (c.vis && st.cap_ss && (st.shown_vis != 1 || st.shown_block != c.block)) {
+    const char *style = tiparm(st.cap_ss, c.block ? 1 : 3);  // blinking block / blinking underline
+    if (st.direct) st.ans.out += style;
+    else putp(style);
+    st.ss_sent = true;
   }
-  if (c.vis) pc::ansi::move_to(ans, c.x - 1, c.y - 1);
-  write_all(STDOUT_FILENO, ans.out.data(), ans.out.size());
-  if (show_cursor(c)) ans.attr = -1;
+  if (st.direct) {
+    if (c.vis) pc::ansi::move_to(st.ans, c.x - 1, c.y - 1);
+  } else {
+    leaveok(stdscr, c.vis ? FALSE : TRUE);
+    if (c.vis) wmove(stdscr, c.y - 1, c.x - 1);
+  }
+}
+
+// After the cells went out: a cursor that comes into view is made visible, in the "very
+// visible" form for a block where the terminal cannot set its shape. The terminal's
+// cursor is then the one asked for.
+void show_cursor(const cursor_want &c) {
+  if (c.vis && (st.shown_vis != 1 || (!st.cap_ss && st.shown_block != c.block))) {
+    const int want = !st.cap_ss && c.block ? 2 : 1;
+    if (curs_set(want) == ERR && want == 2) curs_set(1);
+    st.ans.attr = -1;  // ncurses may have sent colours of its own
+  }
+  st.shown_vis = c.vis;
+  st.shown_block = c.block;
+  st.shown_x = c.x;
+  st.shown_y = c.y;
+}
+
+// Sends the cells that differ from what the terminal shows, and the cursor c: through the
+// direct output in one write, or through ncurses. Sends nothing when nothing changed.
+void send(const cursor_want &c) {
+  const bool changed = st.direct ? draw_direct() : draw_curses();
+  if (!changed && cursor_as_shown(c)) return;
+  place_cursor(c);
+  if (st.direct) {
+    write_all(STDOUT_FILENO, st.ans.out.data(), st.ans.out.size());
+  } else {
+    wnoutrefresh(stdscr);
+    doupdate();
+  }
+  show_cursor(c);
 }
 
 bool video_blank() {
@@ -191,15 +180,15 @@ void write_all(int fd, const char *s, std::size_t n) {
 // Pairs are made as attributes first appear. Pair 0 (the terminal's own colours) is
 // never used, so black stays black.
 short pair_for(int fg, int bg) {
-  short &p = pairs[fg][bg];
+  short &p = st.pairs[fg][bg];
   if (p) return p;
-  if (next_pair < COLOR_PAIRS && next_pair <= 0x7FFF) {
-    const int f = bright_colours ? cga_to_ansi(fg & 7) + (fg & 8) : cga_to_ansi(fg & 7);
-    init_pair(static_cast<short>(next_pair), static_cast<short>(f),
+  if (st.next_pair < COLOR_PAIRS && st.next_pair <= 0x7FFF) {
+    const int f = st.bright_colours ? cga_to_ansi(fg & 7) + (fg & 8) : cga_to_ansi(fg & 7);
+    init_pair(static_cast<short>(st.next_pair), static_cast<short>(f),
               static_cast<short>(cga_to_ansi(bg)));
-    return p = static_cast<short>(next_pair++);
+    return p = static_cast<short>(st.next_pair++);
   }
-  for (auto &row : pairs)  // out of pairs (8-colour terminals): same background
+  for (auto &row : st.pairs)  // out of pairs (8-colour terminals): same background
     if (row[bg]) return row[bg];
   return 1;
 }
@@ -207,33 +196,35 @@ short pair_for(int fg, int bg) {
 void build_glyphs() {
   for (int c = 0; c < 256; ++c) {
     const char32_t u = pc::cp437_to_unicode(static_cast<unsigned char>(c));
-    glyph[c] = ::wcwidth(static_cast<wchar_t>(u)) == 1 ? static_cast<wchar_t>(u) : L'?';
+    st.glyph[c] = ::wcwidth(static_cast<wchar_t>(u)) == 1 ? static_cast<wchar_t>(u) : L'?';
   }
 }
 
 void forget_shown() {
-  std::fill(std::begin(shown), std::end(shown), UNKNOWN);
-  pc::ansi::forget(ans);
-  shown_vis = shown_block = shown_x = shown_y = -1;
+  std::fill(std::begin(st.shown), std::end(st.shown), UNKNOWN);
+  pc::ansi::forget(st.ans);
+  st.shown_vis = st.shown_block = st.shown_x = st.shown_y = -1;
 }
 
 void flush() {
   std::lock_guard<std::mutex> hold(out_lock);
-  if (ours) send(wanted_cursor());
+  if (st.ours) send(wanted_cursor());
 }
 
-// The main thread is at work and may be changing the cursor: only the cells go out, and
-// the cursor goes back to where the terminal showed it. The main thread flushing itself
+// The main thread may be at work, changing the cursor: only the cells go out, and the
+// cursor goes back to where the terminal showed it. The main thread flushing itself
 // meanwhile is as good.
-void flush_busy() {
+bool flush_tick() {
   std::unique_lock<std::mutex> hold(out_lock, std::try_to_lock);
-  if (hold.owns_lock() && ours) send(shown_cursor());
+  if (!hold.owns_lock()) return false;
+  if (st.ours) send(shown_cursor());
+  return true;
 }
 
 // After a resize, a continue or at the start: ncurses takes the terminal's size, and
 // everything is drawn afresh from video memory.
 void repaint_locked() {
-  if (!ours) return;
+  if (!st.ours) return;
   winsize ws{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
       (ws.ws_row != ::LINES || ws.ws_col != ::COLS))
@@ -241,11 +232,11 @@ void repaint_locked() {
   werase(stdscr);
   clearok(curscr, TRUE);
   forget_shown();
-  if (direct) {  // cleared in the colours of an empty cell, 07h
+  if (st.direct) {  // cleared in the colours of an empty cell, 07h
     static const char clear[] = "\x1b[0;37;40m\x1b[H\x1b[2J";
     write_all(STDOUT_FILENO, clear, sizeof clear - 1);
-    ans.x = ans.y = 0;
-    ans.attr = 0x07;
+    st.ans.x = st.ans.y = 0;
+    st.ans.attr = 0x07;
   }
   send(wanted_cursor());
 }
@@ -260,9 +251,9 @@ void repaint_all() {
 // program did not clear (an abnormal end) is cleared here, in the terminal's colours.
 void final_flush() {
   std::lock_guard<std::mutex> hold(out_lock);
-  if (!ours) return;
+  if (!st.ours) return;
   if (video_blank()) return send(wanted_cursor());
-  if (!direct) {
+  if (!st.direct) {
     werase(stdscr);
     clearok(curscr, TRUE);
     wnoutrefresh(stdscr);
@@ -271,7 +262,7 @@ void final_flush() {
   }
   static const char clear[] = "\x1b[0m\x1b[H\x1b[2J";
   write_all(STDOUT_FILENO, clear, sizeof clear - 1);
-  ans.attr = -1;
+  st.ans.attr = -1;
 }
 
 }  // namespace pc::term
@@ -279,8 +270,8 @@ void final_flush() {
 namespace pc::backend {
 
 void cursor_shape(int start, int end) {
-  term::shape_start = start;
-  term::shape_end = end;
+  term::st.shape_start = start;
+  term::st.shape_end = end;
 }
 
 }  // namespace pc::backend

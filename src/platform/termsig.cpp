@@ -16,7 +16,6 @@
 namespace pc::term {
 
 std::atomic<int> wake_fd{-1};
-bool ending = false;
 
 namespace {
 
@@ -89,7 +88,7 @@ void restore_signals() {
 }
 
 void handle_signals() {
-  if (ending) return;
+  if (st.ending) return;
   if (got_fatal) fatal_signal(got_fatal);
   bool repainted = false;
   if (got_stop) {

@@ -1,14 +1,18 @@
 // The timer tick thread of the terminal backend: runs vector 1Ch on the 18.2 Hz schedule,
-// wakes the main thread when video memory changed, and shows video memory itself while
-// the main thread is busy (loading, saving, printing), as the original machine's screen
-// was its video memory. It takes no signals; the wait and the signals are term.cpp's and
+// but wakes only for the ticks at which the routine would write something new (once a
+// second for the clock), and shows what it wrote. While the main thread is busy (loading,
+// saving, printing) it shows video memory on every tick, as the original machine's screen
+// was its video memory. The BIOS tick count comes from the monotonic clock, set by the
+// wall clock. It takes no signals; the wait and the signals are term.cpp's and
 // termsig.cpp's.
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <ctime>
@@ -17,6 +21,7 @@
 #include "backend.h"
 #include "bios.h"
 #include "term.h"
+#include "tickplan.h"
 #include "video.h"
 
 namespace pc::term {
@@ -27,12 +32,20 @@ namespace {
 // 55 ms, what it writes reaches the terminal within 0.1 s. Shorter work (drawing a
 // pop-up between two keys) is shown whole by the wait that follows it.
 constexpr long long BUSY_NS = 40LL * 1000000;
+// A wall clock this far from the count's time moves the count to it.
+constexpr long long FOLLOW_NS = 1000000;
+constexpr long long NEVER = LLONG_MAX;
 
-int kick_fd = -1;  // the main thread asks the tick thread for one tick now, or to stop
+int kick_fd = -1;  // the main thread wakes the tick thread: to plan anew, or to stop
 std::thread ticker;
 std::atomic<bool> ticking{false};
-bool first_wait = true;  // the first wait after start asks the tick to run at once
-std::atomic<long long> busy_since{0};  // monotonic ns; 0 while the main thread waits
+std::atomic<bool> run_now{false};  // the next wake runs the tick at once
+std::atomic<bool> replan{false};   // vector 1Ch or its plan changed
+std::atomic<long long> busy_since{0};    // monotonic ns; 0 while the main thread waits
+std::atomic<long long> asleep_until{0};  // the tick thread's next wake, monotonic ns
+// The local time in ns after the midnight of the day last set, less the monotonic clock:
+// the count's clock. NEVER until the tick starts.
+std::atomic<long long> local_less_mono{NEVER};
 
 long long now_ns() {
   timespec now{};
@@ -40,14 +53,46 @@ long long now_ns() {
   return now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 
-// Sleeps until the monotonic time at_ns; true when woken early through kick_fd.
+// The local time of day by the wall clock, in ns after midnight; a leap second is the
+// second before it once more.
+long long wall_of_day() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  std::tm lt{};
+  localtime_r(&ts.tv_sec, &lt);
+  const long long sec = lt.tm_hour * 3600LL + lt.tm_min * 60LL + std::min(lt.tm_sec, 59);
+  return sec * 1000000000LL + ts.tv_nsec;
+}
+
+// The count's clock is set from the wall clock at the start, and again when the wall clock
+// has moved against the monotonic one (summer time, the clock set, the machine suspended).
+// True when it was set.
+bool follow_wall() {
+  const long long m0 = now_ns(), wall = wall_of_day(), m1 = now_ns();
+  const long long off = local_less_mono.load();
+  if (off != NEVER) {
+    if (m1 - m0 >= FOLLOW_NS) return false;  // kept from running between: a later wake looks
+    long long d = (wall - (m0 + off)) % tick::DAY_NS;
+    if (d > tick::DAY_NS / 2) d -= tick::DAY_NS;
+    if (d < -tick::DAY_NS / 2) d += tick::DAY_NS;
+    if (d < FOLLOW_NS && d > -FOLLOW_NS) return false;
+  }
+  local_less_mono.store(wall - m0);
+  return true;
+}
+
+// Sleeps until the monotonic time at_ns (NEVER: until kicked); true when kicked.
 bool sleep_until(long long at_ns) {
   for (;;) {
-    const long long left = at_ns - now_ns();
-    if (left <= 0) return false;
-    const timespec t{static_cast<time_t>(left / 1000000000LL), static_cast<long>(left % 1000000000LL)};
+    timespec t{}, *limit = nullptr;
+    if (at_ns != NEVER) {
+      const long long left = at_ns - now_ns();
+      if (left <= 0) return false;
+      t = {static_cast<time_t>(left / 1000000000LL), static_cast<long>(left % 1000000000LL)};
+      limit = &t;
+    }
     pollfd p{kick_fd, POLLIN, 0};
-    if (::ppoll(&p, 1, &t, nullptr) > 0) {
+    if (::ppoll(&p, 1, limit, nullptr) > 0) {
       std::uint64_t n;
       [[maybe_unused]] const ssize_t r = ::read(kick_fd, &n, sizeof n);
       return true;
@@ -62,31 +107,50 @@ void kick() {
   }
 }
 
-bool main_busy() {
-  const long long since = busy_since.load(std::memory_order_relaxed);
-  return since != 0 && now_ns() - since >= BUSY_NS;
+// What the tick wrote, and the main thread's long work, reach the terminal: shown from
+// here while the main thread waits or has been at work for a while. Otherwise, or when
+// the main thread has the output (it may have read the cells before the tick wrote), the
+// main thread's wait shows it.
+void show(bool changed) {
+  const long long since = busy_since.load();
+  const bool long_busy = since != 0 && now_ns() - since >= BUSY_NS;
+  if (((since == 0 && changed) || long_busy) && flush_tick()) return;
+  if (changed) wake();
 }
 
-// 18.2 times a second on an absolute schedule: tick k is due k * 86400 s / 1,573,040
-// after the start, so rounding never adds up. After a stall (the process was stopped)
-// the schedule skips ahead instead of firing the missed ticks in a burst.
+// When to wake next, monotonic: at the tick next (NEVER: none), and while the main thread
+// is at work, when it has been so for BUSY_NS and then on every tick.
+long long wake_time(long long next, long long k, long long off) {
+  long long at = next == NEVER ? NEVER : tick::due(next) - off;
+  asleep_until.store(at);  // before busy_since is read: see mark_busy
+  const long long since = busy_since.load();
+  if (since == 0) return at;
+  const long long busy_at = since + BUSY_NS;
+  at = std::min(at, std::max(busy_at, tick::due(k + 1) - off));
+  asleep_until.store(at);
+  return at;
+}
+
+// Tick k is the one under way: the count's time made a tick number, k % TICKS_PER_DAY
+// the count. A wake that comes late runs the tick under way and skips the ones missed.
+// The routine runs at the tick next_tick named, and at once when asked; a new routine
+// or plan first runs at the next tick, as it would have on every tick.
 void tick_loop() {
-  constexpr long long DAY_NS = 86400LL * 1000000000LL;
-  constexpr long long Q = DAY_NS / pc::TICKS_PER_DAY, R = DAY_NS % pc::TICKS_PER_DAY;
-  auto due = [](long long k) { return k * Q + k * R / pc::TICKS_PER_DAY; };
-  const long long start_ns = now_ns();
-  for (long long k = 1; ticking.load(std::memory_order_relaxed); ++k) {
-    const bool kicked = sleep_until(start_ns + due(k));
-    if (!ticking.load(std::memory_order_relaxed)) break;
-    pc::run_tick();
-    if (pc::video_take_changed()) wake();
-    if (main_busy()) flush_busy();
-    if (kicked) {  // an extra tick: the scheduled one is still due
-      --k;
-      continue;
+  long long next = NEVER;
+  while (ticking.load()) {
+    const bool moved = follow_wall();
+    const long long off = local_less_mono.load();
+    const long long k = tick::at(now_ns() + off);
+    if (moved) next = k + 1;
+    if (replan.exchange(false)) next = std::min(next, k + 1);
+    const bool run = run_now.exchange(false) || k >= next;
+    if (run) {
+      pc::run_tick();
+      const long count = static_cast<long>(k % TICKS_PER_DAY), n = pc::next_tick(count);
+      next = n < 0 ? NEVER : k + (n - count);
     }
-    const long long late = now_ns() - start_ns - due(k + 1);
-    if (late > 0) k += late / Q;
+    show(run && pc::video_take_changed());
+    sleep_until(wake_time(next, k, off));
   }
 }
 
@@ -95,7 +159,6 @@ void tick_loop() {
 // The tick thread takes no signals: they all go to the main thread.
 void start_ticker() {
   kick_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  first_wait = true;
   mark_busy();
   sigset_t all, old;
   sigfillset(&all);
@@ -114,14 +177,39 @@ void stop_ticker() {
 }
 
 // The first screen comes with the time on it: the tick runs once as the program first
-// waits instead of up to a tick later.
+// waits instead of up to a second later.
 void first_tick() {
-  if (!first_wait) return;
-  first_wait = false;
+  if (!st.first_wait) return;
+  st.first_wait = false;
+  run_now.store(true);
   kick();
 }
 
-void mark_waiting() { busy_since.store(0, std::memory_order_relaxed); }
-void mark_busy() { busy_since.store(now_ns(), std::memory_order_relaxed); }
+void mark_waiting() { busy_since.store(0); }
+
+// The tick thread asleep past the moment this work would need it is woken to plan anew.
+// It stores its wake time before it reads busy_since, and this reads the wake time after
+// storing busy_since: one of the two sees the other.
+void mark_busy() {
+  const long long t = now_ns();
+  busy_since.store(t);
+  if (asleep_until.load() > t + BUSY_NS) kick();
+}
 
 }  // namespace pc::term
+
+namespace pc::backend {
+
+// The count since local midnight at this moment, from the monotonic clock; any thread.
+long bios_ticks() {
+  const long long off = term::local_less_mono.load(std::memory_order_relaxed);
+  const long long local = off == term::NEVER ? term::wall_of_day() : term::now_ns() + off;
+  return static_cast<long>(tick::at(local) % TICKS_PER_DAY);
+}
+
+void tick_plan_changed() {
+  term::replan.store(true);
+  term::kick();
+}
+
+}  // namespace pc::backend

@@ -26,7 +26,8 @@ vcell *MK_FP(unsigned seg, unsigned off);
 inline vcell *far_add(vcell *p, unsigned off) { return p + off / 2; }
 // The area the display shows in the current video mode (B000h in mode 7, else B800h).
 vcell *active_video();
-// True once after any cell changed value; the flush and the tick use it.
+// True once after any cell changed value: the terminal's tick thread asks it after each
+// tick, to show or pass on what the tick wrote. (A flush compares every cell itself.)
 bool video_take_changed();
 // Cell (x, y), 1-based, of the active area.
 inline vcell &cell_at(int x, int y) { return active_video()[(y - 1) * COLS + (x - 1)]; }

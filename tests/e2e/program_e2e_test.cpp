@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -75,7 +78,25 @@ TEST_F(Program, PagesThroughTheList) {
   EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// The clock's text at the local time t (in ns since the epoch), by the BIOS count.
+std::string clock_text_at(long long t) {
+  const std::time_t s = static_cast<std::time_t>(t / 1000000000);
+  std::tm lt{};
+  localtime_r(&s, &lt);
+  const long long sec = lt.tm_hour * 3600LL + lt.tm_min * 60LL + std::min(lt.tm_sec, 59);
+  const long long count = (sec * 1573040 + t % 1000000000 * 1573040 / 1000000000) / 86400;
+  const long long minutes = count / 1092;
+  char b[64];
+  std::snprintf(b, sizeof b, "%02lld:%02lld:%02lld", minutes / 60, minutes % 60, count % 1092 * 10 / 182);
+  return b;
+}
+
+// The clock runs, and shows the local time: in a zone five and a half hours from UTC.
 TEST_F(Program, TheClockRuns) {
+  const char *tz_before = std::getenv("TZ");
+  const std::string tz_kept = tz_before ? tz_before : "";
+  setenv("TZ", "ROS-5:30", 1);
+  tzset();
   write(book(1));
   vt::session s(ROSTRA_BIN, opts());
   started(s);
@@ -88,8 +109,18 @@ TEST_F(Program, TheClockRuns) {
     changed = s.text(72, 2, 8) != first;
   }
   EXPECT_TRUE(changed) << first;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const long long t = now.tv_sec * 1000000000LL + now.tv_nsec;
+  const std::string shown = s.text(72, 2, 8);
+  bool of_now = false;  // shown within the last few seconds
+  for (long long back = 0; back <= 3000000000LL && !of_now; back += 10000000) of_now = clock_text_at(t - back) == shown;
+  EXPECT_TRUE(of_now) << shown << " at " << clock_text_at(t);
   s.key("Esc");
   EXPECT_EQ(s.wait_exit(), 0);
+  if (tz_before) setenv("TZ", tz_kept.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
 }
 
 TEST_F(Program, HangUpKeepsUnsavedChangesBesideTheFile) {

@@ -1,6 +1,11 @@
 // The clock: its arithmetic on the tick count, and what one tick writes.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "backend.h"
 #include "keys.h"
 #include "machine.h"
 #include "q_clock.h"
@@ -59,6 +64,62 @@ TEST(Clock, ATickWritesItsEightCellsOnlyAndChains) {
     EXPECT_EQ(hl::text(72, 2, 8), "01:02:03");  // given back: nothing more is written
     EXPECT_EQ(chained, 2);
   }
+}
+
+// The tick may leave out ticks only for the clock over the BIOS's own routine: a routine
+// it chains to, or one chained in front of it, runs on every tick; nothing hooked, none.
+TEST(Clock, OnlyTheClockOverTheBiosLeavesOutTicks) {
+  hl::reset();
+  pc::console_open();
+  EXPECT_EQ(pc::next_tick(100), -1);  // the BIOS's routine alone
+  q_clock(72, 2, 6, 0);
+  const struct { long count, next; } clock_alone[] = {
+      {0, 19}, {18, 19}, {19, 37}, {1091, 1092}, {1092, 1111}, {786521, 786532},
+      {1572479, 1572480}, {1573039, pc::TICKS_PER_DAY}};
+  for (auto c : clock_alone) EXPECT_EQ(pc::next_tick(c.count), c.next) << c.count;
+  pc::setvect(0x1C, previous_handler);  // chained in front of the clock
+  EXPECT_EQ(pc::next_tick(19), 20);
+  pc::setvect(0x1C, oldclock);
+  EXPECT_EQ(pc::next_tick(19), -1);  // given back
+
+  hl::reset();
+  pc::console_open();
+  pc::setvect(0x1C, previous_handler);
+  q_clock(72, 2, 6, 0);  // the clock over another routine, which it chains to
+  EXPECT_EQ(pc::next_tick(19), 20);
+  EXPECT_EQ(pc::next_tick(pc::TICKS_PER_DAY - 1), pc::TICKS_PER_DAY);
+  pc::setvect(0x1C, oldclock);
+}
+
+// The texts the clock shows from tick k0 to k1 (k % 1,573,040 the count), each with the
+// tick at which it first shows: the clock run on every tick, or only on the ticks that
+// next_tick names.
+std::vector<std::pair<long long, std::string>> clock_texts(long long k0, long long k1, bool every) {
+  std::vector<std::pair<long long, std::string>> seen;
+  for (long long k = k0; k < k1;) {
+    const long count = static_cast<long>(k % pc::TICKS_PER_DAY);
+    hl::tick(count);
+    const std::string text = hl::text(72, 2, 8);
+    if (seen.empty() || seen.back().second != text) seen.emplace_back(k, text);
+    const long next = every ? count + 1 : pc::next_tick(count);
+    k += next - count;
+  }
+  return seen;
+}
+
+// Over a day from just before midnight, noon and the next midnight included, the clock
+// run only when its text changes shows the same texts at the same ticks as on every tick.
+TEST(Clock, LeftOutTicksChangeNothingShownOverADay) {
+  hl::reset();
+  pc::console_open();
+  q_clock(72, 2, 6, 0);
+  const long long k0 = pc::TICKS_PER_DAY - 600, k1 = k0 + pc::TICKS_PER_DAY + 1200;
+  const auto every = clock_texts(k0, k1, true);
+  const auto planned = clock_texts(k0, k1, false);
+  EXPECT_EQ(planned, every);
+  ASSERT_GT(every.size(), 86400u);
+  EXPECT_EQ(every[0].second, "23:59:57");
+  pc::setvect(0x1C, oldclock);
 }
 }  // namespace
 

@@ -21,6 +21,8 @@ void wait(int timeout_ms) {
 
 void busy() {}
 
+void tick_plan_changed() {}  // the tool runs no tick
+
 void write_error(const char *s, std::size_t n) { std::fwrite(s, 1, n, stderr); }
 
 [[noreturn]] void terminate(int code) {
