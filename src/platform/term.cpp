@@ -51,8 +51,9 @@ bool unusable = false;
 
 void load_key_strings() {
   const struct { const char *cap; int code; } caps[] = {
-      {"kf1", 315}, {"kf2", 316}, {"kf3", 317}, {"kf4", 318}, {"kf5", 319},
-      {"kf6", 320}, {"kf7", 321}, {"kf8", 322}, {"kf9", 323}, {"kf10", 324},
+      {"kf1", pc::key::F1}, {"kf2", pc::key::F2}, {"kf3", pc::key::F3}, {"kf4", pc::key::F4},
+      {"kf5", pc::key::F5}, {"kf6", pc::key::F6}, {"kf7", pc::key::F7}, {"kf8", pc::key::F8},
+      {"kf9", pc::key::F9}, {"kf10", pc::key::F10},
       {"khome", pc::key::HOME}, {"kend", pc::key::END}, {"kcuu1", pc::key::UP},
       {"kcud1", pc::key::DOWN}, {"kcub1", pc::key::LEFT}, {"kcuf1", pc::key::RIGHT},
       {"kpp", pc::key::PGUP}, {"knp", pc::key::PGDN}, {"kich1", pc::key::INS},
@@ -181,8 +182,6 @@ void state::setup_screen() {
   if (mode == 3) {
     start_color();
     bright_colours = COLORS >= 16;
-    std::memset(pairs, 0, sizeof pairs);
-    next_pair = 1;
     wbkgdset(stdscr, ' ' | COLOR_PAIR(pair_for(7, 0)));
   }
   direct = mode == 3 && tigetflag("xenl") > 0 && ansi_cap("setaf", 1, "\x1b[31m") &&
@@ -199,7 +198,6 @@ void state::setup_screen() {
   const char *ss = tigetstr("Ss"), *se = tigetstr("Se");
   cap_ss = ss && ss != reinterpret_cast<char *>(-1) ? ss : nullptr;
   cap_se = se && se != reinterpret_cast<char *>(-1) ? se : nullptr;
-  ss_sent = false;
   load_key_strings();
 }
 
