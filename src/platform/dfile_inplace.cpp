@@ -39,6 +39,12 @@ void remove_copy(const std::string &copy) {
   if (attempt(io_op::remove, [&](int) { return long(::unlink(copy.c_str())); }) == 0) sync_dir(copy);
 }
 
+// Back to the old length after a failure before anything old was overwritten. Best effort:
+// should it fail too, the old records are still whole and only blocks past them remain.
+void restore_size(int fd, off_t old_size) {
+  if (::ftruncate(fd, old_size) != 0) return;
+}
+
 }  // namespace
 
 int save_in_place(int fd, const char *name, const std::vector<unsigned char> &bytes) {
@@ -49,7 +55,7 @@ int save_in_place(int fd, const char *name, const std::vector<unsigned char> &by
   if (!preallocate(fd, size)) {
     int e = errno;
     if (e != EOPNOTSUPP && e != ENOSYS) {
-      (void)::ftruncate(fd, old_size);  // gives back blocks a partial allocation took
+      restore_size(fd, old_size);  // gives back blocks a partial allocation took
       errno = e;
       return -1;
     }
@@ -59,7 +65,7 @@ int save_in_place(int fd, const char *name, const std::vector<unsigned char> &by
   bool kept = write_copy(name, true, bytes, copy) == 0;  // none: the save still goes ahead
   if (tail < size && !write_pieces(fd, bytes.data() + tail, std::size_t(size - tail), tail)) {
     int e = errno;
-    (void)::ftruncate(fd, old_size);
+    restore_size(fd, old_size);
     if (kept) remove_copy(copy);
     errno = e;
     return -1;
