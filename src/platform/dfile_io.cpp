@@ -22,7 +22,10 @@ namespace pc::dfio {
 namespace {
 
 constexpr int max_retries = 15;
-constexpr std::size_t max_stem = 200;  // ".STEM.XXXXXX" and the copies' names stay under NAME_MAX
+constexpr std::size_t max_stem = 200;  // ".STEM.rostra-XXXXXX" and the copies' names stay under NAME_MAX
+// The mark of the save's own temporary files, so that clearing them away never takes a
+// file of the user's that merely looks like one (".book.dbf.backup").
+constexpr const char TEMP_MARK[] = ".rostra-";
 
 // Errors that may clear by themselves; everything else is final at once.
 bool may_pass(int e) { return e == EINTR || e == EAGAIN || e == EWOULDBLOCK || e == EBUSY; }
@@ -106,7 +109,7 @@ void sync_dir(const std::string &path) {
 int make_temp(const std::string &dir, const std::string &stem, std::string &temp) {
   std::string name;
   int fd = int(attempt(io_op::open, [&](int) {
-    name = dir + "." + temp_stem(stem) + ".XXXXXX";
+    name = dir + "." + temp_stem(stem) + TEMP_MARK + "XXXXXX";
     return long(::mkostemp(&name[0], O_CLOEXEC));
   }));
   if (fd < 0) return -1;
@@ -116,10 +119,9 @@ int make_temp(const std::string &dir, const std::string &stem, std::string &temp
 }
 
 bool is_temp_of(const std::string &entry, const std::string &stem) {
-  std::string s = temp_stem(stem);
-  if (entry.size() != s.size() + 8 || entry[0] != '.' || entry.compare(1, s.size(), s) != 0 || entry[s.size() + 1] != '.')
-    return false;
-  for (std::size_t i = s.size() + 2; i < entry.size(); ++i)
+  const std::string head = "." + temp_stem(stem) + TEMP_MARK;
+  if (entry.size() != head.size() + 6 || entry.compare(0, head.size(), head) != 0) return false;
+  for (std::size_t i = head.size(); i < entry.size(); ++i)
     if (!alnum(entry[i])) return false;
   return true;
 }

@@ -135,16 +135,19 @@ TEST_F(DCopies, AStartClearsAwayWhatKilledSavesLeft) {
     write_file(file, old);
   }
   ASSERT_GT(left_behind, 2u) << "the kills left nothing to clear away";
-  // Not the save's own: a link, a longer name, a save still running, someone else's file.
-  ASSERT_EQ(symlink("data.dbf", (dir + "/.data.dbf.Linked").c_str()), 0);
-  write_file(dir + "/.data.dbf.Longer1", "x");
-  int running = open((dir + "/.data.dbf.Runnin").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+  // Not the save's own: a link, a longer name, a save still running, someone else's file,
+  // and the user's own file of a name like the temporary files' without their mark.
+  ASSERT_EQ(symlink("data.dbf", (dir + "/.data.dbf.rostra-Linked").c_str()), 0);
+  write_file(dir + "/.data.dbf.rostra-Longer1", "x");
+  write_file(dir + "/.data.dbf.backup", "x");
+  int running = open((dir + "/.data.dbf.rostra-Runnin").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
   ASSERT_EQ(flock(running, LOCK_EX | LOCK_NB), 0);
-  std::set<std::string> kept{"data.dbf", ".data.dbf.Linked", ".data.dbf.Longer1", ".data.dbf.Runnin"};
+  std::set<std::string> kept{"data.dbf", ".data.dbf.rostra-Linked", ".data.dbf.rostra-Longer1",
+                             ".data.dbf.rostra-Runnin", ".data.dbf.backup"};
   if (geteuid() == 0) {
-    write_file(dir + "/.data.dbf.Others", "x");
-    ASSERT_EQ(chown((dir + "/.data.dbf.Others").c_str(), 65534, 65534), 0);
-    kept.insert(".data.dbf.Others");
+    write_file(dir + "/.data.dbf.rostra-Others", "x");
+    ASSERT_EQ(chown((dir + "/.data.dbf.rostra-Others").c_str(), 65534, 65534), 0);
+    kept.insert(".data.dbf.rostra-Others");
   }
   // A start that cannot take the lock clears nothing.
   int other = open(file.c_str(), O_RDONLY | O_CLOEXEC);
