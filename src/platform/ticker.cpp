@@ -81,20 +81,27 @@ bool follow_wall() {
   return true;
 }
 
-// Sleeps until the monotonic time at_ns (NEVER: until kicked); true when kicked.
+// Sleeps until the monotonic time at_ns (NEVER: until kicked); true when kicked. Without a
+// kick channel (no descriptor was left for it) nobody can wake the sleep, so it lasts a
+// tick at most and counts as a kick: the caller looks again at what it should do.
 bool sleep_until(long long at_ns) {
+  constexpr long long TICK_NS = 54925493;  // 65536 / 1193180 s
   for (;;) {
     timespec t{}, *limit = nullptr;
-    if (at_ns != NEVER) {
-      const long long left = at_ns - now_ns();
-      if (left <= 0) return false;
+    const long long now = now_ns();
+    if (at_ns != NEVER && at_ns - now <= 0) return false;
+    if (at_ns != NEVER || kick_fd < 0) {
+      long long left = at_ns == NEVER ? TICK_NS : at_ns - now;
+      if (kick_fd < 0 && left > TICK_NS) left = TICK_NS;
       t = {static_cast<time_t>(left / 1000000000LL), static_cast<long>(left % 1000000000LL)};
       limit = &t;
     }
     pollfd p{kick_fd, POLLIN, 0};
-    if (::ppoll(&p, 1, limit, nullptr) > 0) {
+    const int r = ::ppoll(&p, 1, limit, nullptr);
+    if (kick_fd < 0 && r == 0) return true;
+    if (r > 0) {
       std::uint64_t n;
-      [[maybe_unused]] const ssize_t r = ::read(kick_fd, &n, sizeof n);
+      [[maybe_unused]] const ssize_t got = ::read(kick_fd, &n, sizeof n);
       return true;
     }
   }
