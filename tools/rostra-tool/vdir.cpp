@@ -69,6 +69,17 @@ bool same_content(const std::string &path, const std::string &text) {
   return same;
 }
 
+// All of text, through short writes and interruptions; errno tells a failure.
+bool write_whole(int fd, const std::string &text) {
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += std::size_t(n);
+  }
+  return true;
+}
+
 // The card into dir/name: a new file beside it, then in its place.
 bool write_card(const std::string &dir, const std::string &name, const std::string &text) {
   std::string tmpl = dir + "/." + name + ".XXXXXX";
@@ -76,7 +87,7 @@ bool write_card(const std::string &dir, const std::string &name, const std::stri
   tmp.push_back(0);
   int fd = ::mkstemp(tmp.data());
   if (fd < 0) return tool_error(shown(dir) + ": " + std::strerror(errno)), false;
-  bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size()) && ::fsync(fd) == 0;
+  bool ok = write_whole(fd, text) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   ok = ok && ::rename(tmp.data(), (dir + "/" + name).c_str()) == 0;
   if (!ok) {
