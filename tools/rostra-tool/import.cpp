@@ -117,7 +117,7 @@ bool expand(const import_opts &o, const std::string &arg, std::vector<std::strin
   std::vector<std::string> names;
   while (dirent *e = ::readdir(d)) {
     std::string n = e->d_name;
-    if (n[0] == '.' || n.size() < 5 || upper(n.substr(n.size() - 4)) != ".VCF") continue;
+    if (!vcf_name(n)) continue;
     std::string path = arg + "/" + n;
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(path);
   }

@@ -117,6 +117,10 @@ std::string upper(std::string s) {
   return s;
 }
 
+bool vcf_name(const std::string &name) {
+  return !name.empty() && name[0] != '.' && name.size() >= 5 && upper(name.substr(name.size() - 4)) == ".VCF";
+}
+
 std::string trim(const std::string &s) {
   std::size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
   return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);

@@ -83,6 +83,7 @@ std::string get_field(const char *rec, int k, bool *odd = nullptr);
 std::string name_of(const char *rec);
 std::string quoted(const std::string &value);
 std::string upper(std::string s);
+bool vcf_name(const std::string &name);  // a visible file name ending in .vcf, any case
 std::string trim(const std::string &s);
 std::string join_nonempty(const std::vector<std::string> &parts, const char *sep);
 

@@ -47,7 +47,7 @@ bool own_cards(const std::string &dir, std::map<std::string, std::string> &cards
   if (!d) return tool_error(shown(dir) + ": " + std::strerror(errno)), false;
   while (dirent *e = ::readdir(d)) {
     std::string n = e->d_name;
-    if (n[0] == '.' || n.size() < 5 || upper(n.substr(n.size() - 4)) != ".VCF") continue;
+    if (!vcf_name(n)) continue;
     struct stat st;
     std::string path = dir + "/" + n;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
