@@ -46,10 +46,14 @@ void queue_keys(const std::uint8_t *data, std::size_t size) {
   pc::kbd::on_read = maybe_tick;
 }
 
+// Linked both ways from HEAD to TAIL, and in key order: no record before one whose key
+// is smaller.
 void check_list() {
   addrrec *before = nullptr;
-  for (addrrec *p = HEAD; p; before = p, p = p->next)
+  for (addrrec *p = HEAD; p; before = p, p = p->next) {
     if (p->prev != before) std::abort();
+    if (before && qkeycomp(before->lname, p->lname) > 0) std::abort();
+  }
   if (before != TAIL) std::abort();
 }
 }  // namespace

@@ -85,7 +85,7 @@ bool follow_wall() {
 // kick channel (no descriptor was left for it) nobody can wake the sleep, so it lasts a
 // tick at most and counts as a kick: the caller looks again at what it should do.
 bool sleep_until(long long at_ns) {
-  constexpr long long TICK_NS = 54925493;  // 65536 / 1193180 s
+  using tick::TICK_NS;
   for (;;) {
     timespec t{}, *limit = nullptr;
     const long long now = now_ns();

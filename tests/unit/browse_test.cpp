@@ -159,6 +159,5 @@ TEST(ListLine, FieldsAreCutToTheirColumns) {
   EXPECT_EQ(line.substr(26, 14), "(123)456-7890X");
   EXPECT_EQ(line.substr(41, 20), "STREET-ADDRESS-OF-25");
   EXPECT_EQ(line.substr(62, 16), "CITY-AND-ZIP-COD");
-  free_list();
 }
 }  // namespace

@@ -40,7 +40,6 @@ TEST(SlowDisk, LoadAndSaveShowTheirMessageWhileTheClockGoesOn) {
   // Down, then D deleted the second record, then S saved the rest.
   EXPECT_EQ(read_file(d.file("big.dbf")), file.substr(0, RECLEN) + file.substr(2 * RECLEN));
   EXPECT_EQ(hl::text(3, 25, 31), std::string(msg_clear, 31));
-  free_list();
 }
 
 }  // namespace

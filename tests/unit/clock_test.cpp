@@ -136,6 +136,5 @@ TEST(Clock, RunsBesideTheProgram) {
   auto r = run_program({d.file("t.dbf")});
   hl::stop_ticker();
   EXPECT_EQ(r.exit_code, 0);
-  free_list();
 }
 }  // namespace

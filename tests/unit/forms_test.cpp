@@ -160,7 +160,6 @@ TEST(AddForm, StoresWhatTheBlankFormShows) {
   EXPECT_EQ(CURR, HEAD);
   EXPECT_EQ(change_sw, 1);
   EXPECT_EQ(hl::text(2, 7, 3), "NEW");  // the list is redrawn with it
-  free_list();
 }
 
 TEST(AddForm, BlankNamesStoreNothing) {
@@ -176,7 +175,6 @@ TEST(AddForm, BlankNamesStoreNothing) {
   EXPECT_EQ(w, 1);
   EXPECT_EQ(list_bytes(), file);
   EXPECT_EQ(change_sw, 0);
-  free_list();
 }
 
 TEST(AddForm, TwoStoresThenEscRedrawAroundTheSecond) {
@@ -186,7 +184,6 @@ TEST(AddForm, TwoStoresThenEscRedrawAroundTheSecond) {
   EXPECT_EQ(DISP, HEAD);
   EXPECT_EQ(hl::text(2, 7, 5), "ADAMS");
   EXPECT_EQ(change_sw, 1);
-  free_list();
 }
 
 TEST(AddForm, ExistingKeyIsAskedAbout) {
@@ -205,7 +202,6 @@ TEST(AddForm, ExistingKeyIsAskedAbout) {
     EXPECT_EQ(change_sw, 1);
     EXPECT_EQ(row, 8);  // the list was redrawn with the bar on it
   }
-  free_list();
 }
 
 TEST(AddForm, PromptGivesTheFormBack) {
@@ -216,28 +212,6 @@ TEST(AddForm, PromptGivesTheFormBack) {
   EXPECT_EQ(hl::text(50, 9, 10), "X         ");  // typing goes on in the form's field
   EXPECT_EQ(hl::attr(50, 9), FIELD);
   EXPECT_EQ(list_names(), std::vector<std::string>{"JONES"});
-  free_list();
-}
-
-TEST(AddForm, NoMemoryStoresNothing) {
-  std::string file = record("ADAMS");
-  run(file, K{});
-  addrrec *before = CURR;
-  qalloc_limit = 0;
-  more(c300_add, typed("NEW") + K{F2});
-  EXPECT_EQ(form_msg(), msg(msg_no_space));
-  EXPECT_EQ(hl::text(50, 9, 10), std::string(10, ' '));  // blank again for the next one
-  EXPECT_EQ(list_bytes(), file);
-  EXPECT_EQ(CURR, before);
-  run(file, K{});
-  qalloc_limit = 0;
-  more(c300_add, typed("NEW") + K{F3});
-  EXPECT_EQ(w, 1);
-  EXPECT_EQ(list_bytes(), file);
-  EXPECT_EQ(CURR, HEAD);
-  EXPECT_EQ(change_sw, 0);
-  EXPECT_EQ(temp_sw, 0);
-  free_list();
 }
 
 TEST(ChangeForm, ShowsTheCurrentRecord) {
@@ -250,7 +224,6 @@ TEST(ChangeForm, ShowsTheCurrentRecord) {
   EXPECT_EQ(hl::text(50, 16, 8), "01/02/89");  // the stored date, not today's
   EXPECT_EQ(pc::wherex(), 26);
   EXPECT_EQ(pc::wherey(), 5);
-  free_list();
 }
 
 TEST(ChangeForm, NewNameMovesTheRecordAndF2ShowsTheNext) {
@@ -265,7 +238,6 @@ TEST(ChangeForm, NewNameMovesTheRecordAndF2ShowsTheNext) {
   EXPECT_EQ(name_of(CURR), "MILLER");
   EXPECT_EQ(hl::text(2, row, 6), "MILLER");
   EXPECT_EQ(hl::text(2, 7, 5), "LDAMS");
-  free_list();
 }
 
 TEST(ChangeForm, F2OnTheLastRecordShowsItAgain) {
@@ -275,7 +247,6 @@ TEST(ChangeForm, F2OnTheLastRecordShowsItAgain) {
   EXPECT_EQ(hl::text(50, 9, 10), "JONES     ");
   EXPECT_EQ(hl::text(50, 11, 3), "VIP");
   EXPECT_EQ(list_names().size(), 2u);
-  free_list();
 }
 
 TEST(ChangeForm, CaseOnlyChangeOnTheFirstLineKeepsItsPlace) {
@@ -286,7 +257,6 @@ TEST(ChangeForm, CaseOnlyChangeOnTheFirstLineKeepsItsPlace) {
   EXPECT_EQ(DISP, HEAD);
   EXPECT_EQ(row, 7);
   EXPECT_EQ(hl::text(2, 7, 5), "adams");
-  free_list();
 }
 
 TEST(ChangeForm, EmptyListChangesNothing) {
@@ -303,23 +273,38 @@ TEST(ChangeForm, EmptyListChangesNothing) {
   EXPECT_EQ(temp_sw, 0);
 }
 
-TEST(ChangeForm, NoMemoryKeepsTheRecord) {
-  std::string file = record("ADAMS").phone("(111)") + record("JONES");
-  run(file, K{});
-  qalloc_limit = 0;
-  more(d400_change, typed("L") + K{F2});
-  EXPECT_EQ(form_msg(), msg(msg_no_space));
-  EXPECT_EQ(list_bytes(), file);
-  EXPECT_EQ(name_of(CURR), "JONES");  // F2 still moves on
-  EXPECT_EQ(hl::text(50, 9, 10), "JONES     ");
-  EXPECT_EQ(change_sw, 1);
-  run(file, K{});
-  qalloc_limit = 0;
-  more(d400_change, typed("L") + K{F3});
-  EXPECT_EQ(w, 1);
-  EXPECT_EQ(list_bytes(), file);
-  EXPECT_EQ(CURR, HEAD);
-  free_list();
+// Out of memory, both forms store nothing: the list stays the file's and the form says so.
+// F2 still moves on (add: a blank form, the current record kept; change: the next record);
+// F3 closes the form on the first record.
+TEST(Forms, NoMemoryStoresNothing) {
+  struct row {
+    const char *form;
+    void (*command)();
+    std::string file, current_after_f2, field_after_f2;
+    int change_after_f2, change_after_f3, temp_after_f3;
+  };
+  const row rows[] = {
+      {"add", c300_add, record("ADAMS"), "ADAMS", std::string(10, ' '), 0, 0, 0},
+      {"change", d400_change, record("ADAMS").phone("(111)") + record("JONES"), "JONES", "JONES     ", 1, 1, 1},
+  };
+  for (const row &c : rows) {
+    run(c.file, K{});
+    qalloc_limit = 0;
+    more(c.command, typed("NEW") + K{F2});
+    EXPECT_EQ(form_msg(), msg(msg_no_space)) << c.form;
+    EXPECT_EQ(list_bytes(), c.file) << c.form;
+    EXPECT_EQ(name_of(CURR), c.current_after_f2) << c.form;
+    EXPECT_EQ(hl::text(50, 9, 10), c.field_after_f2) << c.form;
+    EXPECT_EQ(change_sw, c.change_after_f2) << c.form;
+    run(c.file, K{});
+    qalloc_limit = 0;
+    more(c.command, typed("NEW") + K{F3});
+    EXPECT_EQ(w, 1) << c.form;
+    EXPECT_EQ(list_bytes(), c.file) << c.form;
+    EXPECT_EQ(CURR, HEAD) << c.form;
+    EXPECT_EQ(change_sw, c.change_after_f3) << c.form;
+    EXPECT_EQ(temp_sw, c.temp_after_f3) << c.form;
+  }
 }
 
 TEST(ChangeForm, ExistingKeyAnsweredKeepsOrReplaces) {
@@ -333,7 +318,6 @@ TEST(ChangeForm, ExistingKeyAnsweredKeepsOrReplaces) {
   EXPECT_EQ(CURR, HEAD);
   EXPECT_EQ(DISP, HEAD);
   EXPECT_EQ(hl::text(2, 7, 5), "JONES");
-  free_list();
 }
 
 TEST(ChangeForm, ControlBytesShowAsCellsAndStoreBackUnchanged) {
@@ -350,7 +334,6 @@ TEST(ChangeForm, ControlBytesShowAsCellsAndStoreBackUnchanged) {
   EXPECT_EQ(list_bytes(), file);
   run(file, K{13, F2, F2});
   EXPECT_EQ(list_bytes(), file);
-  free_list();
 }
 
 TEST(ChangeForm, HelpOverTheForms) {
@@ -360,7 +343,6 @@ TEST(ChangeForm, HelpOverTheForms) {
   run(record("ADAMS"), K{'a', F1});
   EXPECT_EQ(help_sw, 2);
   EXPECT_EQ(w, 12);
-  free_list();
 }
 
 TEST(Forms, EscRightAfterOpeningRestoresTheMainScreen) {
@@ -383,7 +365,6 @@ TEST(Forms, EscRightAfterOpeningRestoresTheMainScreen) {
     EXPECT_EQ(change_sw, 0);
     EXPECT_EQ(hl::cursor_start(), 32);  // hidden again
   }
-  free_list();
 }
 
 std::string book() {
@@ -427,7 +408,6 @@ TEST(FindForm, FindsTheFirstKeyAtOrAfterTheTypedOne) {
   run(book(), K{'f', 'Z', 27});
   EXPECT_EQ(key_of(CURR), "ADAMS|JOHN");
   EXPECT_EQ(change_sw, 0);
-  free_list();
 }
 
 TEST(FindForm, LayoutFieldsAndKeys) {

@@ -183,6 +183,5 @@ TEST(HelpViewer, HOnTheMainScreenOpensAndEscClosesIt) {
     EXPECT_EQ(w, 1);
     EXPECT_EQ(screen_cells(), before);
   }
-  free_list();
 }
 }  // namespace

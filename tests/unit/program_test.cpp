@@ -60,7 +60,6 @@ TEST(CommandLine, HelpAndVersion) {
   hl::reset();
   run_program({"./--help"});
   EXPECT_EQ(list_names(), std::vector<std::string>{"HELPFILE"});
-  free_list();
 }
 
 TEST(CommandLine, WithoutArgumentUsesTheDefaultFileHere) {
@@ -70,7 +69,6 @@ TEST(CommandLine, WithoutArgumentUsesTheDefaultFileHere) {
   run_program({});
   EXPECT_EQ(std::string(database), "rostra.dbf");
   EXPECT_EQ(list_names(), std::vector<std::string>{"HERE"});
-  free_list();
 }
 
 TEST(CommandLoop, WrongKeysAndMessagesLastUntilTheNextKey) {
@@ -121,6 +119,5 @@ TEST(CommandLoop, ExitQuestionBoxAndWhatItCovers) {
   EXPECT_EQ(hl::attr(22, 15), 0x52);
   EXPECT_EQ(hl::attr(21, 15), 0x57);
   EXPECT_EQ(hl::bells(), 1);
-  free_list();
 }
 }  // namespace

@@ -40,7 +40,6 @@ TEST(Store, KeyComparisonFoldsLettersOnly) {
 
 TEST(Store, InsertKeepsOrderAndLinks) {
   hl::reset();
-  free_list();
   for (const char *name : {"MILLER", "ADAMS", "ZED", "JONES", "BAKER"}) {
     addrrec *p = make(name);
     CURR = p;
@@ -51,7 +50,6 @@ TEST(Store, InsertKeepsOrderAndLinks) {
   EXPECT_EQ(HEAD->prev, nullptr);
   EXPECT_EQ(TAIL->next, nullptr);
   for (addrrec *p = HEAD; p->next; p = p->next) EXPECT_EQ(p->next->prev, p);
-  free_list();
 }
 
 TEST(Store, DuplicateKeyAsksAndKeepsOrReplaces) {
@@ -80,7 +78,6 @@ TEST(Store, DuplicateKeyAsksAndKeepsOrReplaces) {
 
 TEST(Store, RemoveKeepsTheEnds) {
   hl::reset();
-  free_list();
   for (const char *name : {"A", "B", "C"}) qinsert(make(name));
   qremove(HEAD);
   EXPECT_EQ(list_names(), (std::vector<std::string>{"B", "C"}));
@@ -115,7 +112,6 @@ TEST(Store, SlotsOfDeletedRecordsAreUsedAgain) {
   std::set<addrrec *> again;
   for (addrrec *p = HEAD; p; p = p->next) again.insert(p);
   EXPECT_EQ(again, loaded);
-  free_list();
 }
 
 #if defined(__has_feature)
@@ -174,7 +170,6 @@ TEST(DataFile, LoadsWholeRecordsInFileOrderAndSavesThemBack) {
   // The odd bytes show as cells: no control moved anything.
   EXPECT_EQ(hl::text(2, 7, 9), std::string("ZULU\r\n\x1a\x07\x08", 9));
   EXPECT_EQ(hl::bells(), 0);
-  free_list();
 }
 
 TEST(DataFile, AnyContentLoads) {
@@ -239,7 +234,6 @@ TEST(DataFile, FailedSaveKeepsTheChangesAndTheOldFile) {
   r = run_program({d.file("a.dbf")});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(read_file(d.file("a.dbf")), file);
-  free_list();
 }
 }  // namespace
 
@@ -260,7 +254,6 @@ TEST(DataFile, ASecondProgramOnTheFileCannotSave) {
   EXPECT_EQ(change_sw, 1);
   EXPECT_EQ(read_file(d.file("a.dbf")), record("ADAMS") + record("BAKER"));
   close(other);
-  free_list();
 }
 
 TEST(DataFile, TheLockOutlivesASave) {
@@ -273,7 +266,6 @@ TEST(DataFile, TheLockOutlivesASave) {
   int other = open(d.file("a.dbf").c_str(), O_RDONLY);
   EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);  // the saved file is still held
   close(other);
-  free_list();
 }
 
 // Sleeps until the file system's clock has moved past t, so a change now gets a new time.
@@ -357,7 +349,6 @@ TEST(DataFile, AFileChangedByAnotherProgramIsSavedOverOnlyOnYes) {
   unlink(file.c_str());
   EXPECT_EQ(save_to_disk(), 1);
   EXPECT_EQ(read_file(file), record("BAKER"));
-  free_list();
 }
 
 // A new file that another program held open after making it: no question, never saved over.
@@ -373,7 +364,6 @@ TEST(DataFile, AChangedFileThatAnotherProgramHoldsIsNotSavedOver) {
   EXPECT_EQ(hl::text(3, 25, 31), std::string(msg_in_use, 31));
   EXPECT_EQ(read_file(file), record("OTHER"));
   close(other);
-  free_list();
 }
 
 // Another program makes the missing file while the save writes its own: the new file is
@@ -443,6 +433,5 @@ TEST(DataFile, HangUpKeepsUnsavedChangesBesideTheFile) {
   save_on_hangup();
   EXPECT_NE(access(d.file("a.dbf.save").c_str(), F_OK), 0);
   EXPECT_EQ(hl::text(3, 25, 31), std::string(31, ' '));
-  free_list();
 }
 }  // namespace
