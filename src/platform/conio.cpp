@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "backend.h"
+#include "backend_ops.h"
 #include "video.h"
 
 namespace pc {
@@ -49,7 +49,7 @@ bool valid_rect(int l, int t, int r, int b) {
 
 void console_open() {
   if (open_sw) return;
-  backend::open();
+  backend->open();
   open_sw = true;
 }
 
@@ -111,11 +111,11 @@ int putch(int c) {
   c &= 0xFF;
   if (!open_sw) {
     char b = static_cast<char>(c);
-    backend::write_plain(&b, 1);
+    backend->write_plain(&b, 1);
     return c;
   }
   switch (c) {
-    case 7: backend::bell(); break;
+    case 7: backend->bell(); break;
     case 8: if (cur_x > win_l) --cur_x; break;
     case 10: line_feed(); break;
     case 13: cur_x = win_l; break;
@@ -169,6 +169,6 @@ int movetext(int left, int top, int right, int bottom, int destleft, int desttop
   return 1;
 }
 
-void delay(unsigned ms) { backend::delay(ms); }
+void delay(unsigned ms) { backend->delay(ms); }
 
 }  // namespace pc

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "backend.h"
+#include "backend_ops.h"
 #include "dfile_int.h"
 
 namespace pc {
@@ -231,7 +231,7 @@ FILE *open_copy(const char *name) {
 // Reads the next block; false at the end of the data or after an error (ferror set).
 bool refill(FILE *f) {
   if (f->eof || f->error) return false;
-  backend::busy();
+  backend->busy();
   long r = attempt(io_op::read, [&](int) { return long(::read(f->fd, f->buf.get(), read_block)); });
   if (r < 0) {
     fail(f, errno);
@@ -247,7 +247,7 @@ bool refill(FILE *f) {
 }
 
 bool flush(FILE *f) {
-  backend::busy();
+  backend->busy();
   std::size_t n = f->len;
   f->len = 0;
   if (n && !write_at(f->fd, f->buf.get(), n, -1)) fail(f, errno);

@@ -9,7 +9,7 @@
 
 #include <climits>
 
-#include "backend.h"
+#include "backend_ops.h"
 #include "dfile_int.h"
 #include "keyboard.h"
 

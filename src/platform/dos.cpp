@@ -3,17 +3,20 @@
 #include "dos.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
 
-#include "backend.h"
+#include "backend_ops.h"
 #include "keyboard.h"
 
 namespace pc {
 
+const backend_ops *backend = nullptr;
+
 int bdos(int dosfn, unsigned, unsigned) {
   if (dosfn != 0x07) return 0;
-  while (kbd::empty()) backend::wait(-1);
+  while (kbd::empty()) backend->wait(-1);
   return kbd::pop();
 }
 
@@ -57,13 +60,13 @@ void setvect(int intno, isr handler) {
   vectors[intno & 0xFF].store(handler);
   if ((intno & 0xFF) != 0x1C) return;
   while (in_tick.load() != 0) std::this_thread::yield();
-  backend::tick_plan_changed();
+  backend->tick_plan_changed();
 }
 
 void settickplan(isr routine, tick_plan next) {
   plan.store(next);
   planned.store(routine);
-  backend::tick_plan_changed();
+  backend->tick_plan_changed();
 }
 
 // Only a routine with a plan, over the BIOS's own (which does nothing), may skip ticks; a
@@ -106,13 +109,17 @@ void run_hangup() {
   if (hangup_routine) hangup_routine();
 }
 
-void exit(int code) { backend::terminate(code); }
+// A backend's terminate never returns; should one, the program still ends here.
+void exit(int code) {
+  backend->terminate(code);
+  std::abort();
+}
 
 void abort() {
-  backend::close();
+  backend->close();
   static const char msg[] = "Abnormal program termination\r\n";
-  backend::write_error(msg, sizeof msg - 1);
-  backend::terminate(3);
+  backend->write_error(msg, sizeof msg - 1);
+  exit(3);
 }
 
 }  // namespace pc

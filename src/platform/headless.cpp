@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "backend.h"
+#include "backend_ops.h"
 #include "dfile.h"
 #include "dos.h"
 #include "keyboard.h"
@@ -25,13 +25,13 @@ std::thread ticker_;
 std::atomic<bool> ticking_{false};
 }  // namespace
 
-namespace pc::backend {
+namespace hl::ops {
 
 void open() {}
 void close() {}
 
 void wait(int) {
-  if (kbd::empty()) throw hl::no_more_keys{};
+  if (pc::kbd::empty()) throw hl::no_more_keys{};
 }
 
 void delay(unsigned ms) {
@@ -66,7 +66,24 @@ void write_plain(const char *s, std::size_t n) { plain_.append(s, n); }
 void write_error(const char *s, std::size_t n) { error_.append(s, n); }
 void terminate(int code) { throw hl::exited{code}; }
 
-}  // namespace pc::backend
+}  // namespace hl::ops
+
+namespace hl {
+
+const pc::backend_ops headless_backend = {
+    ops::open,       ops::close,             ops::wait,        ops::delay,
+    ops::busy,       ops::bell,              ops::video_mode,  ops::cursor_shape,
+    ops::bios_ticks, ops::tick_plan_changed, ops::write_plain, ops::write_error,
+    ops::terminate,
+};
+
+}  // namespace hl
+
+namespace {
+// Whatever links the headless machine runs on it from the start: every test, fuzz target
+// and benchmark, before its first call into the platform.
+[[maybe_unused]] const bool installed = (pc::install_backend(&hl::headless_backend), true);
+}  // namespace
 
 namespace hl {
 

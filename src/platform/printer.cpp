@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "backend.h"
+#include "backend_ops.h"
 
 extern char **environ;
 
@@ -180,7 +180,7 @@ int prn_write(const void *buf, std::size_t n) {
       }
       pollfd pf{job_.fd, POLLOUT, 0};
       poll(&pf, 1, left < busy_slice_ms ? left : busy_slice_ms);  // a reader gone: POLLERR, then EPIPE
-      backend::busy();
+      backend->busy();
     } else {
       fail(r < 0 ? errno : EIO);
       return 0;
@@ -211,7 +211,7 @@ int prn_close() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms < left ? pause_ms : left));
     if (pause_ms < 20) pause_ms *= 2;
-    backend::busy();
+    backend->busy();
   }
   job_.pid = -1;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {

@@ -3,7 +3,7 @@
 // memory is termout.cpp's, the timer tick ticker.cpp's, the signals termsig.cpp's.
 // Our headers come first: curses.h defines function-like macros (clear, timeout, ...).
 #include "ansi.h"
-#include "backend.h"
+#include "backend_ops.h"
 #include "crash.h"
 #include "bios.h"
 #include "keyboard.h"
@@ -240,12 +240,12 @@ void fatal_signal(int sig) {
   st.ending = true;
   mark_busy();
   pc::run_hangup();
-  pc::backend::terminate(128 + sig);
+  ops::terminate(128 + sig);
 }
 
 }  // namespace pc::term
 
-namespace pc::backend {
+namespace pc::term::ops {
 
 void open() {
   if (st.open_sw || unusable) return;
@@ -375,4 +375,15 @@ void terminate(int code) {
   std::exit(code);
 }
 
-}  // namespace pc::backend
+}  // namespace pc::term::ops
+
+namespace pc::term {
+
+const backend_ops terminal_backend = {
+    ops::open,         ops::close,      ops::wait,         ops::delay,
+    ops::busy,         ops::bell,       ops::video_mode,   ops::cursor_shape,
+    ops::bios_ticks,   ops::tick_plan_changed, ops::write_plain, ops::write_error,
+    ops::terminate,
+};
+
+}  // namespace pc::term

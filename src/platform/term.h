@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "ansi.h"
+#include "backend_ops.h"
 #include "keydecode.h"
 #include "video.h"
 
@@ -104,3 +105,22 @@ void take_again();  // our modes again and everything repainted
 [[noreturn]] void fatal_signal(int sig);
 
 }  // namespace pc::term
+
+// The terminal backend's operations (term.cpp, termout.cpp, ticker.cpp), each as the
+// slot of the same name in backend_ops describes it.
+namespace pc::term::ops {
+void open();
+void close();
+void wait(int timeout_ms);
+void delay(unsigned ms);
+void busy();
+void bell();
+void video_mode(int *mode, int *cols);
+void cursor_shape(int start, int end);
+long bios_ticks();
+void tick_plan_changed();
+void write_plain(const char *s, std::size_t n);
+void write_error(const char *s, std::size_t n);
+[[noreturn]] void terminate(int code);
+}  // namespace pc::term::ops
+

@@ -3,7 +3,7 @@
 // One owner at a time (out_lock): the main thread in its waits, the tick thread for what
 // a tick wrote and while the main thread is busy. Opening the terminal is term.cpp's.
 // Our headers come first: curses.h defines function-like macros (clear, timeout, ...).
-#include "backend.h"
+#include "backend_ops.h"
 #include "cp437.h"
 #include "term.h"
 #include "video.h"
@@ -267,11 +267,11 @@ void final_flush() {
 
 }  // namespace pc::term
 
-namespace pc::backend {
+namespace pc::term::ops {
 
 void cursor_shape(int start, int end) {
   term::st.shape_start = start;
   term::st.shape_end = end;
 }
 
-}  // namespace pc::backend
+}  // namespace pc::term::ops

@@ -18,7 +18,7 @@
 #include <ctime>
 #include <thread>
 
-#include "backend.h"
+#include "backend_ops.h"
 #include "bios.h"
 #include "term.h"
 #include "tickplan.h"
@@ -205,7 +205,7 @@ void mark_busy() {
 
 }  // namespace pc::term
 
-namespace pc::backend {
+namespace pc::term::ops {
 
 // The count since local midnight at this moment, from the monotonic clock; any thread.
 long bios_ticks() {
@@ -219,4 +219,4 @@ void tick_plan_changed() {
   term::kick();
 }
 
-}  // namespace pc::backend
+}  // namespace pc::term::ops

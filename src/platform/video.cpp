@@ -1,7 +1,7 @@
 // The two video memory areas and the far pointers into them.
 #include "video.h"
 
-#include "backend.h"
+#include "backend_ops.h"
 
 namespace pc {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "backend.h"
+#include "backend_ops.h"
 #include "keys.h"
 #include "machine.h"
 #include "q_clock.h"

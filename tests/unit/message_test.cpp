@@ -1,7 +1,7 @@
 // The message line and the yes/no prompt.
 #include <gtest/gtest.h>
 
-#include "backend.h"
+#include "backend_ops.h"
 #include "keys.h"
 #include "machine.h"
 

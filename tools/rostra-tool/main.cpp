@@ -224,6 +224,7 @@ static int run(int argc, char *argv[]) {
 // Running out of memory ends the tool with a message; nothing has been written by then
 // (an import saves only after everything was read, and it catches this itself).
 int main(int argc, char *argv[]) {
+  install_no_screen();
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc &) {

@@ -137,3 +137,6 @@ std::string last_message();  // the last non-blank store message, trimmed
 int last_message_errno();
 const char *last_message_id();  // which message it was (msg_in_use, msg_changed, ...)
 void tool_error(const std::string &text);  // "rostra-tool: text" on standard error
+
+// The platform's backend without a screen, installed first thing: no_screen.cpp
+void install_no_screen();
