@@ -11,21 +11,26 @@ namespace pc::crash {
 
 namespace {
 const int FAULTS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-struct sigaction before[sizeof FAULTS / sizeof *FAULTS];
-termios tio;
-bool have_tio = false;
-char bytes[512];
-std::size_t len = 0;
-bool armed = false;
+constexpr std::size_t NFAULTS = sizeof FAULTS / sizeof *FAULTS;
+
+// What a fault gives back, and the handlers that were there before ours.
+struct crash_state {
+  struct sigaction before[NFAULTS] = {};
+  termios tio{};
+  bool have_tio = false;
+  char bytes[512] = {};  // the terminal's restore string
+  std::size_t len = 0;
+  bool armed = false;
+} cs;
 
 void on_fault(int sig, siginfo_t *info, void *ctx) {
-  if (len) (void)!::write(STDOUT_FILENO, bytes, len);
-  if (have_tio) ::tcsetattr(STDIN_FILENO, TCSANOW, &tio);
-  len = 0;
-  have_tio = false;
-  for (std::size_t i = 0; i < sizeof FAULTS / sizeof *FAULTS; ++i) {
+  if (cs.len) (void)!::write(STDOUT_FILENO, cs.bytes, cs.len);
+  if (cs.have_tio) ::tcsetattr(STDIN_FILENO, TCSANOW, &cs.tio);
+  cs.len = 0;
+  cs.have_tio = false;
+  for (std::size_t i = 0; i < NFAULTS; ++i) {
     if (FAULTS[i] != sig) continue;
-    const struct sigaction &old = before[i];
+    const struct sigaction &old = cs.before[i];
     if (old.sa_flags & SA_SIGINFO) {
       if (old.sa_sigaction) return old.sa_sigaction(sig, info, ctx);
     } else if (old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN) {
@@ -38,23 +43,23 @@ void on_fault(int sig, siginfo_t *info, void *ctx) {
 }  // namespace
 
 void arm(const termios *saved, const char *restore, std::size_t n) {
-  if (armed) disarm();
-  have_tio = saved != nullptr;
-  if (saved) tio = *saved;
-  len = n < sizeof bytes ? n : 0;
-  std::memcpy(bytes, restore, len);
+  if (cs.armed) disarm();
+  cs.have_tio = saved != nullptr;
+  if (saved) cs.tio = *saved;
+  cs.len = n < sizeof cs.bytes ? n : 0;
+  std::memcpy(cs.bytes, restore, cs.len);
   struct sigaction sa {};
   sa.sa_sigaction = on_fault;
   sa.sa_flags = SA_SIGINFO | SA_NODEFER;
   sigemptyset(&sa.sa_mask);
-  for (std::size_t i = 0; i < sizeof FAULTS / sizeof *FAULTS; ++i) ::sigaction(FAULTS[i], &sa, &before[i]);
-  armed = true;
+  for (std::size_t i = 0; i < NFAULTS; ++i) ::sigaction(FAULTS[i], &sa, &cs.before[i]);
+  cs.armed = true;
 }
 
 void disarm() {
-  if (!armed) return;
-  for (std::size_t i = 0; i < sizeof FAULTS / sizeof *FAULTS; ++i) ::sigaction(FAULTS[i], &before[i], nullptr);
-  armed = false;
+  if (!cs.armed) return;
+  for (std::size_t i = 0; i < NFAULTS; ++i) ::sigaction(FAULTS[i], &cs.before[i], nullptr);
+  cs.armed = false;
 }
 
 }  // namespace pc::crash

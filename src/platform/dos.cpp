@@ -32,40 +32,43 @@ void getdate(date *d) {
 // The BIOS's own tick routine does nothing but return.
 static void dummy_isr() {}
 
-static std::atomic<isr> vectors[256];
-
-static std::atomic<int> in_tick{0};
-static void (*hangup_routine)() = nullptr;
-
-// The routine that vector 1Ch replaced when it was last set, and the routine with a plan.
-static std::atomic<isr> replaced_1c{nullptr};
-static std::atomic<isr> planned{nullptr};
-static std::atomic<tick_plan> plan{nullptr};
+// The machine's vectors and hooks: what the program set, and the tick under way.
+static struct dos_state {
+  std::atomic<isr> vectors[256] = {};
+  std::atomic<int> in_tick{0};
+  void (*hangup_routine)() = nullptr;
+  // The routine that vector 1Ch replaced when it was last set, and the routine with a plan.
+  std::atomic<isr> replaced_1c{nullptr};
+  std::atomic<isr> planned{nullptr};
+  std::atomic<tick_plan> plan{nullptr};
+  crit_handler critical = nullptr;
+  bool failed_by_handler = false;
+} ds;
 
 void run_tick() {
-  in_tick.fetch_add(1);
+  ds.in_tick.fetch_add(1);
   getvect(0x1C)();
-  in_tick.fetch_sub(1);
+  ds.in_tick.fetch_sub(1);
 }
 
 isr getvect(int intno) {
-  isr v = vectors[intno & 0xFF].load(std::memory_order_acquire);
+  isr v = ds.vectors[intno & 0xFF].load(std::memory_order_acquire);
   return v ? v : dummy_isr;
 }
 
 // Once the tick vector is set, no tick still runs the routine it replaced: a program that
 // takes its routine back can rely on it writing nothing more.
 void setvect(int intno, isr handler) {
-  if ((intno & 0xFF) == 0x1C) replaced_1c.store(getvect(0x1C));
-  vectors[intno & 0xFF].store(handler);
+  if ((intno & 0xFF) == 0x1C) ds.replaced_1c.store(getvect(0x1C));
+  ds.vectors[intno & 0xFF].store(handler);
   if ((intno & 0xFF) != 0x1C) return;
-  while (in_tick.load() != 0) std::this_thread::yield();
+  while (ds.in_tick.load() != 0) std::this_thread::yield();
   backend->tick_plan_changed();
 }
 
 void settickplan(isr routine, tick_plan next) {
-  plan.store(next);
-  planned.store(routine);
+  ds.plan.store(next);
+  ds.planned.store(routine);
   backend->tick_plan_changed();
 }
 
@@ -74,39 +77,35 @@ void settickplan(isr routine, tick_plan next) {
 long next_tick(long count) {
   const isr now = getvect(0x1C);
   if (now == dummy_isr) return -1;
-  const tick_plan p = plan.load();
-  if (!p || now != planned.load() || replaced_1c.load() != dummy_isr) return count + 1;
+  const tick_plan p = ds.plan.load();
+  if (!p || now != ds.planned.load() || ds.replaced_1c.load() != dummy_isr) return count + 1;
   const long next = p(count);
   return next > count ? next : count + 1;
 }
 
 void reset_vectors() {
-  for (auto &v : vectors) v.store(nullptr, std::memory_order_relaxed);
-  replaced_1c.store(nullptr);
-  planned.store(nullptr);
-  plan.store(nullptr);
-  hangup_routine = nullptr;
+  for (auto &v : ds.vectors) v.store(nullptr, std::memory_order_relaxed);
+  ds.replaced_1c.store(nullptr);
+  ds.planned.store(nullptr);
+  ds.plan.store(nullptr);
+  ds.hangup_routine = nullptr;
 }
 
-static crit_handler critical = nullptr;
-static bool failed_by_handler = false;
-
-void harderr(crit_handler h) { critical = h; }
-void hardretn(int) { failed_by_handler = true; }
+void harderr(crit_handler h) { ds.critical = h; }
+void hardretn(int) { ds.failed_by_handler = true; }
 
 // Runs the installed critical-error handler for a failing operation. 1: retry it.
 int raise_critical(int errval, int ax) {
-  if (!critical) return 0;
-  failed_by_handler = false;
-  int answer = critical(errval, ax, 0, 0);
-  return !failed_by_handler && answer == 1;
+  if (!ds.critical) return 0;
+  ds.failed_by_handler = false;
+  int answer = ds.critical(errval, ax, 0, 0);
+  return !ds.failed_by_handler && answer == 1;
 }
 
-
-void on_hangup(void (*routine)()) { hangup_routine = routine; }
+void on_hangup(void (*routine)()) { ds.hangup_routine = routine; }
 
 void run_hangup() {
-  if (hangup_routine) hangup_routine();
+  if (ds.hangup_routine) ds.hangup_routine();
 }
 
 // A backend's terminate never returns; should one, the program still ends here.

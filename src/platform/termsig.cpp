@@ -19,20 +19,23 @@ std::atomic<int> wake_fd{-1};
 
 namespace {
 
-volatile std::sig_atomic_t got_winch = 0, got_fatal = 0, got_stop = 0, got_cont = 0;
-
 const int HANDLED[] = {SIGWINCH, SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGPIPE, SIGTSTP, SIGCONT};
 constexpr std::size_t NHANDLED = sizeof HANDLED / sizeof HANDLED[0];
-struct sigaction old_action[NHANDLED];
-bool installed = false;
+
+// What the handlers set for the main thread, and the actions ours replaced.
+struct signal_state {
+  volatile std::sig_atomic_t got_winch = 0, got_fatal = 0, got_stop = 0, got_cont = 0;
+  struct sigaction old_action[NHANDLED] = {};
+  bool installed = false;
+} sg;
 
 extern "C" void on_signal(int sig) {
   const int saved = errno;
   switch (sig) {
-    case SIGWINCH: got_winch = 1; break;
-    case SIGTSTP: got_stop = 1; break;
-    case SIGCONT: got_cont = 1; break;
-    default: got_fatal = sig; break;
+    case SIGWINCH: sg.got_winch = 1; break;
+    case SIGTSTP: sg.got_stop = 1; break;
+    case SIGCONT: sg.got_cont = 1; break;
+    default: sg.got_fatal = sig; break;
   }
   wake();
   errno = saved;
@@ -50,7 +53,7 @@ struct sigaction mine(int sig) {
 void suspend() {
   give_back();
   stop_self();
-  got_cont = 0;  // this continue is the one take_again answers
+  sg.got_cont = 0;  // this continue is the one take_again answers
   take_again();
 }
 
@@ -67,9 +70,9 @@ void wake() {
 void install_signals() {
   for (std::size_t i = 0; i < NHANDLED; ++i) {
     const struct sigaction sa = mine(HANDLED[i]);
-    sigaction(HANDLED[i], &sa, installed ? nullptr : &old_action[i]);
+    sigaction(HANDLED[i], &sa, sg.installed ? nullptr : &sg.old_action[i]);
   }
-  installed = true;
+  sg.installed = true;
 }
 
 void reassert_signals() {
@@ -82,28 +85,28 @@ void reassert_signals() {
 }
 
 void restore_signals() {
-  if (!installed) return;
-  for (std::size_t i = 0; i < NHANDLED; ++i) sigaction(HANDLED[i], &old_action[i], nullptr);
-  installed = false;
+  if (!sg.installed) return;
+  for (std::size_t i = 0; i < NHANDLED; ++i) sigaction(HANDLED[i], &sg.old_action[i], nullptr);
+  sg.installed = false;
 }
 
 void handle_signals() {
   if (st.ending) return;
-  if (got_fatal) fatal_signal(got_fatal);
+  if (sg.got_fatal) fatal_signal(sg.got_fatal);
   bool repainted = false;
-  if (got_stop) {
-    got_stop = 0;
+  if (sg.got_stop) {
+    sg.got_stop = 0;
     suspend();
     repainted = true;
   }
-  if (got_cont) {  // stopped by SIGSTOP, which nobody sees: the terminal may be anyhow now
-    got_cont = 0;
+  if (sg.got_cont) {  // stopped by SIGSTOP, which nobody sees: the terminal may be anyhow now
+    sg.got_cont = 0;
     give_back();
     take_again();
     repainted = true;
   }
-  if (got_winch) {
-    got_winch = 0;
+  if (sg.got_winch) {
+    sg.got_winch = 0;
     if (!repainted) repaint_all();
   }
 }

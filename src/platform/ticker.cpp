@@ -36,16 +36,19 @@ constexpr long long BUSY_NS = 40LL * 1000000;
 constexpr long long FOLLOW_NS = 1000000;
 constexpr long long NEVER = LLONG_MAX;
 
-int kick_fd = -1;  // the main thread wakes the tick thread: to plan anew, or to stop
-std::thread ticker;
-std::atomic<bool> ticking{false};
-std::atomic<bool> run_now{false};  // the next wake runs the tick at once
-std::atomic<bool> replan{false};   // vector 1Ch or its plan changed
-std::atomic<long long> busy_since{0};    // monotonic ns; 0 while the main thread waits
-std::atomic<long long> asleep_until{0};  // the tick thread's next wake, monotonic ns
-// The local time in ns after the midnight of the day last set, less the monotonic clock:
-// the count's clock. NEVER until the tick starts.
-std::atomic<long long> local_less_mono{NEVER};
+// The tick thread and what it shares with the main thread.
+struct ticker_state {
+  int kick_fd = -1;  // the main thread wakes the tick thread: to plan anew, or to stop
+  std::thread thread;
+  std::atomic<bool> ticking{false};
+  std::atomic<bool> run_now{false};  // the next wake runs the tick at once
+  std::atomic<bool> replan{false};   // vector 1Ch or its plan changed
+  std::atomic<long long> busy_since{0};    // monotonic ns; 0 while the main thread waits
+  std::atomic<long long> asleep_until{0};  // the tick thread's next wake, monotonic ns
+  // The local time in ns after the midnight of the day last set, less the monotonic
+  // clock: the count's clock. NEVER until the tick starts.
+  std::atomic<long long> local_less_mono{NEVER};
+} tk;
 
 long long now_ns() {
   timespec now{};
@@ -69,7 +72,7 @@ long long wall_of_day() {
 // True when it was set.
 bool follow_wall() {
   const long long m0 = now_ns(), wall = wall_of_day(), m1 = now_ns();
-  const long long off = local_less_mono.load();
+  const long long off = tk.local_less_mono.load();
   if (off != NEVER) {
     if (m1 - m0 >= FOLLOW_NS) return false;  // kept from running between: a later wake looks
     long long d = (wall - (m0 + off)) % tick::DAY_NS;
@@ -77,7 +80,7 @@ bool follow_wall() {
     if (d < -tick::DAY_NS / 2) d += tick::DAY_NS;
     if (d < FOLLOW_NS && d > -FOLLOW_NS) return false;
   }
-  local_less_mono.store(wall - m0);
+  tk.local_less_mono.store(wall - m0);
   return true;
 }
 
@@ -90,18 +93,18 @@ bool sleep_until(long long at_ns) {
     timespec t{}, *limit = nullptr;
     const long long now = now_ns();
     if (at_ns != NEVER && at_ns - now <= 0) return false;
-    if (at_ns != NEVER || kick_fd < 0) {
+    if (at_ns != NEVER || tk.kick_fd < 0) {
       long long left = at_ns == NEVER ? TICK_NS : at_ns - now;
-      if (kick_fd < 0 && left > TICK_NS) left = TICK_NS;
+      if (tk.kick_fd < 0 && left > TICK_NS) left = TICK_NS;
       t = {static_cast<time_t>(left / 1000000000LL), static_cast<long>(left % 1000000000LL)};
       limit = &t;
     }
-    pollfd p{kick_fd, POLLIN, 0};
+    pollfd p{tk.kick_fd, POLLIN, 0};
     const int r = ::ppoll(&p, 1, limit, nullptr);
-    if (kick_fd < 0 && r == 0) return true;
+    if (tk.kick_fd < 0 && r == 0) return true;
     if (r > 0) {
       std::uint64_t n;
-      [[maybe_unused]] const ssize_t got = ::read(kick_fd, &n, sizeof n);
+      [[maybe_unused]] const ssize_t got = ::read(tk.kick_fd, &n, sizeof n);
       return true;
     }
   }
@@ -109,8 +112,8 @@ bool sleep_until(long long at_ns) {
 
 void kick() {
   const std::uint64_t one = 1;
-  if (kick_fd >= 0) {
-    [[maybe_unused]] const ssize_t r = ::write(kick_fd, &one, sizeof one);
+  if (tk.kick_fd >= 0) {
+    [[maybe_unused]] const ssize_t r = ::write(tk.kick_fd, &one, sizeof one);
   }
 }
 
@@ -119,7 +122,7 @@ void kick() {
 // the main thread has the output (it may have read the cells before the tick wrote), the
 // main thread's wait shows it.
 void show(bool changed) {
-  const long long since = busy_since.load();
+  const long long since = tk.busy_since.load();
   const bool long_busy = since != 0 && now_ns() - since >= BUSY_NS;
   if (((since == 0 && changed) || long_busy) && flush_tick()) return;
   if (changed) wake();
@@ -129,12 +132,12 @@ void show(bool changed) {
 // is at work, when it has been so for BUSY_NS and then on every tick.
 long long wake_time(long long next, long long k, long long off) {
   long long at = next == NEVER ? NEVER : tick::due(next) - off;
-  asleep_until.store(at);  // before busy_since is read: see mark_busy
-  const long long since = busy_since.load();
+  tk.asleep_until.store(at);  // before busy_since is read: see mark_busy
+  const long long since = tk.busy_since.load();
   if (since == 0) return at;
   const long long busy_at = since + BUSY_NS;
   at = std::min(at, std::max(busy_at, tick::due(k + 1) - off));
-  asleep_until.store(at);
+  tk.asleep_until.store(at);
   return at;
 }
 
@@ -144,13 +147,13 @@ long long wake_time(long long next, long long k, long long off) {
 // or plan first runs at the next tick, as it would have on every tick.
 void tick_loop() {
   long long next = NEVER;
-  while (ticking.load()) {
+  while (tk.ticking.load()) {
     const bool moved = follow_wall();
-    const long long off = local_less_mono.load();
+    const long long off = tk.local_less_mono.load();
     const long long k = tick::at(now_ns() + off);
     if (moved) next = k + 1;
-    if (replan.exchange(false)) next = std::min(next, k + 1);
-    const bool run = run_now.exchange(false) || k >= next;
+    if (tk.replan.exchange(false)) next = std::min(next, k + 1);
+    const bool run = tk.run_now.exchange(false) || k >= next;
     if (run) {
       pc::run_tick();
       const long count = static_cast<long>(k % TICKS_PER_DAY), n = pc::next_tick(count);
@@ -165,22 +168,22 @@ void tick_loop() {
 
 // The tick thread takes no signals: they all go to the main thread.
 void start_ticker() {
-  kick_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  tk.kick_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   mark_busy();
   sigset_t all, old;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &old);
-  ticking.store(true);
-  ticker = std::thread(tick_loop);
+  tk.ticking.store(true);
+  tk.thread = std::thread(tick_loop);
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 void stop_ticker() {
-  ticking.store(false);
+  tk.ticking.store(false);
   kick();
-  if (ticker.joinable()) ticker.join();
-  if (kick_fd >= 0) ::close(kick_fd);
-  kick_fd = -1;
+  if (tk.thread.joinable()) tk.thread.join();
+  if (tk.kick_fd >= 0) ::close(tk.kick_fd);
+  tk.kick_fd = -1;
 }
 
 // The first screen comes with the time on it: the tick runs once as the program first
@@ -188,19 +191,19 @@ void stop_ticker() {
 void first_tick() {
   if (!st.first_wait) return;
   st.first_wait = false;
-  run_now.store(true);
+  tk.run_now.store(true);
   kick();
 }
 
-void mark_waiting() { busy_since.store(0); }
+void mark_waiting() { tk.busy_since.store(0); }
 
 // The tick thread asleep past the moment this work would need it is woken to plan anew.
 // It stores its wake time before it reads busy_since, and this reads the wake time after
 // storing busy_since: one of the two sees the other.
 void mark_busy() {
   const long long t = now_ns();
-  busy_since.store(t);
-  if (asleep_until.load() > t + BUSY_NS) kick();
+  tk.busy_since.store(t);
+  if (tk.asleep_until.load() > t + BUSY_NS) kick();
 }
 
 }  // namespace pc::term
@@ -209,13 +212,13 @@ namespace pc::term::ops {
 
 // The count since local midnight at this moment, from the monotonic clock; any thread.
 long bios_ticks() {
-  const long long off = term::local_less_mono.load(std::memory_order_relaxed);
+  const long long off = tk.local_less_mono.load(std::memory_order_relaxed);
   const long long local = off == term::NEVER ? term::wall_of_day() : term::now_ns() + off;
   return static_cast<long>(tick::at(local) % TICKS_PER_DAY);
 }
 
 void tick_plan_changed() {
-  term::replan.store(true);
+  tk.replan.store(true);
   term::kick();
 }
 
