@@ -149,6 +149,12 @@ void arm_crash_restore() {
   pc::crash::arm(st.have_tio ? &st.saved_tio : nullptr, restore.data(), restore.size());
 }
 
+// The terminal's string capability, or null where it has none.
+const char *cap_string(const char *cap) {
+  const char *c = tigetstr(cap);
+  return c && c != reinterpret_cast<char *>(-1) ? c : nullptr;
+}
+
 // True when the terminal's capability, given p, is the ANSI sequence the direct path sends.
 bool ansi_cap(const char *cap, int p, const char *want) {
   const char *c = tigetstr(cap);
@@ -198,18 +204,22 @@ void state::setup_screen() {
   const char *ss = tigetstr("Ss"), *se = tigetstr("Se");
   cap_ss = ss && ss != reinterpret_cast<char *>(-1) ? ss : nullptr;
   cap_se = se && se != reinterpret_cast<char *>(-1) ? se : nullptr;
+  cap_civis = cap_string("civis");
+  cap_cnorm = cap_string("cnorm");
+  cap_cvvis = cap_string("cvvis");
   load_key_strings();
 }
 
 // Out of our modes: plain colours, the cursor shown in the terminal's own style, keypad
 // transmit off, the alternate screen left and the terminal's settings as they were.
 void give_back() {
-  std::lock_guard<std::mutex> hold(out_lock);
+  pc::holding hold(out_lock);
   if (!st.ours) return;
   st.ours = false;
-  if (st.direct) {  // plain colours, and the cursor where ncurses last left it
-    static const char home[] = "\x1b[0m\x1b[H";
-    write_all(STDOUT_FILENO, home, sizeof home - 1);
+  if (st.direct) {  // plain colours, the cursor where ncurses last left it, and shown
+    std::string back = "\x1b[0m\x1b[H";
+    if (st.cap_cnorm) back += st.cap_cnorm;
+    write_all(STDOUT_FILENO, back.data(), back.size());
   }
   if (st.ss_sent && st.cap_se) putp(st.cap_se);
   st.ss_sent = false;
@@ -223,7 +233,7 @@ void give_back() {
 // transmit is ours to ask for. Then everything is drawn: the terminal's content is
 // whatever the shell or another program left.
 void take_again() {
-  std::lock_guard<std::mutex> hold(out_lock);
+  pc::holding hold(out_lock);
   if (st.ours) return;
   werase(stdscr);
   wnoutrefresh(stdscr);
@@ -247,8 +257,10 @@ void fatal_signal(int sig) {
 
 namespace pc::term::ops {
 
-void open() {
-  if (st.open_sw || unusable) return;
+namespace {
+// Builds the state afresh and takes the terminal; false when it cannot be used. Nothing
+// else runs yet, but the output's state is written under its lock all the same.
+bool open_screen() REQUIRES(out_lock) {
   st = state{};
   use_utf8();
   st.have_tio = tcgetattr(STDIN_FILENO, &st.saved_tio) == 0;
@@ -259,7 +271,7 @@ void open() {
   if (!st.scr) {
     unusable = true;
     restore_signals();
-    return;
+    return false;
   }
   reassert_signals();
   st.setup_screen();
@@ -279,6 +291,16 @@ void open() {
     pc::ansi::forget(st.ans);
   }
   st.ours = true;
+  return true;
+}
+}  // namespace
+
+void open() {
+  if (st.open_sw || unusable) return;
+  {
+    pc::holding hold(out_lock);
+    if (!open_screen()) return;
+  }
   arm_crash_restore();
   start_ticker();
 }
@@ -349,7 +371,7 @@ void busy() {
 
 void bell() {
   if (!st.open_sw) return write_all(STDOUT_FILENO, "\a", 1);
-  std::lock_guard<std::mutex> hold(out_lock);  // the tick thread may be showing the screen
+  pc::holding hold(out_lock);  // the tick thread may be showing the screen
   if (st.ours) beep();
 }
 

@@ -9,16 +9,22 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 
 #include "ansi.h"
 #include "backend_ops.h"
 #include "keydecode.h"
+#include "lockcheck.h"
 #include "video.h"
 
 struct screen;  // ncurses' SCREEN
 
 namespace pc::term {
+
+// One owner of the terminal output at a time: the main thread in its waits, or the tick
+// thread for what a tick wrote and while the main thread is busy. Every byte sent to the
+// terminal is sent with it held, and the state that says what the terminal shows is
+// written only with it held (GUARDED_BY: the compiler checks).
+extern pc::checked_mutex out_lock;
 
 // ---- the state: one value, built by open() ----
 // Outside it stay what the tick thread and the signal handlers share with the main thread
@@ -39,45 +45,53 @@ struct state {
   bool ending = false;      // a hang-up or termination is acted on: no signal is any more
   bool first_wait = true;   // the first wait after open asks the tick to run at once
 
-  // Showing video memory (termout.cpp); under out_lock.
-  bool ours = false;           // the terminal is in our modes (full screen, raw)
+  // Showing video memory (termout.cpp). What the terminal is and can do is set while the
+  // terminal is opened, before the tick thread starts, and only read from then on; what
+  // it shows is under out_lock.
   int mode = 3;                // 3 with colours, 7 without
   bool bright_colours = false;  // 16 colours: foreground 8-15 as colours, not bold
-  short pairs[16][8] = {};     // colour pair of (foreground, background); 0: not yet allocated
-  int next_pair = 1;
   // The direct path: cells go out as our own escape sequences (ansi.cpp), not through ncurses.
   bool direct = false;
-  pc::ansi::screen ans;
   wchar_t glyph[256] = {};
-  std::uint32_t shown[pc::CELLS] = {};  // the cells as ncurses' path has shown them
   const char *cap_ss = nullptr, *cap_se = nullptr;  // cursor style strings, or null
-  bool ss_sent = false;                 // a cursor style was set: Se puts the terminal's back
+  // The cursor hidden, shown, and shown very visibly (a block where no style can be set),
+  // for the direct path's one write; null where the terminal has no such string.
+  const char *cap_civis = nullptr, *cap_cnorm = nullptr, *cap_cvvis = nullptr;
   int shape_start = 6, shape_end = 7;   // the last cursor shape call; main thread
-  // The cursor as the terminal was last given it; -1: not known.
-  int shown_vis = -1, shown_block = -1, shown_x = -1, shown_y = -1;
 
-  void setup_screen();  // ncurses' modes, and what the terminal can do (term.cpp)
+  bool ours GUARDED_BY(out_lock) = false;  // the terminal is in our modes (full screen, raw)
+  // Colour pair of (foreground, background); 0: not yet allocated.
+  short pairs[16][8] GUARDED_BY(out_lock) = {};
+  int next_pair GUARDED_BY(out_lock) = 1;
+  pc::ansi::screen ans GUARDED_BY(out_lock);
+  // The cells as ncurses' path has shown them.
+  std::uint32_t shown[pc::CELLS] GUARDED_BY(out_lock) = {};
+  bool ss_sent GUARDED_BY(out_lock) = false;  // a cursor style was set: Se puts the terminal's back
+  // The cursor as the terminal was last given it; -1: not known.
+  int shown_vis GUARDED_BY(out_lock) = -1, shown_block GUARDED_BY(out_lock) = -1;
+  int shown_x GUARDED_BY(out_lock) = -1, shown_y GUARDED_BY(out_lock) = -1;
+
+  // ncurses' modes, and what the terminal can do (term.cpp).
+  void setup_screen() REQUIRES(out_lock);
 };
 
 extern state st;
 
 // ---- showing video memory: termout.cpp ----
 
-// One owner of the terminal output at a time: the main thread in its waits, or the tick
-// thread for what a tick wrote and while the main thread is busy. Every byte sent to the
-// terminal is sent with it held.
-extern std::mutex out_lock;
-
-short pair_for(int fg, int bg);
+short pair_for(int fg, int bg) REQUIRES(out_lock);
 void build_glyphs();
-void forget_shown();  // lock held: the terminal's content is unknown, the next flush sends all
-void flush();         // main thread: changed cells and the wanted cursor
+// The terminal's content is unknown: the next flush sends all.
+void forget_shown() REQUIRES(out_lock);
+void flush() EXCLUDES(out_lock);  // main thread: changed cells and the wanted cursor
 // Tick thread: changed cells, the cursor left as the terminal shows it. Never waits:
 // false when the main thread has the output.
-bool flush_tick();
-void repaint_all();   // main thread: the size taken afresh and everything drawn again
-void repaint_locked();  // the same, lock held
-void final_flush();   // at the end: the last screen, or a clear where it is not blank
+bool flush_tick() EXCLUDES(out_lock);
+// Main thread: the size taken afresh and everything drawn again.
+void repaint_all() EXCLUDES(out_lock);
+void repaint_locked() REQUIRES(out_lock);  // the same, lock held
+// At the end: the last screen, or a clear where it is not blank.
+void final_flush() EXCLUDES(out_lock);
 void write_all(int fd, const char *s, std::size_t n);
 
 // ---- the tick thread: ticker.cpp ----
@@ -100,8 +114,8 @@ void stop_self();        // stops the process as SIGTSTP would; returns when con
 
 // ---- opening and closing: term.cpp ----
 
-void give_back();   // the terminal as it was before open; ncurses' screen kept
-void take_again();  // our modes again and everything repainted
+void give_back() EXCLUDES(out_lock);   // the terminal as it was before open; ncurses' screen kept
+void take_again() EXCLUDES(out_lock);  // our modes again and everything repainted
 [[noreturn]] void fatal_signal(int sig);
 
 }  // namespace pc::term

@@ -22,14 +22,14 @@
 
 namespace pc::term {
 
-std::mutex out_lock;
+pc::checked_mutex out_lock;
 
 namespace {
 
 using pc::ansi::cga_to_ansi;
 using pc::ansi::UNKNOWN;
 
-cchar_t make_cell(std::uint16_t v) {
+cchar_t make_cell(std::uint16_t v) REQUIRES(out_lock) {
   const int ch = v & 0xFF, a = v >> 8;
   const int fg = a & 0x0F, bg = (a >> 4) & 7;
   attr_t at = (a & 0x80) ? A_BLINK : A_NORMAL;
@@ -65,7 +65,7 @@ cursor_want wanted_cursor() {
 }
 
 // What the terminal shows now: the tick thread leaves the cursor alone.
-cursor_want shown_cursor() {
+cursor_want shown_cursor() REQUIRES(out_lock) {
   cursor_want c;
   c.vis = st.shown_vis == 1;
   c.block = st.shown_block == 1;
@@ -74,12 +74,12 @@ cursor_want shown_cursor() {
   return c;
 }
 
-bool cursor_as_shown(const cursor_want &c) {
+bool cursor_as_shown(const cursor_want &c) REQUIRES(out_lock) {
   return c.vis == (st.shown_vis == 1) && (!c.vis || (c.block == (st.shown_block == 1) && c.x == st.shown_x && c.y == st.shown_y));
 }
 
 // The cells that differ from what the terminal shows, into ncurses' screen; true when any.
-bool draw_curses() {
+bool draw_curses() REQUIRES(out_lock) {
   const pc::vcell *v = pc::active_video();
   const int rows = std::min(::LINES, pc::ROWS), cols = std::min(::COLS, pc::COLS);
   bool changed = false;
@@ -97,7 +97,7 @@ bool draw_curses() {
 }
 
 // The same as our own escape sequences, into the direct output's buffer.
-bool draw_direct() {
+bool draw_direct() REQUIRES(out_lock) {
   const pc::vcell *v = pc::active_video();
   const int rows = std::min(::LINES, pc::ROWS), cols = std::min(::COLS, pc::COLS);
   st.ans.out.clear();
@@ -106,11 +106,12 @@ bool draw_direct() {
 }
 
 // The cursor, for both paths, once the cells are drawn and before they go out: hidden at
-// once when it leaves view, then its style and its place after the cells.
-void place_cursor(const cursor_want &c) {
+// once when it leaves view (on the direct path, ahead of the cells in the same write),
+// then its style and its place after the cells.
+void place_cursor(const cursor_want &c) REQUIRES(out_lock) {
   if (!c.vis && st.shown_vis != 0) {  // hidden before anything is drawn
-    curs_set(0);
-    st.ans.attr = -1;  // ncurses may have sent colours of its own
+    if (!st.direct) curs_set(0);
+    else if (st.cap_civis) st.ans.out.insert(0, st.cap_civis);
   }
   if (c.vis && st.cap_ss && (st.shown_vis != 1 || st.shown_block != c.block)) {
     const char *style = tiparm(st.cap_ss, c.block ? 1 : 3);  // blinking block / blinking underline
@@ -126,15 +127,16 @@ void place_cursor(const cursor_want &c) {
   }
 }
 
-// After the cells went out: a cursor that comes into view is made visible, in the "very
-// visible" form for a block where the terminal cannot set its shape. The terminal's
-// cursor is then the one asked for.
-void show_cursor(const cursor_want &c) {
-  if (c.vis && (st.shown_vis != 1 || (!st.cap_ss && st.shown_block != c.block))) {
-    const int want = !st.cap_ss && c.block ? 2 : 1;
-    if (curs_set(want) == ERR && want == 2) curs_set(1);
-    st.ans.attr = -1;  // ncurses may have sent colours of its own
-  }
+// A cursor that comes into view is made visible after the cells, in the "very visible"
+// form for a block where the terminal cannot set its shape: 0 when it needs nothing, else
+// the cursor visibility to ask for.
+int visibility_wanted(const cursor_want &c) REQUIRES(out_lock) {
+  if (!c.vis || (st.shown_vis == 1 && (st.cap_ss || st.shown_block == c.block))) return 0;
+  return !st.cap_ss && c.block ? 2 : 1;
+}
+
+// The terminal's cursor is now the one asked for.
+void cursor_shown(const cursor_want &c) REQUIRES(out_lock) {
   st.shown_vis = c.vis;
   st.shown_block = c.block;
   st.shown_x = c.x;
@@ -143,17 +145,21 @@ void show_cursor(const cursor_want &c) {
 
 // Sends the cells that differ from what the terminal shows, and the cursor c: through the
 // direct output in one write, or through ncurses. Sends nothing when nothing changed.
-void send(const cursor_want &c) {
+void send(const cursor_want &c) REQUIRES(out_lock) {
   const bool changed = st.direct ? draw_direct() : draw_curses();
   if (!changed && cursor_as_shown(c)) return;
   place_cursor(c);
+  const int vis = visibility_wanted(c);
   if (st.direct) {
+    const char *s = vis == 2 && st.cap_cvvis ? st.cap_cvvis : vis ? st.cap_cnorm : nullptr;
+    if (s) st.ans.out += s;
     write_all(STDOUT_FILENO, st.ans.out.data(), st.ans.out.size());
   } else {
     wnoutrefresh(stdscr);
     doupdate();
+    if (vis && curs_set(vis) == ERR && vis == 2) curs_set(1);
   }
-  show_cursor(c);
+  cursor_shown(c);
 }
 
 bool video_blank() {
@@ -207,7 +213,7 @@ void forget_shown() {
 }
 
 void flush() {
-  std::lock_guard<std::mutex> hold(out_lock);
+  pc::holding hold(out_lock);
   if (st.ours) send(wanted_cursor());
 }
 
@@ -215,9 +221,9 @@ void flush() {
 // cursor goes back to where the terminal showed it. The main thread flushing itself
 // meanwhile is as good.
 bool flush_tick() {
-  std::unique_lock<std::mutex> hold(out_lock, std::try_to_lock);
-  if (!hold.owns_lock()) return false;
+  if (!out_lock.try_lock()) return false;
   if (st.ours) send(shown_cursor());
+  out_lock.unlock();
   return true;
 }
 
@@ -242,7 +248,7 @@ void repaint_locked() {
 }
 
 void repaint_all() {
-  std::lock_guard<std::mutex> hold(out_lock);
+  pc::holding hold(out_lock);
   repaint_locked();
 }
 
@@ -250,7 +256,7 @@ void repaint_all() {
 // final clear, so that a terminal without an alternate screen is left blank. A screen the
 // program did not clear (an abnormal end) is cleared here, in the terminal's colours.
 void final_flush() {
-  std::lock_guard<std::mutex> hold(out_lock);
+  pc::holding hold(out_lock);
   if (!st.ours) return;
   if (video_blank()) return send(wanted_cursor());
   if (!st.direct) {
