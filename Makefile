@@ -1,4 +1,5 @@
 # The two commands of the README, and the benchmarks.
+#   make        build the release programs and the tool (build/release), run nothing
 #   make run    build the release program and start it on rostra.dbf
 #   make test   the whole suite: every test under AddressSanitizer and
 #               UndefinedBehaviorSanitizer, again under ThreadSanitizer, then the fuzz targets
@@ -17,7 +18,11 @@ FUZZ_SECONDS ?= 120
 TEST_FUZZ_SECONDS ?= 20
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test asan tsan fuzz fuzz-run bench deps-run deps-test clean install uninstall package
+.PHONY: all run test asan tsan fuzz fuzz-run bench deps-run deps-test clean install uninstall package
+
+all: deps-run
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DROSTRA_TESTS=OFF >/dev/null
+	cmake --build build/release --target rostra rostram rostra-tool
 
 run: deps-run
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DROSTRA_TESTS=OFF >/dev/null
