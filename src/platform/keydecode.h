@@ -31,8 +31,11 @@ class keydecoder {
 
   // True while bytes wait for the rest of an escape sequence.
   bool pending() const { return len_ > 0; }
+  // True while the bytes are a terminal's control string or a paste: they may come in
+  // several reads, and a pause in them may be longer than one within a key's sequence.
+  bool in_string() const { return str_ != str::none; }
   // No more bytes came in time: a lone Esc becomes key 27, any other begun sequence is
-  // one unknown key.
+  // one unknown key; a control string that stops short gives nothing, a paste UNKNOWN.
   void expire(std::vector<int> &out);
 
  private:
@@ -45,6 +48,19 @@ class keydecoder {
   void escape_byte(unsigned char b, std::vector<int> &out);
   void plain_byte(unsigned char b, std::vector<int> &out);
   void utf8_byte(unsigned char b, std::vector<int> &out);
+  void string_byte(unsigned char b, std::vector<int> &out);
+  void after_csi(std::vector<int> &out);
+  bool mouse_char(std::vector<int> &out);
+
+  // What the terminal sends that nobody typed: a control string (OSC, DCS, APC, PM, SOS),
+  // a bracketed paste, or an X10 mouse report's three raw bytes after Esc [ M.
+  enum class str { none, control, paste, mouse };
+  str str_ = str::none;
+  bool s_esc_ = false;      // control string: an Esc came, ST if a backslash follows
+  int s_cont_ = 0;          // control string: UTF-8 continuation bytes still expected
+  bool s_c2_ = false;       // control string: the character being read began with C2h
+  std::size_t s_match_ = 0; // paste: bytes of its end sequence matched so far
+  int s_left_ = 0;          // mouse report: characters still to come
 
   std::vector<std::pair<std::string, int>> table_;
   // The escape sequence being read: its first MAX_SEQ bytes, its length, and the state of

@@ -41,6 +41,7 @@ using namespace pc::term;
 using steady = std::chrono::steady_clock;
 
 constexpr int ESC_WAIT_MS = 25;        // how long the rest of an escape sequence may take
+constexpr int STRING_WAIT_MS = 250;    // the rest of a terminal's control string or a paste
 constexpr int INPUT_EVERY_MS = 20;     // how often busy work looks for typed keys
 
 // The terminal could not be opened: the adapter check must fail. Outlives the state,
@@ -86,7 +87,8 @@ void read_input() {
     fatal_signal(SIGHUP);
   }
   push_keys(keys);
-  if (st.decoder.pending()) st.esc_deadline = steady::now() + std::chrono::milliseconds(ESC_WAIT_MS);
+  if (st.decoder.pending())
+    st.esc_deadline = steady::now() + std::chrono::milliseconds(st.decoder.in_string() ? STRING_WAIT_MS : ESC_WAIT_MS);
 }
 
 int ms_until(steady::time_point t) {
