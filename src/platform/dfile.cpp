@@ -84,7 +84,8 @@ FILE *make_stream(int fd, kind how, std::size_t block) {
 
 // "r": only a regular file. O_NONBLOCK keeps a FIFO that slipped in after the stat from
 // blocking the open; the fstat then refuses it. With the lock taken, what interrupted saves
-// left goes.
+// left goes. A lock that another program holds makes the run read-only; one the file
+// system cannot give lets the run go on without it.
 FILE *open_read(const char *name) {
   note_name(name);
   struct stat st;
@@ -112,13 +113,16 @@ FILE *open_read(const char *name) {
   remember(st);
   f->size = st.st_size;
   int keep = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  int locked = keep < 0 ? errno : take_lock(keep);
   std::string target;
-  if (keep >= 0 && ::flock(keep, LOCK_EX | LOCK_NB) == 0) {
+  if (locked == 0) {
     hold_lock(keep);
     if (resolve_links(name, target)) tidy(name, target);
   } else {
     if (keep >= 0) ::close(keep);
-    lost_lock();
+    // Without the lock nothing is cleared away: another program's save may be running.
+    if (locked == EWOULDBLOCK) lost_lock();
+    else no_lock();
   }
   return f;
 }

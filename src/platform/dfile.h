@@ -27,6 +27,9 @@ int fclose(FILE *f);
 // then clears away what interrupted saves of it left), and each read or completed save
 // remembers which file it was (device, inode, size, modification and change time).
 int fin_use();                   // 1 when another program held the lock on the file read
+// 1 when the file read could not be locked at all (a file system without locks, no
+// descriptor to spare): the run goes on without the lock, fchanged still guarding saves.
+int fno_lock();
 int fchanged(const char *name);  // 1 when another file, or other content, stands at name now
 int fheld(const char *name);     // 1 when another program holds the lock on the file at name
 int fkept(const char *name);     // 1 when a copy of unsaved changes of name waits for the user
@@ -34,7 +37,7 @@ void frelease();                 // drops the lock and what was remembered
 
 // Test hook: called before each operation; a positive result is the errno it fails with,
 // -1 on a write makes it write only half.
-enum class io_op { open, read, write, fsync, close, rename, allocate, truncate, remove, count };
+enum class io_op { open, read, write, fsync, close, rename, allocate, truncate, remove, lock, count };
 extern int (*io_fault)(io_op op);
 
 }  // namespace pc

@@ -62,6 +62,9 @@ int place_new(const std::string &from, const std::string &to);
 void remember(const struct stat &st);  // the file as this program last read or wrote it
 void remember_missing();               // read, and there was none
 void lost_lock();                      // another program held the lock on the file read
+void no_lock();                        // the file read could not be locked at all
+// Takes fd's lock without waiting: 0, or the errno (EWOULDBLOCK: another program has it).
+int take_lock(int fd);
 void hold_lock(int fd);                // fd's file is locked from now on, not the one before
 // Takes the lock on the file at path for a save that replaces it, so that no program that
 // keeps the lock has it open meanwhile: the descriptor holding it; -1 when none is needed

@@ -27,8 +27,11 @@ constexpr std::size_t max_stem = 200;  // ".STEM.rostra-XXXXXX" and the copies' 
 // file of the user's that merely looks like one (".book.dbf.backup").
 constexpr const char TEMP_MARK[] = ".rostra-";
 
-// Errors that may clear by themselves; everything else is final at once.
-bool may_pass(int e) { return e == EINTR || e == EAGAIN || e == EWOULDBLOCK || e == EBUSY; }
+// Errors that may clear by themselves (a shortage of descriptors too: another program may
+// close some); everything else is final at once.
+bool may_pass(int e) {
+  return e == EINTR || e == EAGAIN || e == EWOULDBLOCK || e == EBUSY || e == EMFILE || e == ENFILE;
+}
 
 std::string temp_stem(const std::string &stem) { return stem.substr(0, max_stem); }
 
