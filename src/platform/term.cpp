@@ -151,6 +151,12 @@ void arm_crash_restore() {
   pc::crash::arm(st.have_tio ? &st.saved_tio : nullptr, restore.data(), restore.size());
 }
 
+// The terminal can move its cursor to any place (dumb and hard-copy terminals cannot).
+bool addressable() {
+  const char *cup = tigetstr("cup");
+  return cup && cup != reinterpret_cast<char *>(-1) && tigetflag("hc") <= 0;
+}
+
 // True when the terminal's capability, given p, is the ANSI sequence the direct path sends.
 bool ansi_cap(const char *cap, int p, const char *want) {
   const char *c = tigetstr(cap);
@@ -258,6 +264,11 @@ void open() {
   open_input();
   install_signals();  // first, so that ncurses installs no handlers of its own
   st.scr = newterm(nullptr, stdout, stdin);
+  if (st.scr && !addressable()) {  // a screen it cannot place text on is no screen
+    endwin();
+    delscreen(st.scr);
+    st.scr = nullptr;
+  }
   if (!st.scr) {
     unusable = true;
     restore_signals();
