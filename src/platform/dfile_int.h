@@ -50,7 +50,8 @@ bool write_at(int fd, const unsigned char *p, std::size_t n, long long at);
 bool sync_fd(int fd);                     // fsync under the retry rule
 void sync_dir(const std::string &path);   // best effort: the directory of path
 
-// A new file ".STEM.rostra-XXXXXX" in dir (mode 0600), locked while this program writes it, so
+// A new file ".STEM.RANDOM~rostra-tmp" in dir (mode 0600; RANDOM twelve letters and digits),
+// locked while this program writes it, so
 // that a start clearing away leftovers leaves it alone. Sets temp; -1 with errno.
 int make_temp(const std::string &dir, const std::string &stem, std::string &temp);
 bool is_temp_of(const std::string &entry, const std::string &stem);  // make_temp's pattern

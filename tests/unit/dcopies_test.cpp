@@ -135,19 +135,25 @@ TEST_F(DCopies, AStartClearsAwayWhatKilledSavesLeft) {
     write_file(file, old);
   }
   ASSERT_GT(left_behind, 2u) << "the kills left nothing to clear away";
-  // Not the save's own: a link, a longer name, a save still running, someone else's file,
-  // and the user's own file of a name like the temporary files' without their mark.
-  ASSERT_EQ(symlink("data.dbf", (dir + "/.data.dbf.rostra-Linked").c_str()), 0);
-  write_file(dir + "/.data.dbf.rostra-Longer1", "x");
-  write_file(dir + "/.data.dbf.backup", "x");
-  int running = open((dir + "/.data.dbf.rostra-Runnin").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+  // Not the save's own: a link with the mark, a save still running, someone else's file,
+  // and the user's own files of names like the temporary files' (an older shape among them).
+  const std::string mark = "~rostra-tmp", looks = ".data.dbf.Ab3dE5fG7hJ9" + mark;
+  ASSERT_EQ(symlink("data.dbf", (dir + "/.data.dbf.Linked000000" + mark).c_str()), 0);
+  std::set<std::string> kept{"data.dbf", ".data.dbf.Linked000000" + mark, ".data.dbf.Runnin000000" + mark};
+  const std::string user_files[] = {".data.dbf.backup", ".data.dbf.rostra-backup", ".data.dbf.rostra-Ab3dE5",
+                                    ".data.dbf.Ab3dE5" + mark, ".data.dbf.Ab3dE5fG7hJ9K" + mark, looks + "~",
+                                    ".data.dbf.Ab3dE5fG7h-9" + mark, ".data.dbf.Ab3dE5fG7hJ9~rostra-TMP",
+                                    "data.dbf.Ab3dE5fG7hJ9" + mark, ".other.dbf.Ab3dE5fG7hJ9" + mark};
+  for (const std::string &name : user_files) {
+    write_file(dir + "/" + name, "x");
+    kept.insert(name);
+  }
+  int running = open((dir + "/.data.dbf.Runnin000000" + mark).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
   ASSERT_EQ(flock(running, LOCK_EX | LOCK_NB), 0);
-  std::set<std::string> kept{"data.dbf", ".data.dbf.rostra-Linked", ".data.dbf.rostra-Longer1",
-                             ".data.dbf.rostra-Runnin", ".data.dbf.backup"};
   if (geteuid() == 0) {
-    write_file(dir + "/.data.dbf.rostra-Others", "x");
-    ASSERT_EQ(chown((dir + "/.data.dbf.rostra-Others").c_str(), 65534, 65534), 0);
-    kept.insert(".data.dbf.rostra-Others");
+    write_file(dir + "/.data.dbf.Others000000" + mark, "x");
+    ASSERT_EQ(chown((dir + "/.data.dbf.Others000000" + mark).c_str(), 65534, 65534), 0);
+    kept.insert(".data.dbf.Others000000" + mark);
   }
   // A start that cannot take the lock clears nothing.
   int other = open(file.c_str(), O_RDONLY | O_CLOEXEC);
