@@ -117,7 +117,7 @@ FILE *open_read(const char *name) {
   std::string target;
   if (locked == 0) {
     hold_lock(keep);
-    if (resolve_links(name, target)) tidy(name, target);
+    if (resolve_links(name, target)) tidy(name, target, fd);
   } else {
     if (keep >= 0) ::close(keep);
     // Without the lock nothing is cleared away: another program's save may be running.
@@ -295,6 +295,7 @@ int close_save(FILE *f) {
     return -1;
   }
   sync_dir(f->target);
+  saved();
   // Taken after the rename, which sets the change time.
   struct stat st;
   if (keep >= 0 ? ::fstat(keep, &st) == 0 : ::stat(f->target.c_str(), &st) == 0) remember(st);
@@ -311,6 +312,7 @@ int close_in_place(FILE *f) {
   int fault = io_fault ? io_fault(io_op::close) : 0;
   if (::close(f->fd) != 0) fail(f, errno);
   if (fault > 0) fail(f, fault);
+  if (!f->error) saved();
   return f->error ? -1 : 0;
 }
 

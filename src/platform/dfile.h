@@ -32,7 +32,9 @@ int fin_use();                   // 1 when another program held the lock on the 
 int fno_lock();
 int fchanged(const char *name);  // 1 when another file, or other content, stands at name now
 int fheld(const char *name);     // 1 when another program holds the lock on the file at name
-int fkept(const char *name);     // 1 when a copy of unsaved changes of name waits for the user
+// A copy of name waits for the user: 0 none, 1 a hang-up copy (.save), 2 a recovery copy
+// of a save in place that did not end (.recover).
+int fkept(const char *name);
 void frelease();                 // drops the lock and what was remembered
 
 // Test hook: called before each operation; a positive result is the errno it fails with,

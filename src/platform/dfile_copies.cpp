@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "dfile_int.h"
 
@@ -26,6 +27,14 @@ namespace pc::dfio {
 namespace {
 
 constexpr int max_copies = 1000;  // FILE.save to FILE.save.999; then the fallback place
+
+// The recovery copies this run left, each as the file it placed.
+struct run_copy {
+  std::string path;
+  dev_t dev;
+  ino_t ino;
+};
+std::vector<run_copy> run_copies;
 
 // The data file's full path, worked out when first asked (by the start's load): at a
 // hang-up its directory may be gone. The directory is resolved, the name kept as given.
@@ -162,6 +171,35 @@ void clear_temps(const std::string &dir, const std::string &stem) {
   });
 }
 
+// The file at dirfd/entry has the same bytes as the open file fd.
+bool same_content(int dirfd, const std::string &entry, int fd, off_t size) {
+  int c = ::openat(dirfd, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (c < 0) return false;
+  std::vector<char> a(std::size_t(1) << 16), b(a.size());
+  bool same = true;
+  for (off_t at = 0; same && at < size;) {
+    ssize_t n = ::pread(fd, a.data(), a.size(), at), m = n > 0 ? ::pread(c, b.data(), std::size_t(n), at) : -1;
+    same = n > 0 && m == n && std::memcmp(a.data(), b.data(), std::size_t(n)) == 0;
+    at += n > 0 ? n : 0;
+  }
+  ::close(c);
+  return same;
+}
+
+// A recovery copy with the very bytes of the data file is what a save killed after it had
+// finished but before it removed its copy left: nothing in it waits for the user.
+void drop_equal_copies(const std::string &dir, const std::string &stem, int fd) {
+  struct stat data;
+  if (::fstat(fd, &data) != 0) return;
+  each_entry(dir, [&](int dirfd, const std::string &entry) {
+    struct stat st;
+    if (is_copy_of(entry, stem, "recover") && own_file(dirfd, entry, st) && st.st_size == data.st_size &&
+        same_content(dirfd, entry, fd, data.st_size))
+      (void)::unlinkat(dirfd, entry.c_str(), 0);
+    return false;
+  });
+}
+
 // True when dir holds a copy of stem with suffix that is the user's own regular file and
 // that wanted(st) accepts.
 template <class Wanted>
@@ -190,12 +228,28 @@ int write_copy(const char *name, bool recovery, const std::vector<unsigned char>
 
 void note_name(const char *name) { (void)full_name(name); }
 
-void tidy(const char *name, const std::string &target) {
+void tidy(const char *name, const std::string &target, int fd) {
   std::string n = name;
   clear_temps(dir_prefix(target), base_name(target));
   if (n != target) clear_temps(dir_prefix(n), base_name(n));
   std::string dir = fallback_dir(false);
-  if (!dir.empty()) clear_temps(dir, state_stem(name));
+  if (dir.empty()) return;
+  clear_temps(dir, state_stem(name));
+  drop_equal_copies(dir, state_stem(name), fd);
+}
+
+void left_copy(const std::string &path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) run_copies.push_back({path, st.st_dev, st.st_ino});
+}
+
+void saved() {
+  for (const auto &c : run_copies) {
+    struct stat st;
+    if (::lstat(c.path.c_str(), &st) == 0 && st.st_dev == c.dev && st.st_ino == c.ino && ::unlink(c.path.c_str()) == 0)
+      sync_dir(c.path);
+  }
+  run_copies.clear();
 }
 
 }  // namespace pc::dfio
@@ -204,6 +258,7 @@ namespace pc {
 
 // A hang-up copy counts while it is not older than the data file (once the user saved
 // after it, it is old news); a recovery copy always: the save it belongs to did not end.
+// A recovery copy is named first: it may hold the only whole list.
 // (Files written within one clock tick of the file system carry the same time.)
 int fkept(const char *name) {
   using namespace dfio;
@@ -214,12 +269,10 @@ int fkept(const char *name) {
            (k.st_mtim.tv_sec == data.st_mtim.tv_sec && k.st_mtim.tv_nsec >= data.st_mtim.tv_nsec);
   };
   auto always = [](const struct stat &) { return true; };
-  std::string n = name;
+  std::string n = name, dir = fallback_dir(false), stem = dir.empty() ? "" : state_stem(name);
+  if (!dir.empty() && any_copy(dir, stem, "recover", always)) return 2;
   if (any_copy(dir_prefix(n), base_name(n), "save", not_older)) return 1;
-  std::string dir = fallback_dir(false);
-  if (dir.empty()) return 0;
-  std::string stem = state_stem(name);
-  return any_copy(dir, stem, "save", not_older) || any_copy(dir, stem, "recover", always) ? 1 : 0;
+  return !dir.empty() && any_copy(dir, stem, "save", not_older) ? 1 : 0;
 }
 
 }  // namespace pc

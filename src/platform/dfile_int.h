@@ -77,8 +77,13 @@ int lock_for_save(const std::string &path);
 int write_copy(const char *name, bool recovery, const std::vector<unsigned char> &bytes, std::string &placed);
 // Works out name's full path now, while its directory is there (a hang-up may come later).
 void note_name(const char *name);
-// Removes what interrupted saves of name (the file target) left: only while holding its lock.
-void tidy(const char *name, const std::string &target);
+// Removes what interrupted saves of name (the file target, open as fd) left: only while
+// holding its lock. A recovery copy equal to the data file goes too: its save ended.
+void tidy(const char *name, const std::string &target, int fd);
+// A recovery copy that this run left for the user (its save failed with the file torn);
+// the next save of the run that succeeds makes it old news and removes it.
+void left_copy(const std::string &path);
+void saved();  // a save succeeded: the copies this run left go
 
 // Overwrites the open data file fd with bytes (dfile_inplace.cpp). -1 with errno.
 int save_in_place(int fd, const char *name, const std::vector<unsigned char> &bytes);

@@ -167,6 +167,69 @@ TEST_F(DCopies, AStartClearsAwayWhatKilledSavesLeft) {
   close(running);
 }
 
+// Faults for a save in place without a user who cannot write the directory: the first
+// open (the new file beside) is refused; then the kth operation of one kind fails with err,
+// or (err 0) ends the process as a kill would.
+struct in_place_fault {
+  pc::io_op op;
+  int k, err;
+  int seen[int(pc::io_op::count)];
+};
+in_place_fault ipf;
+int in_place_hook(pc::io_op op) {
+  int n = ++ipf.seen[int(op)];
+  if (op == pc::io_op::open && n == 1) return EACCES;
+  if (op != ipf.op || n != ipf.k) return 0;
+  if (ipf.err == 0) _exit(9);
+  return ipf.err;
+}
+void plan_in_place(pc::io_op op, int k, int err) {
+  ipf = in_place_fault{op, k, err, {}};
+  pc::io_fault = in_place_hook;
+}
+
+// A save in place killed after the file was complete, before its copy went, leaves a copy
+// equal to the file: the next start removes it without a word. A copy that a failed save
+// of the run left goes with the run's next save that succeeds.
+TEST_F(DCopies, RecoveryCopiesGoOnceTheListIsSafe) {
+  const std::string old = records(5, 99), data = records(300, 3), copy_dir = dir + "/state/rostra";
+  auto recovery_copies = [&] {
+    std::set<std::string> out;
+    if (fs::exists(copy_dir))
+      for (const auto &n : names_in(copy_dir))
+        if (n.find(".recover") != std::string::npos) out.insert(n);
+    return out;
+  };
+  write_file(file, old);
+  EXPECT_EQ(load(file), old);
+  pc::frelease();
+  pid_t pid = fork();
+  if (pid == 0) {
+    plan_in_place(pc::io_op::remove, 1, 0);  // killed as the copy is being removed
+    _exit(save(file, data) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << "killed at the removal of the copy";
+  ASSERT_EQ(read_file(file), data);
+  ASSERT_EQ(recovery_copies().size(), 1u);
+  EXPECT_EQ(pc::fkept(file.c_str()), 2);
+  EXPECT_EQ(load(file), data);  // the next start
+  EXPECT_EQ(recovery_copies(), std::set<std::string>{});
+  EXPECT_EQ(pc::fkept(file.c_str()), 0);
+
+  plan_in_place(pc::io_op::fsync, 2, EIO);  // the data file's own fsync: the file may be torn
+  EXPECT_EQ(save(file, old), -1);
+  EXPECT_EQ(recovery_copies().size(), 1u);
+  EXPECT_EQ(pc::fkept(file.c_str()), 2);
+  plan_in_place(pc::io_op::count, 0, 0);
+  EXPECT_EQ(save(file, data), 0);
+  pc::io_fault = nullptr;
+  EXPECT_EQ(recovery_copies(), std::set<std::string>{});
+  EXPECT_EQ(pc::fkept(file.c_str()), 0);
+  EXPECT_EQ(read_file(file), data);
+}
+
 // The user may write the file but not its directory: the save goes in place. On a really
 // full disk it fails before it touches the file; killed before any of its steps, it leaves
 // the old file whole, the new one whole, or a whole recovery copy in the fallback place.

@@ -497,3 +497,29 @@ TEST(DataFile, HangUpKeepsUnsavedChangesBesideTheFile) {
   free_list();
 }
 }  // namespace
+
+namespace {
+// The start names the kind of copy that waits: a recovery copy of a save in place that
+// did not end, in the fallback place, before a hang-up copy.
+TEST(DataFile, TheStartNamesTheKindOfCopyWaiting) {
+  temp_dir d;
+  write_file(d.file("a.dbf"), record("ADAMS"));
+  write_file(d.file("a.dbf.save"), record("BAKER"));
+  setenv("XDG_STATE_HOME", d.file("state").c_str(), 1);
+  hl::reset();
+  run_program({d.file("a.dbf")});
+  EXPECT_EQ(hl::text(3, 25, 31), std::string(msg_unsaved, 31));
+  char *real = realpath(d.path.c_str(), nullptr);
+  std::string escaped;
+  for (char c : std::string(real) + "/a.dbf") escaped += c == '/' ? std::string("%2F") : std::string(1, c);
+  free(real);
+  mkdir(d.file("state").c_str(), 0700);
+  mkdir(d.file("state/rostra").c_str(), 0700);
+  write_file(d.file("state/rostra/" + escaped + ".recover"), record("ADAMS") + record("COOK"));
+  hl::reset();
+  run_program({d.file("a.dbf")});
+  EXPECT_EQ(hl::text(3, 25, 31), std::string(msg_recover, 31));
+  unsetenv("XDG_STATE_HOME");
+  free_list();
+}
+}  // namespace
