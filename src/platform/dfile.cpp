@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,17 @@ struct FILE {
 };
 
 namespace {
+
+// The new file of the save being written, for fdrop_temp; set only while the name is whole.
+char save_temp[PATH_MAX];
+volatile std::sig_atomic_t save_temp_set = 0;
+
+void note_temp(const std::string &temp) {
+  save_temp_set = 0;
+  if (temp.empty() || temp.size() >= sizeof save_temp) return;
+  std::memcpy(save_temp, temp.c_str(), temp.size() + 1);
+  save_temp_set = 1;
+}
 
 // A 100,000-record file is 12 MB: a dozen reads. Writes go out in 64 KiB pieces.
 constexpr std::size_t read_block = std::size_t(1) << 20;
@@ -218,6 +230,7 @@ FILE *open_write(const char *name) {
   f->temp = temp;
   f->fresh = !exists;
   f->guard = guard;
+  if (how == kind::save) note_temp(temp);
   return f;
 }
 
@@ -289,6 +302,7 @@ int close_save(FILE *f) {
   if (::close(f->fd) != 0) fail(f, errno);
   if (fault > 0) fail(f, fault);
   if (!f->error && commit(f) != 0) fail(f, errno);
+  note_temp("");
   if (f->error) {
     ::unlink(f->temp.c_str());
     if (keep >= 0) ::close(keep);
@@ -386,6 +400,10 @@ std::size_t fwrite(const void *buf, std::size_t size, std::size_t n, FILE *f) {
 }
 
 long long fsize(FILE *f) { return f ? f->size : 0; }
+
+void fdrop_temp() {
+  if (save_temp_set) (void)::unlink(save_temp);
+}
 
 int ferror(FILE *f) { return f && f->error ? 1 : 0; }
 

@@ -3,6 +3,7 @@
 // it in the old one's place only when every byte reached the disk.
 #pragma once
 #include <cstddef>
+#include <string>
 
 namespace pc {
 
@@ -36,6 +37,16 @@ int fheld(const char *name);     // 1 when another program holds the lock on the
 // of a save in place that did not end (.recover).
 int fkept(const char *name);
 void frelease();                 // drops the lock and what was remembered
+
+// Temporary files of the data file's kind for other files that are written whole and then
+// renamed into place (the companion tool's rejects file): a new file beside name, hidden,
+// mode 0600, locked while open; its descriptor, or -1 with errno. fclear removes name's
+// leftovers of them: only the user's own regular files that no running writer holds.
+int ftemp(const char *name, std::string &temp);
+void fclear(const char *name);
+// For a handler of a terminating signal (async-signal-safe): removes the new file of the
+// save being written, if any; the data file stays as it was.
+void fdrop_temp();
 
 // Test hook: called before each operation; a positive result is the errno it fails with,
 // -1 on a write makes it write only half.

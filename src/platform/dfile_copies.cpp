@@ -256,6 +256,16 @@ void saved() {
 
 namespace pc {
 
+int ftemp(const char *name, std::string &temp) {
+  std::string n = name;
+  return dfio::make_temp(dfio::dir_prefix(n), dfio::base_name(n), temp);
+}
+
+void fclear(const char *name) {
+  std::string n = name;
+  dfio::clear_temps(dfio::dir_prefix(n), dfio::base_name(n));
+}
+
 // A hang-up copy counts while it is not older than the data file (once the user saved
 // after it, it is old news); a recovery copy always: the save it belongs to did not end.
 // A recovery copy is named first: it may hold the only whole list.
