@@ -52,5 +52,8 @@ void fdrop_temp();
 // -1 on a write makes it write only half.
 enum class io_op { open, read, write, fsync, close, rename, allocate, truncate, remove, lock, count };
 extern int (*io_fault)(io_op op);
+// Where a hang-up copy that no place took is reported, with the data file's full path and
+// the last error: the system log; tests may catch it instead.
+extern void (*copy_lost)(const char *name, int e);
 
 }  // namespace pc

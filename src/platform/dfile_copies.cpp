@@ -7,11 +7,15 @@
 // takes no file, it and every recovery copy go to the fallback place, $XDG_STATE_HOME/rostra
 // (~/.local/state/rostra), named after the data file's full path with "%" written as "%25"
 // and "/" as "%2F": /home/ann/book.dbf gives %2Fhome%2Fann%2Fbook.dbf.save (or .recover).
+// Where that takes none either, the same name goes into the home directory, and then into
+// a private directory made for it, $TMPDIR/rostra-XXXXXX (or /tmp/...), mode 0700. A
+// hang-up copy that no place takes is reported to the system log.
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <climits>
@@ -96,6 +100,37 @@ std::string fallback_dir(bool create) {
   struct stat st;
   if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return "";
   return dir + "/";
+}
+
+// The home directory with a slash at its end, when it is a directory of the user's own.
+std::string home_dir() {
+  const char *home = std::getenv("HOME");
+  if (!home || home[0] != '/') {
+    struct passwd *pw = ::getpwuid(::geteuid());
+    home = pw ? pw->pw_dir : nullptr;
+  }
+  struct stat st;
+  if (!home || home[0] != '/' || ::stat(home, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    return "";
+  std::string dir = home;
+  return dir.back() == '/' ? dir : dir + "/";
+}
+
+// Where the private directories of copies are made: $TMPDIR when it is a full path, /tmp.
+std::string temp_base() {
+  const char *t = std::getenv("TMPDIR");
+  std::string base = t && t[0] == '/' ? t : "/tmp";
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return base;
+}
+
+constexpr char PRIVATE_PREFIX[] = "rostra-";
+
+// A new private directory (mkdtemp: mode 0700, a fresh name); "" when none can be made.
+std::string new_private_dir() {
+  std::string t = temp_base() + "/" + PRIVATE_PREFIX + "XXXXXX";
+  if (!::mkdtemp(&t[0])) return "";
+  return t + "/";
 }
 
 // STEM.SUFFIX or STEM.SUFFIX.N
@@ -213,17 +248,74 @@ bool any_copy(const std::string &dir, const std::string &stem, const char *suffi
   return found;
 }
 
+// The private directories made earlier: directories of the user's own, not links, that no
+// one else may enter.
+std::vector<std::string> private_dirs() {
+  std::vector<std::string> out;
+  const std::string base = temp_base(), prefix = PRIVATE_PREFIX;
+  each_entry(base, [&](int dirfd, const std::string &entry) {
+    struct stat st;
+    if (entry.size() == prefix.size() + 6 && entry.compare(0, prefix.size(), prefix) == 0 &&
+        ::fstatat(dirfd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == ::geteuid() && (st.st_mode & 077) == 0)
+      out.push_back(base + "/" + entry + "/");
+    return false;
+  });
+  return out;
+}
+
+// Every place besides the data file's own directory where a copy of it may be, in the order
+// copies go there.
+std::vector<std::string> copy_places() {
+  std::vector<std::string> out;
+  for (const std::string &d : {fallback_dir(false), home_dir()})
+    if (!d.empty()) out.push_back(d);
+  for (const auto &d : private_dirs()) out.push_back(d);
+  return out;
+}
+
+// The data file's name for the system log: control characters shown as '?'.
+std::string loggable(const std::string &s) {
+  std::string out = s;
+  for (char &c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return out;
+}
+
+void log_lost(const char *name, int e) {
+  ::openlog("rostra", LOG_PID, LOG_USER);
+  ::syslog(LOG_ERR, "unsaved changes to %s lost: no place took a copy of them (%s)", loggable(name).c_str(),
+           std::strerror(e));
+  ::closelog();
+}
+
 }  // namespace
 
+// Each place in turn: beside the data file (a hang-up copy only), the fallback place, the
+// home directory, a new private directory. Only when none takes it is a hang-up copy lost,
+// and the system log says so.
 int write_copy(const char *name, bool recovery, const std::vector<unsigned char> &bytes, std::string &placed) {
   std::string n = name;
   if (!recovery && copy_in(dir_prefix(n), base_name(n), "save", false, bytes, placed) == 0) return 0;
-  std::string dir = fallback_dir(true);
-  if (dir.empty()) {
-    errno = ENOENT;
-    return -1;
+  int e = recovery ? ENOENT : errno;
+  const std::string stem = state_stem(name);
+  const char *suffix = recovery ? "recover" : "save";
+  for (const std::string &dir : {fallback_dir(true), home_dir()}) {
+    if (dir.empty()) continue;
+    if (copy_in(dir, stem, suffix, true, bytes, placed) == 0) return 0;
+    e = errno;
   }
-  return copy_in(dir, state_stem(name), recovery ? "recover" : "save", true, bytes, placed);
+  std::string own = new_private_dir();
+  if (!own.empty()) {
+    if (copy_in(own, stem, suffix, true, bytes, placed) == 0) return 0;
+    e = errno;
+    (void)::rmdir(own.c_str());
+  } else {
+    e = errno;
+  }
+  if (!recovery && copy_lost) copy_lost(full_name(name).c_str(), e);
+  errno = e;
+  return -1;
 }
 
 void note_name(const char *name) { (void)full_name(name); }
@@ -232,10 +324,11 @@ void tidy(const char *name, const std::string &target, int fd) {
   std::string n = name;
   clear_temps(dir_prefix(target), base_name(target));
   if (n != target) clear_temps(dir_prefix(n), base_name(n));
-  std::string dir = fallback_dir(false);
-  if (dir.empty()) return;
-  clear_temps(dir, state_stem(name));
-  drop_equal_copies(dir, state_stem(name), fd);
+  const std::string stem = state_stem(name);
+  for (const auto &dir : copy_places()) {
+    clear_temps(dir, stem);
+    drop_equal_copies(dir, stem, fd);
+  }
 }
 
 void left_copy(const std::string &path) {
@@ -255,6 +348,8 @@ void saved() {
 }  // namespace pc::dfio
 
 namespace pc {
+
+void (*copy_lost)(const char *name, int e) = dfio::log_lost;
 
 int ftemp(const char *name, std::string &temp) {
   std::string n = name;
@@ -279,10 +374,14 @@ int fkept(const char *name) {
            (k.st_mtim.tv_sec == data.st_mtim.tv_sec && k.st_mtim.tv_nsec >= data.st_mtim.tv_nsec);
   };
   auto always = [](const struct stat &) { return true; };
-  std::string n = name, dir = fallback_dir(false), stem = dir.empty() ? "" : state_stem(name);
-  if (!dir.empty() && any_copy(dir, stem, "recover", always)) return 2;
+  const std::string n = name, stem = state_stem(name);
+  const std::vector<std::string> places = copy_places();
+  for (const auto &dir : places)
+    if (any_copy(dir, stem, "recover", always)) return 2;
   if (any_copy(dir_prefix(n), base_name(n), "save", not_older)) return 1;
-  return !dir.empty() && any_copy(dir, stem, "save", not_older) ? 1 : 0;
+  for (const auto &dir : places)
+    if (any_copy(dir, stem, "save", not_older)) return 1;
+  return 0;
 }
 
 }  // namespace pc

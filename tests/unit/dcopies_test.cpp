@@ -124,6 +124,59 @@ TEST_F(DCopies, HangUpCopyGoesToTheFallbackPlace) {
   EXPECT_EQ(names_in(closed), std::set<std::string>{"book.dbf"});
 }
 
+// Each place failing in turn: the data file's directory gone, the fallback place a file,
+// the home directory a file, the temporary directory a file. The copy goes to the next
+// place each time, made afresh and the user's alone; when none is left, the loss is
+// reported (to the system log) with the data file's name.
+std::string lost_name;
+int lost_errno;
+void catch_lost(const char *name, int e) { lost_name = name, lost_errno = e; }
+
+TEST_F(DCopies, HangUpCopyTriesEveryPlaceInTurn) {
+  const std::string root = fs::canonical(dir).string(), gone = root + "/gone", book = gone + "/book.dbf";
+  const std::string stem = escaped(book), home = root + "/home", tmp = root + "/tmp";
+  fs::create_directory(gone);
+  fs::create_directory(home);
+  fs::create_directory(tmp);
+  write_file(book, records(3, 99));
+  EXPECT_EQ(load(book), records(3, 99));  // the start, while the directory is there
+  fs::remove_all(gone);
+  write_file(dir + "/state", "a file where the fallback place's parent should be");
+  const std::string old_home = getenv("HOME") ? getenv("HOME") : "";
+  setenv("HOME", home.c_str(), 1);
+  setenv("TMPDIR", tmp.c_str(), 1);
+  auto *log = pc::copy_lost;
+  pc::copy_lost = catch_lost;
+  lost_name.clear();
+
+  ASSERT_EQ(hang_up(book, records(2, 1)), 0);
+  EXPECT_EQ(read_file(home + "/" + stem + ".save"), records(2, 1));
+  EXPECT_EQ(pc::fkept(book.c_str()), 1);
+  fs::remove(home + "/" + stem + ".save");
+
+  fs::remove_all(home);
+  write_file(home, "a file where the home directory should be");
+  ASSERT_EQ(hang_up(book, records(1, 2)), 0);
+  std::string made;
+  for (const auto &n : names_in(tmp)) made = tmp + "/" + n;
+  ASSERT_EQ(names_in(tmp).size(), 1u);
+  EXPECT_EQ(read_file(made + "/" + stem + ".save"), records(1, 2));
+  struct stat st;
+  ASSERT_EQ(lstat(made.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(pc::fkept(book.c_str()), 1);
+  EXPECT_EQ(lost_name, "");
+
+  fs::remove_all(tmp);
+  write_file(tmp, "a file where the temporary directory should be");
+  EXPECT_EQ(hang_up(book, records(1, 3)), -1);
+  EXPECT_EQ(lost_name, book);
+  EXPECT_NE(lost_errno, 0);
+  pc::copy_lost = log;
+  unsetenv("TMPDIR");
+  setenv("HOME", old_home.c_str(), 1);
+}
+
 // Saves killed at every step leave their temporary files; the next start, holding the
 // lock, removes them, and only them.
 TEST_F(DCopies, AStartClearsAwayWhatKilledSavesLeft) {
