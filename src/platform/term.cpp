@@ -126,10 +126,11 @@ void pump(int timeout_ms) {
 
 // ---- opening and closing ----
 
-// ncurses writes UTF-8 only under a UTF-8 character type.
-void use_utf8() {
+// The terminal's character set is the locale's: UTF-8 when it says so, else its own
+// single bytes (ncurses writes through the same character type).
+void use_locale() {
   std::setlocale(LC_CTYPE, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  st.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
 void open_input() {
@@ -258,7 +259,7 @@ namespace pc::backend {
 void open() {
   if (st.open_sw || unusable) return;
   st = state{};
-  use_utf8();
+  use_locale();
   st.have_tio = tcgetattr(STDIN_FILENO, &st.saved_tio) == 0;
   wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   open_input();

@@ -47,7 +47,12 @@ struct state {
   // The direct path: cells go out as our own escape sequences (ansi.cpp), not through ncurses.
   bool direct = false;
   pc::ansi::screen ans;
+  // Each character code as the direct output sends it (see ansi::ACS), and as ncurses is
+  // given it (with A_ALTCHARSET for the line-drawing set).
+  bool utf8 = true;  // the locale's character set is UTF-8
   wchar_t glyph[256] = {};
+  wchar_t cell_wc[256] = {};
+  bool cell_acs[256] = {};
   std::uint32_t shown[pc::CELLS] = {};  // the cells as ncurses' path has shown them
   const char *cap_ss = nullptr, *cap_se = nullptr;  // cursor style strings, or null
   bool ss_sent = false;                 // a cursor style was set: Se puts the terminal's back
