@@ -80,6 +80,11 @@ void keydecoder::add(const std::string &seq, int code) {
   table_.emplace_back(seq, code);
 }
 
+void keydecoder::single_byte(const int (&codes)[128]) {
+  single_ = true;
+  for (int i = 0; i < 128; ++i) high_[i] = codes[i];
+}
+
 keydecoder::match keydecoder::lookup(int *code) const {
   bool prefix = false;
   for (const auto &e : table_) {
@@ -160,6 +165,7 @@ void keydecoder::escape_byte(unsigned char b, std::vector<int> &out) {
   if (len_ == 1 && b >= 0x80) {  // Alt and a non-ASCII character: the character is dropped
     reset();
     out.push_back(key::UNKNOWN);
+    if (single_) return;
     u_drop_ = true;
     utf8_byte(b, out);
     return;
@@ -228,7 +234,7 @@ void keydecoder::string_byte(unsigned char b, std::vector<int> &out) {
   switch (str_) {
     case str::none: return;
     case str::control:
-      if (s_cont_ > 0 && b >= 0x80 && b <= 0xBF) {
+      if (!single_ && s_cont_ > 0 && b >= 0x80 && b <= 0xBF) {
         if (--s_cont_ == 0 && s_c2_ && b == 0x9C) reset();
         return;
       }
@@ -242,7 +248,7 @@ void keydecoder::string_byte(unsigned char b, std::vector<int> &out) {
         return;
       }
       s_esc_ = false;
-      if (b >= 0xC2 && b <= 0xF4) {
+      if (!single_ && b >= 0xC2 && b <= 0xF4) {
         s_cont_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
         s_c2_ = b == 0xC2;
       }
@@ -269,7 +275,7 @@ void keydecoder::string_byte(unsigned char b, std::vector<int> &out) {
           return;
         }
       }
-      if (b >= 0xC2 && b <= 0xDF) {
+      if (!single_ && b >= 0xC2 && b <= 0xDF) {
         s_cont_ = 1;
         return;
       }
@@ -291,6 +297,12 @@ void keydecoder::plain_byte(unsigned char b, std::vector<int> &out) {
     reset();
     esc_.assign(1, static_cast<char>(ESC));
     len_ = 1;
+    return;
+  }
+  if (b >= 0x80 && single_) {
+    // As for UTF-8: a character that shows as a control-code glyph is no control key.
+    const int c = high_[b - 0x80];
+    if (c >= 0) out.push_back(c >= 0x80 ? c : 255);
     return;
   }
   if (b >= 0x80) { utf8_byte(b, out); return; }

@@ -22,6 +22,10 @@ class keydecoder {
   // and be at most MAX_SEQ bytes, or be a single control byte (kbs); others are ignored.
   void add(const std::string &seq, int code);
 
+  // A terminal whose characters are single bytes (not UTF-8): byte 80h + i is the
+  // character of code page 437 codes[i] (255: one the code page lacks; -1: none, dropped).
+  void single_byte(const int (&codes)[128]);
+
   // Decodes bytes; the complete keys are appended to out. A sequence may be split across
   // calls at any byte.
   void feed(const unsigned char *p, std::size_t n, std::vector<int> &out);
@@ -76,6 +80,8 @@ class keydecoder {
   int u_left_ = 0;        // continuation bytes still expected
   int u_len_ = 0;         // length of that character, to reject overlong forms
   bool u_drop_ = false;   // the character belongs to an Alt key: drop it
+  bool single_ = false;   // bytes 80h-FFh are characters of their own (see single_byte)
+  int high_[128] = {};
 };
 
 }  // namespace pc

@@ -6,6 +6,7 @@
 #include "backend.h"
 #include "crash.h"
 #include "bios.h"
+#include "cp437.h"
 #include "keyboard.h"
 #include "keydecode.h"
 #include "term.h"
@@ -31,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,20 @@ void pump(int timeout_ms) {
 void use_locale() {
   std::setlocale(LC_CTYPE, "");
   st.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+// Typed bytes of a terminal that is not UTF-8 are characters of the locale's set.
+void single_byte_input() {
+  int codes[128];
+  for (int i = 0; i < 128; ++i) {
+    const char b = static_cast<char>(0x80 + i);
+    wchar_t wc = 0;
+    std::mbstate_t ps{};
+    const std::size_t n = std::mbrtowc(&wc, &b, 1, &ps);
+    const int c = n == 1 ? pc::unicode_to_cp437(static_cast<char32_t>(wc)) : -1;
+    codes[i] = n != 1 ? -1 : c < 0 ? 255 : c;
+  }
+  st.decoder.single_byte(codes);
 }
 
 void open_input() {
@@ -260,6 +276,7 @@ void open() {
   if (st.open_sw || unusable) return;
   st = state{};
   use_locale();
+  if (!st.utf8) single_byte_input();
   st.have_tio = tcgetattr(STDIN_FILENO, &st.saved_tio) == 0;
   wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   open_input();

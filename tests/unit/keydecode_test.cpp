@@ -144,6 +144,22 @@ TEST(KeyDecode, LongAndUnterminatedStringsGiveNoKeys) {
   EXPECT_EQ(out, std::vector<int>{'s'});
 }
 
+// A terminal of single-byte characters (Latin-1 here): each byte from 80h is a character;
+// one the locale lacks is dropped, as broken UTF-8 is.
+TEST(KeyDecode, SingleByteCharacters) {
+  int codes[128];
+  for (int i = 0; i < 128; ++i) codes[i] = 255;
+  codes[0xE9 - 0x80] = 130;  // é
+  codes[0xB6 - 0x80] = 0x14;  // ¶: a control-code glyph
+  codes[0x81 - 0x80] = -1;
+  pc::keydecoder d;
+  d.single_byte(codes);
+  std::vector<int> out;
+  d.feed("\xe9\xb6\x81\xa4\x1b\xe9q\x1b]0;\xc2\x9c", out);
+  d.feed("a", out);
+  EXPECT_EQ(out, (std::vector<int>{130, 255, 255, U, 'q', 'a'}));
+}
+
 TEST(KeyDecode, TerminfoStringsOverrideAndExtend) {
   pc::keydecoder d;
   d.add("\x1b[Z", F10);  // a terminal's own sequence for a key
