@@ -8,3 +8,6 @@ extern const char msg_arg[32], msg_bottom[32], msg_check_disk[32], msg_check_pri
 // The data file is shared with other programs: in use by another, changed by another (and
 // the question whether to save over it), and a hang-up left unsaved changes in a copy.
 extern const char msg_in_use[32], msg_changed[32], msg_unsaved[32], msg_save_anyway[32];
+// The file exists but could not be read; the file system gives no lock (the run goes on
+// without it); a save in place was cut short and its recovery copy waits.
+extern const char msg_read_fail[32], msg_no_lock[32], msg_recover[32];

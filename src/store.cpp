@@ -149,12 +149,23 @@ void save_on_hangup() {
   pc::fclose(output);
 }
 
+// The message for a copy of the data file that waits for the user, or null.
+static const char *kept_message() {
+  switch (pc::fkept(database)) {
+    case 0: return nullptr;
+    case 2: return msg_recover;
+    default: return msg_unsaved;
+  }
+}
+
 // Reads the data file into the list, in file order, whole records only.
 void dbase_load() {
   pc::FILE *input = pc::fopen(database, "r");
   if (!input) {
-    if (errno != ENOENT) load_fail_sw = 1;  // it exists: never save over what was not read
-    qmsg(pc::fkept(database) ? msg_unsaved : msg_empty_file);
+    const bool missing = errno == ENOENT;
+    if (!missing) load_fail_sw = 1;  // it exists: never save over what was not read
+    const char *kept = kept_message();
+    qmsg(!missing ? msg_read_fail : kept ? kept : msg_empty_file);
     return;
   }
   pc::slab_expect(slots, static_cast<std::size_t>(pc::fsize(input) / RECLEN));
@@ -174,11 +185,15 @@ void dbase_load() {
     p = slot();
   }
   if (p) qfree(p);
-  if (pc::ferror(input)) load_fail_sw = 1;
+  const bool read_error = pc::ferror(input) != 0;
+  if (read_error) load_fail_sw = 1;
   pc::fclose(input);
   qmsg(msg_clear);
+  const char *kept = nullptr;
   if (pc::fin_use()) qmsg(msg_in_use);
-  else if (pc::fkept(database)) qmsg(msg_unsaved);
+  else if (read_error) qmsg(msg_read_fail);
+  else if ((kept = kept_message())) qmsg(kept);
+  else if (pc::fno_lock()) qmsg(msg_no_lock);  // said once: the saves still check for changes
 }
 
 // The data file is no longer what this program read or saved: 1 when the user wants it

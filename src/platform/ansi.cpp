@@ -84,8 +84,17 @@ std::string sgr(bool bright, int from, int to) {
   return out;
 }
 
+// From an unknown state the set is named too: the terminal may be in either.
+std::string attr_change(const screen &s, int from, int to) {
+  std::string out = sgr(s.bright, from < 0 ? -1 : from & 0xFF, to & 0xFF);
+  if (s.utf8) return out;
+  const bool now = to & SHIFTED;
+  if (from < 0 || bool(from & SHIFTED) != now) out += now ? s.smacs : s.rmacs;
+  return out;
+}
+
 void set_attr(screen &s, int a) {
-  s.out += sgr(s.bright, s.attr, a);
+  s.out += attr_change(s, s.attr, a);
   s.attr = a;
 }
 

@@ -28,7 +28,7 @@ bool better(int cost, int fancy, const way &than) {
   return cost < than.cost || (cost == than.cost && fancy < than.fancy);
 }
 
-int utf8_len(wchar_t u) { return u < 0x80 ? 1 : u < 0x800 ? 2 : 3; }
+int glyph_len(const screen &s, wchar_t u) { return !s.utf8 ? 1 : u < 0x80 ? 1 : u < 0x800 ? 2 : 3; }
 int num_len(int v) { return v < 10 ? 1 : v < 100 ? 2 : 3; }
 // "\e[nb" repeats the last character n more times, "\e[nX" erases n cells; n 1 is left out.
 int csi_len(int n) { return n == 1 ? 3 : 3 + num_len(n); }
@@ -38,8 +38,10 @@ void put_csi(screen &s, int n, char final) {
   s.out += final;
 }
 
-void put_utf8(screen &s, wchar_t u) {
-  if (u < 0x80) {
+void put_glyph(screen &s, wchar_t u) {
+  if (!s.utf8) {
+    s.out += static_cast<char>(u & 0xFF);
+  } else if (u < 0x80) {
     s.out += static_cast<char>(u);
   } else if (u < 0x800) {
     s.out += static_cast<char>(0xC0 | u >> 6);
@@ -70,7 +72,7 @@ struct walk {
   // For each column: the next changed one at or after it, the last changed one at or
   // before it, and how many cells from it on look the same as it.
   int next_changed[COLS + 1]{}, last_changed[COLS]{}, same_run[COLS]{};
-  int index[0x101]{};      // attribute + 1 -> k, its place in attrs
+  int index[SHIFTED * 2 + 1]{};  // attribute (with SHIFTED) + 1 -> k, its place in attrs
   std::vector<int> attrs{};  // the terminal's colours now, then those of the row's cells
   std::vector<int> sgr_len{};
   std::vector<way> at{};  // state (p, k) at p * K + k
@@ -84,15 +86,19 @@ struct walk {
   }
   int colours(int k, int a) {  // bytes of the change from attrs[k] to a
     int &len = sgr_len[static_cast<std::size_t>(k * K() + index[a + 1])];
-    if (len < 0) len = static_cast<int>(sgr(s.bright, attrs[static_cast<std::size_t>(k)], a).size());
+    if (len < 0) len = static_cast<int>(attr_change(s, attrs[static_cast<std::size_t>(k)], a).size());
     return len;
   }
+  // The attribute cell x is written with: its colours, and the set its glyph is in.
+  int attr_at(int x) const { return row[x] >> 8 | ((glyph[row[x] & 0xFF] & ACS) ? SHIFTED : 0); }
 };
 
 // Cells compare by what the terminal shows of them: character codes with the same glyph
 // (the blanks 00h and 20h) look the same. False when nothing changed.
 bool compare(walk &w) {
-  auto look = [&](std::uint32_t c) { return c >= UNKNOWN ? ~0u : (c & 0xFF00) << 8 | w.glyph[c & 0xFF]; };
+  auto look = [&](std::uint32_t c) {
+    return c >= UNKNOWN ? ~0u : (c & 0xFF00) << 9 | static_cast<std::uint32_t>(w.glyph[c & 0xFF]);
+  };
   for (int x = 0; x < w.cols; ++x) {
     w.want[x] = look(w.row[x]);
     w.changed[x] = look(w.shown[x]) != w.want[x];
@@ -117,12 +123,13 @@ void reach(walk &w, way &to, int cost, int p, int k, step how, int n) {
 // Every step from column p, with the colours of each k set.
 void steps_from(walk &w, int p) {
   const screen &s = w.s;
-  const int a = w.row[p] >> 8, ka = w.index[a + 1];
+  const int a = w.attr_at(p), ka = w.index[a + 1];
   const wchar_t g = w.glyph[w.row[p] & 0xFF];
-  const int gl = utf8_len(g), y = w.y;
+  const int gl = glyph_len(s, g), y = w.y;
   const int q_skip = w.next_changed[p];
   const int skip = w.changed[p] ? NEVER : cursor_move_len(p, y, q_skip, y);
-  // A repeat is of an ASCII character only (terminals such as tmux repeat no other), and
+  // A repeat is of an ASCII character only (terminals such as tmux repeat no other; a glyph
+  // of the line-drawing set is none), and
   // leaves the cursor before the terminal's last column: emulators differ on whether a
   // repeat that ends there makes the wrap pending.
   const int m = s.can_repeat && g < 0x80 ? std::min(w.same_run[p], s.width - 2 - p) : 0;
@@ -157,13 +164,13 @@ void send(walk &w, const way *end) {
       move_to(s, w.next_changed[p], w.y);
       continue;
     }
-    set_attr(s, w.row[p] >> 8);
+    set_attr(s, w.attr_at(p));
     if (e.how == step::erase) {
       put_csi(s, e.n, 'X');
       const int q = w.next_changed[p + e.n];
       if (q <= w.last) move_to(s, q, w.y);
     } else {
-      put_utf8(s, w.glyph[w.row[p] & 0xFF]);
+      put_glyph(s, w.glyph[w.row[p] & 0xFF]);
       if (e.how == step::repeat) put_csi(s, e.n - 1, 'b');
       s.x = p + e.n < s.width ? p + e.n : -1;  // at the last column the wrap is pending
     }
@@ -183,7 +190,7 @@ void draw_row(screen &s, const std::uint16_t *row, int y, int cols, const wchar_
   const int p0 = on_row ? s.x : w.first;
   std::fill(std::begin(w.index), std::end(w.index), -1);
   w.k_of(s.attr);
-  for (int x = p0; x <= w.last; ++x) w.k_of(row[x] >> 8);
+  for (int x = p0; x <= w.last; ++x) w.k_of(w.attr_at(x));
   w.sgr_len.assign(static_cast<std::size_t>(w.K() * w.K()), -1);
   w.at.resize(static_cast<std::size_t>((cols + 1) * w.K()));
   w.state(p0, w.k_of(s.attr)).cost = on_row ? 0 : cursor_move_len(s.x, s.y, w.first, y);
@@ -194,6 +201,10 @@ void draw_row(screen &s, const std::uint16_t *row, int y, int cols, const wchar_
       if (better(w.state(p, k).cost, w.state(p, k).fancy, *end)) end = &w.state(p, k);
   if (!on_row) move_to(s, w.first, y);
   send(w, end);
+  if (s.attr >= 0 && (s.attr & SHIFTED)) {  // each row ends in the terminal's own set
+    s.out += s.rmacs;
+    s.attr &= ~SHIFTED;
+  }
 }
 
 }  // namespace pc::ansi

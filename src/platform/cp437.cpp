@@ -47,7 +47,50 @@ std::array<entry, 255> build_reverse() {
   return r;
 }
 
+// B3h-DAh by the arms each has (up, down, left, right), single or double alike.
+constexpr char BOX_ACS[] = "xuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl";
+static_assert(sizeof BOX_ACS - 1 == 0xDA - 0xB3 + 1, "one for each box character");
+
 }  // namespace
+
+char cp437_acs(unsigned char c) {
+  if (c >= 0xB3 && c <= 0xDA) return BOX_ACS[c - 0xB3];
+  switch (c) {
+    case 0xB0: return 'h';  // a board of squares
+    case 0xB1: case 0xB2: return 'a';  // the checker board
+    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: case 0xFE: return '0';  // the block
+    case 0x04: return '`';  // the diamond
+    case 0x18: case 0x1E: return '-';  // arrows up, down, right, left
+    case 0x19: case 0x1F: return '.';
+    case 0x1A: case 0x10: return '+';
+    case 0x1B: case 0x11: return ',';
+    case 0xF8: return 'f';  // degree
+    case 0xF1: return 'g';  // plus or minus
+    case 0xF3: return 'y';  // less than or equal
+    case 0xF2: return 'z';  // greater than or equal
+    case 0xE3: return '{';  // pi
+    case 0x9C: return '}';  // pound sterling
+    case 0x07: case 0xF9: case 0xFA: return '~';  // the bullet
+    default: return 0;
+  }
+}
+
+char cp437_ascii(unsigned char c) {
+  switch (cp437_acs(c)) {
+    case 'x': return '|';
+    case 'q': return '-';
+    case 'l': case 'k': case 'm': case 'j': case 't': case 'u': case 'w': case 'v': case 'n': return '+';
+    default: break;
+  }
+  switch (c) {
+    case 0x18: case 0x1E: return '^';
+    case 0x19: case 0x1F: return 'v';
+    case 0x1A: case 0x10: return '>';
+    case 0x1B: case 0x11: return '<';
+    case 0xFF: return ' ';
+    default: return 0;
+  }
+}
 
 char32_t cp437_to_unicode(unsigned char c) {
   if (c < 32) return LOW[c];

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +59,17 @@ struct FILE {
 
 namespace {
 
+// The new file of the save being written, for fdrop_temp; set only while the name is whole.
+char save_temp[PATH_MAX];
+volatile std::sig_atomic_t save_temp_set = 0;
+
+void note_temp(const std::string &temp) {
+  save_temp_set = 0;
+  if (temp.empty() || temp.size() >= sizeof save_temp) return;
+  std::memcpy(save_temp, temp.c_str(), temp.size() + 1);
+  save_temp_set = 1;
+}
+
 // A 100,000-record file is 12 MB: a dozen reads. Writes go out in 64 KiB pieces.
 constexpr std::size_t read_block = std::size_t(1) << 20;
 constexpr std::size_t write_block = std::size_t(1) << 16;
@@ -84,7 +96,8 @@ FILE *make_stream(int fd, kind how, std::size_t block) {
 
 // "r": only a regular file. O_NONBLOCK keeps a FIFO that slipped in after the stat from
 // blocking the open; the fstat then refuses it. With the lock taken, what interrupted saves
-// left goes.
+// left goes. A lock that another program holds makes the run read-only; one the file
+// system cannot give lets the run go on without it.
 FILE *open_read(const char *name) {
   note_name(name);
   struct stat st;
@@ -112,13 +125,16 @@ FILE *open_read(const char *name) {
   remember(st);
   f->size = st.st_size;
   int keep = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  int locked = keep < 0 ? errno : take_lock(keep);
   std::string target;
-  if (keep >= 0 && ::flock(keep, LOCK_EX | LOCK_NB) == 0) {
+  if (locked == 0) {
     hold_lock(keep);
-    if (resolve_links(name, target)) tidy(name, target);
+    if (resolve_links(name, target)) tidy(name, target, fd);
   } else {
     if (keep >= 0) ::close(keep);
-    lost_lock();
+    // Without the lock nothing is cleared away: another program's save may be running.
+    if (locked == EWOULDBLOCK) lost_lock();
+    else no_lock();
   }
   return f;
 }
@@ -214,6 +230,7 @@ FILE *open_write(const char *name) {
   f->temp = temp;
   f->fresh = !exists;
   f->guard = guard;
+  if (how == kind::save) note_temp(temp);
   return f;
 }
 
@@ -285,12 +302,14 @@ int close_save(FILE *f) {
   if (::close(f->fd) != 0) fail(f, errno);
   if (fault > 0) fail(f, fault);
   if (!f->error && commit(f) != 0) fail(f, errno);
+  note_temp("");
   if (f->error) {
     ::unlink(f->temp.c_str());
     if (keep >= 0) ::close(keep);
     return -1;
   }
   sync_dir(f->target);
+  saved();
   // Taken after the rename, which sets the change time.
   struct stat st;
   if (keep >= 0 ? ::fstat(keep, &st) == 0 : ::stat(f->target.c_str(), &st) == 0) remember(st);
@@ -307,6 +326,7 @@ int close_in_place(FILE *f) {
   int fault = io_fault ? io_fault(io_op::close) : 0;
   if (::close(f->fd) != 0) fail(f, errno);
   if (fault > 0) fail(f, fault);
+  if (!f->error) saved();
   return f->error ? -1 : 0;
 }
 
@@ -380,6 +400,10 @@ std::size_t fwrite(const void *buf, std::size_t size, std::size_t n, FILE *f) {
 }
 
 long long fsize(FILE *f) { return f ? f->size : 0; }
+
+void fdrop_temp() {
+  if (save_temp_set) (void)::unlink(save_temp);
+}
 
 int ferror(FILE *f) { return f && f->error ? 1 : 0; }
 

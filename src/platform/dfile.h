@@ -3,6 +3,7 @@
 // it in the old one's place only when every byte reached the disk.
 #pragma once
 #include <cstddef>
+#include <string>
 
 namespace pc {
 
@@ -27,14 +28,32 @@ int fclose(FILE *f);
 // then clears away what interrupted saves of it left), and each read or completed save
 // remembers which file it was (device, inode, size, modification and change time).
 int fin_use();                   // 1 when another program held the lock on the file read
+// 1 when the file read could not be locked at all (a file system without locks, no
+// descriptor to spare): the run goes on without the lock, fchanged still guarding saves.
+int fno_lock();
 int fchanged(const char *name);  // 1 when another file, or other content, stands at name now
 int fheld(const char *name);     // 1 when another program holds the lock on the file at name
-int fkept(const char *name);     // 1 when a copy of unsaved changes of name waits for the user
+// A copy of name waits for the user: 0 none, 1 a hang-up copy (.save), 2 a recovery copy
+// of a save in place that did not end (.recover).
+int fkept(const char *name);
 void frelease();                 // drops the lock and what was remembered
+
+// Temporary files of the data file's kind for other files that are written whole and then
+// renamed into place (the companion tool's rejects file): a new file beside name, hidden,
+// mode 0600, locked while open; its descriptor, or -1 with errno. fclear removes name's
+// leftovers of them: only the user's own regular files that no running writer holds.
+int ftemp(const char *name, std::string &temp);
+void fclear(const char *name);
+// For a handler of a terminating signal (async-signal-safe): removes the new file of the
+// save being written, if any; the data file stays as it was.
+void fdrop_temp();
 
 // Test hook: called before each operation; a positive result is the errno it fails with,
 // -1 on a write makes it write only half.
-enum class io_op { open, read, write, fsync, close, rename, allocate, truncate, remove, count };
+enum class io_op { open, read, write, fsync, close, rename, allocate, truncate, remove, lock, count };
 extern int (*io_fault)(io_op op);
+// Where a hang-up copy that no place took is reported, with the data file's full path and
+// the last error: the system log; tests may catch it instead.
+extern void (*copy_lost)(const char *name, int e);
 
 }  // namespace pc

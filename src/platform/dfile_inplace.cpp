@@ -71,7 +71,12 @@ int save_in_place(int fd, const char *name, const std::vector<unsigned char> &by
     return -1;
   }
   // From here a failure leaves the data file torn: the recovery copy stays, the whole list.
-  if (!write_pieces(fd, bytes.data(), std::size_t(tail), 0) || !cut_to(fd, size) || !sync_fd(fd)) return -1;
+  if (!write_pieces(fd, bytes.data(), std::size_t(tail), 0) || !cut_to(fd, size) || !sync_fd(fd)) {
+    int e = errno;
+    if (kept) left_copy(copy);
+    errno = e;
+    return -1;
+  }
   if (kept) remove_copy(copy);
   return 0;
 }

@@ -50,7 +50,8 @@ bool write_at(int fd, const unsigned char *p, std::size_t n, long long at);
 bool sync_fd(int fd);                     // fsync under the retry rule
 void sync_dir(const std::string &path);   // best effort: the directory of path
 
-// A new file ".STEM.rostra-XXXXXX" in dir (mode 0600), locked while this program writes it, so
+// A new file ".STEM.RANDOM~rostra-tmp" in dir (mode 0600; RANDOM twelve letters and digits),
+// locked while this program writes it, so
 // that a start clearing away leftovers leaves it alone. Sets temp; -1 with errno.
 int make_temp(const std::string &dir, const std::string &stem, std::string &temp);
 bool is_temp_of(const std::string &entry, const std::string &stem);  // make_temp's pattern
@@ -62,6 +63,9 @@ int place_new(const std::string &from, const std::string &to);
 void remember(const struct stat &st);  // the file as this program last read or wrote it
 void remember_missing();               // read, and there was none
 void lost_lock();                      // another program held the lock on the file read
+void no_lock();                        // the file read could not be locked at all
+// Takes fd's lock without waiting: 0, or the errno (EWOULDBLOCK: another program has it).
+int take_lock(int fd);
 void hold_lock(int fd);                // fd's file is locked from now on, not the one before
 // Takes the lock on the file at path for a save that replaces it, so that no program that
 // keeps the lock has it open meanwhile: the descriptor holding it; -1 when none is needed
@@ -73,8 +77,13 @@ int lock_for_save(const std::string &path);
 int write_copy(const char *name, bool recovery, const std::vector<unsigned char> &bytes, std::string &placed);
 // Works out name's full path now, while its directory is there (a hang-up may come later).
 void note_name(const char *name);
-// Removes what interrupted saves of name (the file target) left: only while holding its lock.
-void tidy(const char *name, const std::string &target);
+// Removes what interrupted saves of name (the file target, open as fd) left: only while
+// holding its lock. A recovery copy equal to the data file goes too: its save ended.
+void tidy(const char *name, const std::string &target, int fd);
+// A recovery copy that this run left for the user (its save failed with the file torn);
+// the next save of the run that succeeds makes it old news and removes it.
+void left_copy(const std::string &path);
+void saved();  // a save succeeded: the copies this run left go
 
 // Overwrites the open data file fd with bytes (dfile_inplace.cpp). -1 with errno.
 int save_in_place(int fd, const char *name, const std::vector<unsigned char> &bytes);

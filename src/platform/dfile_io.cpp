@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <stdio.h>  // renameat2
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 
 #include "backend_ops.h"
@@ -22,17 +24,38 @@ namespace pc::dfio {
 namespace {
 
 constexpr int max_retries = 15;
-constexpr std::size_t max_stem = 200;  // ".STEM.rostra-XXXXXX" and the copies' names stay under NAME_MAX
-// The mark of the save's own temporary files, so that clearing them away never takes a
-// file of the user's that merely looks like one (".book.dbf.backup").
-constexpr const char TEMP_MARK[] = ".rostra-";
+constexpr std::size_t max_stem = 200;  // a temporary file's name and the copies' names stay under NAME_MAX
+// The mark of the save's own temporary files: twelve random letters and digits and a fixed
+// tail that no person would type, so that clearing them away never takes a file of the
+// user's that merely looks like one (".book.dbf.backup", ".book.dbf.rostra-backup").
+constexpr std::size_t TEMP_RANDOM = 12;
+constexpr const char TEMP_TAIL[] = "~rostra-tmp";
 
-// Errors that may clear by themselves; everything else is final at once.
-bool may_pass(int e) { return e == EINTR || e == EAGAIN || e == EWOULDBLOCK || e == EBUSY; }
+// Errors that may clear by themselves (a shortage of descriptors too: another program may
+// close some); everything else is final at once.
+bool may_pass(int e) {
+  return e == EINTR || e == EAGAIN || e == EWOULDBLOCK || e == EBUSY || e == EMFILE || e == ENFILE;
+}
 
 std::string temp_stem(const std::string &stem) { return stem.substr(0, max_stem); }
 
 bool alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The random part of a temporary file's name, from the kernel's generator (or, should it
+// fail, from the clock and a counter: the exclusive create still makes the name unique).
+std::string random_part() {
+  static const char set[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char r[TEMP_RANDOM];
+  if (::getrandom(r, sizeof r, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof r)) {
+    static unsigned long long n = 0;
+    unsigned long long x = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                           (++n * 0x9E3779B97F4A7C15ull) ^ static_cast<unsigned long long>(::getpid());
+    for (auto &b : r) x = x * 6364136223846793005ull + 1442695040888963407ull, b = static_cast<unsigned char>(x >> 56);
+  }
+  std::string s;
+  for (unsigned char b : r) s += set[b % (sizeof set - 1)];
+  return s;
+}
 
 }  // namespace
 
@@ -109,8 +132,13 @@ void sync_dir(const std::string &path) {
 int make_temp(const std::string &dir, const std::string &stem, std::string &temp) {
   std::string name;
   int fd = int(attempt(io_op::open, [&](int) {
-    name = dir + "." + temp_stem(stem) + TEMP_MARK + "XXXXXX";
-    return long(::mkostemp(&name[0], O_CLOEXEC));
+    long r = -1;
+    for (int i = 0; i < 100 && r < 0; ++i) {
+      name = dir + "." + temp_stem(stem) + "." + random_part() + TEMP_TAIL;
+      r = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (r < 0 && errno != EEXIST) break;
+    }
+    return r;
   }));
   if (fd < 0) return -1;
   (void)::flock(fd, LOCK_EX | LOCK_NB);  // nobody else knows this file yet
@@ -119,9 +147,11 @@ int make_temp(const std::string &dir, const std::string &stem, std::string &temp
 }
 
 bool is_temp_of(const std::string &entry, const std::string &stem) {
-  const std::string head = "." + temp_stem(stem) + TEMP_MARK;
-  if (entry.size() != head.size() + 6 || entry.compare(0, head.size(), head) != 0) return false;
-  for (std::size_t i = head.size(); i < entry.size(); ++i)
+  const std::string head = "." + temp_stem(stem) + ".", tail = TEMP_TAIL;
+  if (entry.size() != head.size() + TEMP_RANDOM + tail.size() || entry.compare(0, head.size(), head) != 0 ||
+      entry.compare(head.size() + TEMP_RANDOM, tail.size(), tail) != 0)
+    return false;
+  for (std::size_t i = head.size(); i < head.size() + TEMP_RANDOM; ++i)
     if (!alnum(entry[i])) return false;
   return true;
 }

@@ -23,6 +23,7 @@ struct identity {
 identity last;
 int lock_fd = -1;  // holds the lock on the data file for the run
 bool locked_out = false;
+bool unlocked = false;  // the file system refused the lock: the run goes on without it
 
 identity identify(const struct stat &st) {
   identity id;
@@ -49,6 +50,15 @@ bool ours(const struct stat &st) {
 void remember(const struct stat &st) { last = identify(st); }
 void remember_missing() { last = identity{true, false}; }
 void lost_lock() { locked_out = true; }
+void no_lock() { unlocked = true; }
+
+// Only EWOULDBLOCK means that another program holds the lock; any other failure (ENOLCK on
+// a network file system, EOPNOTSUPP, a shortage of descriptors) says nothing about others.
+int take_lock(int fd) {
+  int fault = io_fault ? io_fault(io_op::lock) : 0;
+  if (fault > 0) return fault;
+  return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+}
 
 void hold_lock(int fd) {
   if (lock_fd >= 0) ::close(lock_fd);
@@ -60,8 +70,8 @@ int lock_for_save(const std::string &path) {
   if (::stat(path.c_str(), &st) != 0 || ours(st)) return -1;
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
-  int e = errno;
+  int e = take_lock(fd);
+  if (e == 0) return fd;
   ::close(fd);
   return e == EWOULDBLOCK ? -2 : -1;
 }
@@ -73,6 +83,7 @@ namespace pc {
 using namespace dfio;
 
 int fin_use() { return locked_out ? 1 : 0; }
+int fno_lock() { return unlocked ? 1 : 0; }
 
 // A file removed meanwhile is no other program's data: a save may make it again.
 int fchanged(const char *name) {
@@ -93,7 +104,7 @@ int fheld(const char *name) {
 void frelease() {
   hold_lock(-1);
   last = identity{};
-  locked_out = false;
+  locked_out = unlocked = false;
 }
 
 }  // namespace pc

@@ -1,6 +1,8 @@
 // Terminal input decoder: escape-sequence table with complete/partial/no match, unknown
 // sequences ended by their syntax (each byte looked at once, the length bounded), control
-// bytes, and UTF-8 to code page 437.
+// bytes, and UTF-8 to code page 437. A terminal's control strings (its replies: a colour,
+// a title, a status), a bracketed paste and a mouse report are read whole and are never
+// taken for typed keys.
 #include "keydecode.h"
 
 #include "cp437.h"
@@ -11,6 +13,13 @@ namespace {
 constexpr unsigned char ESC = 0x1B;
 
 bool printable(unsigned char c) { return c >= 0x20 && c <= 0x7E; }
+
+// The byte after Esc that opens a control string: OSC, DCS, APC, PM, SOS.
+bool string_intro(unsigned char c) { return c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X'; }
+
+constexpr char PASTE_START[] = "\x1b[200~";
+constexpr char PASTE_END[] = "\x1b[201~";
+constexpr char MOUSE_X10[] = "\x1b[M";
 
 // Alt and a key: the scan code that DOS gives with 0 for Alt and a letter, digit, - or =;
 // UNKNOWN for any other.
@@ -71,6 +80,11 @@ void keydecoder::add(const std::string &seq, int code) {
   table_.emplace_back(seq, code);
 }
 
+void keydecoder::single_byte(const int (&codes)[128]) {
+  single_ = true;
+  for (int i = 0; i < 128; ++i) high_[i] = codes[i];
+}
+
 keydecoder::match keydecoder::lookup(int *code) const {
   bool prefix = false;
   for (const auto &e : table_) {
@@ -85,7 +99,9 @@ void keydecoder::feed(const unsigned char *p, std::size_t n, std::vector<int> &o
 }
 
 void keydecoder::expire(std::vector<int> &out) {
-  if (len_ == 1) out.push_back(27);
+  if (str_ == str::paste || str_ == str::mouse) out.push_back(key::UNKNOWN);
+  else if (str_ == str::control) {}
+  else if (len_ == 1) out.push_back(27);
   else if (len_ > 1 && !over_) out.push_back(key::UNKNOWN);
   reset();
 }
@@ -95,9 +111,17 @@ void keydecoder::reset() {
   len_ = 0;
   generic_ = over_ = linux_ = inter_ = false;
   intro_ = 0;
+  str_ = str::none;
+  s_esc_ = s_c2_ = false;
+  s_cont_ = s_left_ = 0;
+  s_match_ = 0;
 }
 
 void keydecoder::byte(unsigned char b, std::vector<int> &out) {
+  if (str_ != str::none) {
+    string_byte(b, out);
+    return;
+  }
   if (u_left_ > 0) {
     if (b >= 0x80 && b <= 0xBF) { utf8_byte(b, out); return; }
     u_left_ = 0;  // a broken character is dropped; b starts afresh
@@ -141,6 +165,7 @@ void keydecoder::escape_byte(unsigned char b, std::vector<int> &out) {
   if (len_ == 1 && b >= 0x80) {  // Alt and a non-ASCII character: the character is dropped
     reset();
     out.push_back(key::UNKNOWN);
+    if (single_) return;
     u_drop_ = true;
     utf8_byte(b, out);
     return;
@@ -156,6 +181,10 @@ void keydecoder::escape_byte(unsigned char b, std::vector<int> &out) {
       case match::none: generic_ = true; break;
     }
   }
+  if (len_ == 2 && string_intro(b)) {  // no key of the table: a control string begins
+    str_ = str::control;
+    return;
+  }
   switch (form) {
     case syntax::partial:
       if (len_ > MAX_SEQ && !over_) {
@@ -165,6 +194,10 @@ void keydecoder::escape_byte(unsigned char b, std::vector<int> &out) {
       }
       return;
     case syntax::complete:
+      if (!over_ && intro_ == '[') {
+        after_csi(out);
+        return;
+      }
       if (!over_) out.push_back(len_ == 2 ? alt_code(intro_) : key::UNKNOWN);
       reset();
       return;
@@ -176,11 +209,100 @@ void keydecoder::escape_byte(unsigned char b, std::vector<int> &out) {
   }
 }
 
+// A CSI sequence not in the table has ended: one unknown key, unless it opens a paste or
+// a mouse report, whose bytes then follow.
+void keydecoder::after_csi(std::vector<int> &out) {
+  if (esc_ == PASTE_START) {
+    str_ = str::paste;
+    return;
+  }
+  if (esc_ == MOUSE_X10) {
+    str_ = str::mouse;
+    s_left_ = 3;
+    return;
+  }
+  out.push_back(key::UNKNOWN);
+  reset();
+}
+
+// One byte of a control string, a paste or a mouse report. A control string ends at BEL
+// or ST (Esc \, or 9Ch that is no part of a UTF-8 character, or U+009C), or is cancelled
+// by CAN or SUB; it gives no key, however long it is, and none of it is kept. A paste ends
+// at its end sequence and a mouse report after its button and two coordinates (each a
+// byte or, in the terminal's UTF-8 form, a two-byte character): each is one unknown key.
+void keydecoder::string_byte(unsigned char b, std::vector<int> &out) {
+  switch (str_) {
+    case str::none: return;
+    case str::control:
+      if (!single_ && s_cont_ > 0 && b >= 0x80 && b <= 0xBF) {
+        if (--s_cont_ == 0 && s_c2_ && b == 0x9C) reset();
+        return;
+      }
+      s_cont_ = 0;
+      if (b == ESC) {
+        s_esc_ = true;
+        return;
+      }
+      if ((s_esc_ && b == '\\') || b == 0x07 || b == 0x9C || b == 0x18 || b == 0x1A) {
+        reset();
+        return;
+      }
+      s_esc_ = false;
+      if (!single_ && b >= 0xC2 && b <= 0xF4) {
+        s_cont_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+        s_c2_ = b == 0xC2;
+      }
+      return;
+    case str::paste:
+      if (static_cast<unsigned char>(PASTE_END[s_match_]) == b) {
+        if (++s_match_ == sizeof PASTE_END - 1) {
+          reset();
+          out.push_back(key::UNKNOWN);
+        }
+        return;
+      }
+      s_match_ = b == ESC ? 1 : 0;
+      return;
+    case str::mouse:
+      if (s_cont_ > 0) {
+        s_cont_ = 0;
+        if (b >= 0x80 && b <= 0xBF) {  // the end of a two-byte character
+          mouse_char(out);
+          return;
+        }
+        if (mouse_char(out)) {  // the lead byte was a character of its own, and the last
+          byte(b, out);
+          return;
+        }
+      }
+      if (!single_ && b >= 0xC2 && b <= 0xDF) {
+        s_cont_ = 1;
+        return;
+      }
+      mouse_char(out);
+      return;
+  }
+}
+
+// One character of a mouse report has come: true when that was its last.
+bool keydecoder::mouse_char(std::vector<int> &out) {
+  if (--s_left_ > 0) return false;
+  reset();
+  out.push_back(key::UNKNOWN);
+  return true;
+}
+
 void keydecoder::plain_byte(unsigned char b, std::vector<int> &out) {
   if (b == ESC) {
     reset();
     esc_.assign(1, static_cast<char>(ESC));
     len_ = 1;
+    return;
+  }
+  if (b >= 0x80 && single_) {
+    // As for UTF-8: a character that shows as a control-code glyph is no control key.
+    const int c = high_[b - 0x80];
+    if (c >= 0) out.push_back(c >= 0x80 ? c : 255);
     return;
   }
   if (b >= 0x80) { utf8_byte(b, out); return; }

@@ -6,6 +6,7 @@
 #include "backend_ops.h"
 #include "crash.h"
 #include "bios.h"
+#include "cp437.h"
 #include "keyboard.h"
 #include "keydecode.h"
 #include "term.h"
@@ -31,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,7 @@ using namespace pc::term;
 using steady = std::chrono::steady_clock;
 
 constexpr int ESC_WAIT_MS = 25;        // how long the rest of an escape sequence may take
+constexpr int STRING_WAIT_MS = 250;    // the rest of a terminal's control string or a paste
 constexpr int INPUT_EVERY_MS = 20;     // how often busy work looks for typed keys
 
 // The terminal could not be opened: the adapter check must fail. Outlives the state,
@@ -86,7 +89,8 @@ void read_input() {
     fatal_signal(SIGHUP);
   }
   push_keys(keys);
-  if (st.decoder.pending()) st.esc_deadline = steady::now() + std::chrono::milliseconds(ESC_WAIT_MS);
+  if (st.decoder.pending())
+    st.esc_deadline = steady::now() + std::chrono::milliseconds(st.decoder.in_string() ? STRING_WAIT_MS : ESC_WAIT_MS);
 }
 
 int ms_until(steady::time_point t) {
@@ -124,10 +128,25 @@ void pump(int timeout_ms) {
 
 // ---- opening and closing ----
 
-// ncurses writes UTF-8 only under a UTF-8 character type.
-void use_utf8() {
+// The terminal's character set is the locale's: UTF-8 when it says so, else its own
+// single bytes (ncurses writes through the same character type).
+void use_locale() {
   std::setlocale(LC_CTYPE, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  st.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+// Typed bytes of a terminal that is not UTF-8 are characters of the locale's set.
+void single_byte_input() {
+  int codes[128];
+  for (int i = 0; i < 128; ++i) {
+    const char b = static_cast<char>(0x80 + i);
+    wchar_t wc = 0;
+    std::mbstate_t ps{};
+    const std::size_t n = std::mbrtowc(&wc, &b, 1, &ps);
+    const int c = n == 1 ? pc::unicode_to_cp437(static_cast<char32_t>(wc)) : -1;
+    codes[i] = n != 1 ? -1 : c < 0 ? 255 : c;
+  }
+  st.decoder.single_byte(codes);
 }
 
 void open_input() {
@@ -154,6 +173,9 @@ const char *cap_string(const char *cap) {
   const char *c = tigetstr(cap);
   return c && c != reinterpret_cast<char *>(-1) ? c : nullptr;
 }
+
+// The terminal can move its cursor to any place (dumb and hard-copy terminals cannot).
+bool addressable() { return cap_string("cup") && tigetflag("hc") <= 0; }
 
 // True when the terminal's capability, given p, is the ANSI sequence the direct path sends.
 bool ansi_cap(const char *cap, int p, const char *want) {
@@ -262,12 +284,18 @@ namespace {
 // else runs yet, but the output's state is written under its lock all the same.
 bool open_screen() REQUIRES(out_lock) {
   st = state{};
-  use_utf8();
+  use_locale();
+  if (!st.utf8) single_byte_input();
   st.have_tio = tcgetattr(STDIN_FILENO, &st.saved_tio) == 0;
   wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   open_input();
   install_signals();  // first, so that ncurses installs no handlers of its own
   st.scr = newterm(nullptr, stdout, stdin);
+  if (st.scr && !addressable()) {  // a screen it cannot place text on is no screen
+    endwin();
+    delscreen(st.scr);
+    st.scr = nullptr;
+  }
   if (!st.scr) {
     unusable = true;
     restore_signals();

@@ -52,7 +52,12 @@ struct state {
   bool bright_colours = false;  // 16 colours: foreground 8-15 as colours, not bold
   // The direct path: cells go out as our own escape sequences (ansi.cpp), not through ncurses.
   bool direct = false;
+  // Each character code as the direct output sends it (see ansi::ACS), and as ncurses is
+  // given it (with A_ALTCHARSET for the line-drawing set).
+  bool utf8 = true;  // the locale's character set is UTF-8
   wchar_t glyph[256] = {};
+  wchar_t cell_wc[256] = {};
+  bool cell_acs[256] = {};
   const char *cap_ss = nullptr, *cap_se = nullptr;  // cursor style strings, or null
   // The cursor hidden, shown, and shown very visibly (a block where no style can be set),
   // for the direct path's one write; null where the terminal has no such string.
@@ -80,7 +85,7 @@ extern state st;
 // ---- showing video memory: termout.cpp ----
 
 short pair_for(int fg, int bg) REQUIRES(out_lock);
-void build_glyphs();
+void build_glyphs() REQUIRES(out_lock);
 // The terminal's content is unknown: the next flush sends all.
 void forget_shown() REQUIRES(out_lock);
 void flush() EXCLUDES(out_lock);  // main thread: changed cells and the wanted cursor

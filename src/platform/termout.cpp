@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cwchar>
 #include <string>
@@ -34,7 +35,8 @@ cchar_t make_cell(std::uint16_t v) REQUIRES(out_lock) {
   const int fg = a & 0x0F, bg = (a >> 4) & 7;
   attr_t at = (a & 0x80) ? A_BLINK : A_NORMAL;
   short pair = 0;
-  wchar_t wc[2] = {st.glyph[ch], 0};
+  wchar_t wc[2] = {st.cell_wc[ch], 0};
+  if (st.cell_acs[ch]) at |= A_ALTCHARSET;
   if (st.mode == 7) {  // as a monochrome adapter shows it
     if (fg & 8) at |= A_BOLD;
     if (bg) at |= A_REVERSE;
@@ -199,10 +201,58 @@ short pair_for(int fg, int bg) {
   return 1;
 }
 
-void build_glyphs() {
+namespace {
+
+const char *cap(const char *name) {
+  const char *s = tigetstr(name);
+  return s && s != reinterpret_cast<char *>(-1) ? s : nullptr;
+}
+
+// The byte of the locale's (single-byte) character set for u, or -1 when it has none; the
+// control range 80h-9Fh never counts.
+int locale_byte(char32_t u) {
+  char mb[MB_LEN_MAX];
+  std::mbstate_t ps{};
+  const std::size_t n = std::wcrtomb(mb, static_cast<wchar_t>(u), &ps);
+  if (n != 1 || ::wcwidth(static_cast<wchar_t>(u)) != 1) return -1;
+  const int b = static_cast<unsigned char>(mb[0]);
+  return b >= 0xA0 || (b >= 0x20 && b < 0x7F && static_cast<char32_t>(b) == u) ? b : -1;
+}
+
+}  // namespace
+
+// UTF-8 terminals show every character as itself. Others get the letters and signs that
+// the locale's character set has, as its bytes; the lines, blocks and arrows through the
+// terminal's line-drawing set (terminfo's acsc, smacs, rmacs), double lines as single
+// ones; without that set the nearest ASCII; '?' for the rest.
+void build_glyphs() REQUIRES(out_lock) {
+  st.ans.utf8 = st.utf8;
+  const char *acsc = cap("acsc"), *smacs = cap("smacs"), *rmacs = cap("rmacs");
+  const bool have_acs = acsc && smacs && rmacs;
+  st.ans.smacs = have_acs ? smacs : "";
+  st.ans.rmacs = have_acs ? rmacs : "";
+  unsigned char acs_to[128] = {};  // the terminal's byte for each line-drawing character
+  for (const char *p = have_acs ? acsc : ""; p[0] && p[1]; p += 2) acs_to[p[0] & 0x7F] = static_cast<unsigned char>(p[1]);
   for (int c = 0; c < 256; ++c) {
     const char32_t u = pc::cp437_to_unicode(static_cast<unsigned char>(c));
-    st.glyph[c] = ::wcwidth(static_cast<wchar_t>(u)) == 1 ? static_cast<wchar_t>(u) : L'?';
+    st.cell_acs[c] = false;
+    if (st.utf8) {
+      st.glyph[c] = st.cell_wc[c] = ::wcwidth(static_cast<wchar_t>(u)) == 1 ? static_cast<wchar_t>(u) : L'?';
+      continue;
+    }
+    const int b = locale_byte(u);
+    const char k = pc::cp437_acs(static_cast<unsigned char>(c));
+    if (b >= 0) {
+      st.glyph[c] = static_cast<wchar_t>(b);
+      st.cell_wc[c] = static_cast<wchar_t>(u);
+    } else if (k && acs_to[static_cast<unsigned char>(k)] && (NCURSES_ACS(k) & A_ALTCHARSET)) {
+      st.glyph[c] = pc::ansi::ACS | acs_to[static_cast<unsigned char>(k)];
+      st.cell_wc[c] = static_cast<wchar_t>(k);
+      st.cell_acs[c] = true;
+    } else {
+      const char a = pc::cp437_ascii(static_cast<unsigned char>(c));
+      st.glyph[c] = st.cell_wc[c] = a ? a : L'?';
+    }
   }
 }
 

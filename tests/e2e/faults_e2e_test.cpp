@@ -102,7 +102,7 @@ TEST_F(Faults, DataFileNamesThatAreNoPlainFile) {
   mkfifo(path("fifo.dbf").c_str(), 0644);
   for (const char *name : {"dir.dbf", "fifo.dbf", "/dev/null"}) {
     vt::session s(ROSTRA_BIN, opts(name));
-    ASSERT_TRUE(s.wait_text("Address/Phone file empty.")) << name << "\n" << s.dump();
+    ASSERT_TRUE(s.wait_text("Cannot read Address/Phone file.")) << name << "\n" << s.dump();
     s.type("S");
     ASSERT_TRUE(s.wait_text("Check and get ready to write.")) << name;
     s.key("Esc");

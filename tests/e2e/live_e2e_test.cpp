@@ -1,6 +1,7 @@
 // The screen while the program works: a print client that hangs leaves the clock running
 // and the keys typed meanwhile are handled afterwards; a load of a huge file shows its
-// message and ends at once on a hang-up; an endless escape sequence is one wrong key.
+// message and ends at once on a hang-up; an endless escape sequence is one wrong key; a
+// terminal's reply between keys is no key at all.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -92,6 +93,27 @@ TEST_F(Live, EndlessEscapeSequenceIsOneWrongKey) {
   ASSERT_TRUE(s.wait_text("Top of Data.")) << s.dump();
   s.key("Esc");
   EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// The colour report a terminal sends when some program asked for the background colour,
+// arriving in pieces between keys: no record is deleted, nothing is saved, no message.
+TEST_F(Live, ATerminalsReplyBetweenKeysChangesNoRecord) {
+  const std::string book = e2e::book(8);
+  write(book);
+  vt::session s(ROSTRA_BIN, opts());
+  started(s);
+  s.key("Down");
+  s.send("\x1b]11;rgb:dddd/d0d0/");
+  ASSERT_TRUE(s.quiet(100));
+  s.send("0000\x1b\\");
+  s.send("\x1bP1$r0;1m\x1b\\\x1b]10;rgb:ffff/ffff/ffff\x07");
+  s.key("Down");
+  ASSERT_TRUE(s.quiet());
+  EXPECT_TRUE(bar_at(s, 9)) << s.dump();
+  EXPECT_EQ(s.text(3, 25, 31), std::string(31, ' ')) << s.dump();
+  s.key("Esc");  // no changes: no question
+  EXPECT_EQ(s.wait_exit(), 0) << s.dump();
+  EXPECT_EQ(read(), book);
 }
 
 }  // namespace

@@ -86,6 +86,21 @@ TEST_F(Terminal, TooSmallTerminalEndsAbnormallyAfterRestoring) {
   EXPECT_LT(s.raw().rfind("\x1b[?1049l"), msg);  // the alternate screen was left first
 }
 
+// A terminal that cannot place the cursor ends the program as an unknown one does, before
+// the data file is read or a key acts.
+TEST_F(Terminal, TerminalWithoutCursorAddressingEndsAbnormally) {
+  write_records(3);
+  const std::string before = read();
+  vt::options o = opts();
+  o.term = "dumb";
+  vt::session s(ROSTRA_BIN, o);
+  s.type("DS");
+  EXPECT_EQ(s.wait_exit(), 3) << s.dump();
+  EXPECT_NE(s.raw().find("Abnormal program termination"), std::string::npos) << s.dump();
+  EXPECT_EQ(s.raw().find("Address/Phone"), std::string::npos) << s.dump();
+  EXPECT_EQ(read(), before);
+}
+
 TEST_F(Terminal, SignalsFromOutsideRestoreTheTerminal) {
   for (int sig : {SIGTERM, SIGINT, SIGQUIT, SIGHUP}) {
     SCOPED_TRACE(sig);

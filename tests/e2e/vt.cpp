@@ -135,7 +135,7 @@ const VTermScreenCallbacks CALLBACKS = {
 
 }  // namespace
 
-session::session(const std::string &binary, const options &o) : term_(o.term) {
+session::session(const std::string &binary, const options &o) : term_(o.term), latin1_(o.latin1) {
   key_strings(term_);  // fails early for an unknown terminal type
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(o.rows);
@@ -162,6 +162,10 @@ session::session(const std::string &binary, const options &o) : term_(o.term) {
     setenv("TERM", o.term.c_str(), 1);
     unsetenv("LINES");
     unsetenv("COLUMNS");
+    setenv("LANG", "C.UTF-8", 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
+    for (const auto &e : o.env) putenv(const_cast<char *>(e.c_str()));
     if (o.job) run_as_job(binary, argv.data(), report[1]);
     execv(binary.c_str(), argv.data());
     _exit(127);
@@ -202,7 +206,19 @@ void session::prop_changed(int prop, int value) {
 // character cut by the end of a read waits for the rest of it.
 void session::feed(const char *p, std::size_t n) {
   raw_.append(p, n);
-  utf8_tail_.append(p, n);
+  if (latin1_) {  // each byte its own character: as UTF-8 for libvterm
+    for (std::size_t i = 0; i < n; ++i) {
+      const unsigned char c = static_cast<unsigned char>(p[i]);
+      if (c < 0x80) {
+        utf8_tail_ += static_cast<char>(c);
+      } else {
+        utf8_tail_ += static_cast<char>(0xC0 | c >> 6);
+        utf8_tail_ += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+  } else {
+    utf8_tail_.append(p, n);
+  }
   std::size_t keep = 0;
   for (std::size_t back = 1; back <= 3 && back <= utf8_tail_.size(); ++back) {
     const unsigned char c = static_cast<unsigned char>(utf8_tail_[utf8_tail_.size() - back]);

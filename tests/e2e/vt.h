@@ -27,6 +27,12 @@ struct options {
   // As a shell with job control runs it: in a process group of its own, in the terminal's
   // foreground, with a parent in the same session (so that SIGTSTP really stops it).
   bool job = false;
+  // The program's environment: LANG=C.UTF-8 (and no LC_ALL, LC_CTYPE) unless env says
+  // otherwise; entries NAME=value.
+  std::vector<std::string> env;
+  // The terminal shows bytes as ISO-8859-1 (as a Latin-1 or a plain VT100 terminal), not
+  // as UTF-8; its line-drawing set works either way.
+  bool latin1 = false;
 };
 
 class session {
@@ -96,6 +102,7 @@ class session {
   bool cursor_visible_ = true;
   int cursor_shape_ = 1;
   std::string term_;
+  bool latin1_ = false;
   std::string raw_;
   std::string utf8_tail_;  // the start of a character whose other bytes are still to come
   termios tio_start_{};

@@ -3,8 +3,14 @@
 // statuses, the lock of a running program, look-up, and the exit codes.
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <set>
 
 #include <algorithm>
 #include <random>
@@ -286,4 +292,65 @@ TEST(tool_import, partial_last_record_is_not_saved_over) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("ends in a partial record (10 bytes after record 1)"), std::string::npos) << r.err;
   EXPECT_EQ(read_file(d.file("rostra.dbf")), odd);
+}
+
+namespace {
+// Interrupted, hung up or told to end while it reads (its input a pipe that stays open),
+// an import leaves no temporary file; what a killed one left goes with the next run, and
+// the user's files of names like it stay.
+std::set<std::string> names_in(const std::string &dir) {
+  std::set<std::string> out;
+  DIR *d = opendir(dir.c_str());
+  while (dirent *e = readdir(d))
+    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.insert(e->d_name);
+  closedir(d);
+  return out;
+}
+}  // namespace
+
+TEST(tool_import, an_interrupted_import_leaves_no_temporary_file) {
+  temp_dir d;
+  const std::string old = record("SMITH", "JOHN");
+  write_file(d.file("rostra.dbf"), old);
+  ASSERT_EQ(mkfifo(d.file("in.vcf").c_str(), 0600), 0);
+  const std::string refused = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Featherstonehaugh;Hugh;;;\r\nEND:VCARD\r\n";
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    SCOPED_TRACE(sig);
+    pid_t pid = fork();
+    if (pid == 0) {
+      int null = open("/dev/null", O_WRONLY);
+      if (chdir(d.path.c_str()) != 0 || null < 0) _exit(120);
+      dup2(null, 1), dup2(null, 2);
+      execl(ROSTRA_TOOL_BIN, ROSTRA_TOOL_BIN, "import", "--format", "vcard", "--rejects", "rej.vcf", "in.vcf", nullptr);
+      _exit(127);
+    }
+    int w = open(d.file("in.vcf").c_str(), O_WRONLY);  // once the tool opens it: the rejects file is begun
+    ASSERT_GE(w, 0);
+    ASSERT_EQ(write(w, refused.data(), refused.size()), static_cast<ssize_t>(refused.size()));
+    EXPECT_EQ(names_in(d.path).size(), 3u) << "a temporary rejects file beside the data file and the input";
+    // Sent again until it ends: a sanitizer's runtime may hold a signal back until the
+    // blocked read returns, and the read waits for more input.
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 400 && (ended = waitpid(pid, &status, WNOHANG)) == 0; ++i) {
+      kill(pid, sig);
+      usleep(25000);
+    }
+    if (ended == 0) kill(pid, SIGKILL), waitpid(pid, &status, 0);
+    close(w);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_EQ(read_file(d.file("rostra.dbf")), old);
+    if (sig != SIGKILL) EXPECT_EQ(names_in(d.path), (std::set<std::string>{"in.vcf", "rostra.dbf"}));
+  }
+  EXPECT_EQ(names_in(d.path).size(), 3u) << "the killed run's temporary file";
+  const std::set<std::string> mine{".rej.vcf.backup", ".rej.vcf.rostra-Ab3dE5", "rej.vcf.Ab3dE5"};
+  for (const auto &n : mine) write_file(d.file(n), "mine");
+  unlink(d.file("in.vcf").c_str());
+  write_file(d.file("in.vcf"), refused);
+  tool_result r = run_tool({"import", "--format", "vcard", "--rejects", "rej.vcf", "in.vcf"}, d.path);
+  EXPECT_EQ(r.code, 2) << r.err;
+  std::set<std::string> want = mine;
+  want.insert({"in.vcf", "rostra.dbf", "rej.vcf"});
+  EXPECT_EQ(names_in(d.path), want);
+  EXPECT_EQ(read_file(d.file("rej.vcf")), refused);
 }

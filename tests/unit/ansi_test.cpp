@@ -18,6 +18,7 @@ wchar_t glyph[256];
 struct fixture {
   pc::vcell v[pc::CELLS];
   pc::ansi::screen s;
+  const wchar_t *g = glyph;
   fixture() {
     for (int c = 0; c < 256; ++c) glyph[c] = static_cast<wchar_t>(pc::cp437_to_unicode(static_cast<unsigned char>(c)));
     for (auto &c : v) c = 0x0720;
@@ -28,7 +29,7 @@ struct fixture {
   // Draws and returns what was sent.
   std::string draw(int rows = pc::ROWS) {
     s.out.clear();
-    pc::ansi::draw(s, v, rows, pc::COLS, glyph);
+    pc::ansi::draw(s, v, rows, pc::COLS, g);
     return s.out;
   }
   void put(int x, int y, const std::string &text, int attr) {
@@ -168,6 +169,42 @@ TEST(Ansi, ARepeatStopsBeforeTheLastColumn) {
   EXPECT_NE(sent.find("-\x1b[77b--"), std::string::npos) << sent;
 }
 
+// A terminal that is not UTF-8: the glyphs of code page 437 that its set lacks come from
+// its line-drawing set, each run of them between the shift bytes, each row ending in the
+// terminal's own set; and the walk counts the shift bytes, so an unchanged line between two
+// changes is stepped over rather than written when the shifts cost more.
+wchar_t byte_glyph[256];
+void use_line_drawing(fixture &f, const char *smacs, const char *rmacs) {
+  for (int c = 0; c < 256; ++c) {
+    const char k = c >= 0xB3 && c <= 0xDA ? pc::cp437_acs(static_cast<unsigned char>(c)) : 0;
+    byte_glyph[c] = k ? pc::ansi::ACS | k : c >= 0x20 && c < 0x7F ? c : c == 0 ? L' ' : L'?';
+  }
+  f.g = byte_glyph;
+  f.s.utf8 = false;
+  f.s.smacs = smacs;
+  f.s.rmacs = rmacs;
+}
+
+TEST(Ansi, LineDrawingSetBetweenShifts) {
+  fixture f;
+  use_line_drawing(f, "\x0e", "\x0f");
+  auto draw = [&] {
+    f.s.out.clear();
+    pc::ansi::draw(f.s, f.v, pc::ROWS, pc::COLS, byte_glyph);
+    return f.s.out;
+  };
+  EXPECT_EQ(draw().substr(0, 15), "\x1b[1H\x1b[0;37;40m\x0f") << "from an unknown state the set is named";
+  f.put(1, 2, "\xC9\xCD\xCD\xBB", 0x07);
+  EXPECT_EQ(draw(), "\x1b[2H\x0elqqk\x0f");
+  f.put(1, 3, "\xBA" "ab\xBA\x82", 0x07);
+  EXPECT_EQ(draw(), "\x1b[3H\x0ex\x0f" "ab\x0ex\x0f?");
+  use_line_drawing(f, "\x1b(0", "\x1b(B");
+  f.put(1, 4, "a\xC4" "a", 0x07);
+  draw();
+  f.put(1, 4, "b\xC4" "b", 0x07);  // the line unchanged: stepping over it is cheaper than two shifts
+  EXPECT_EQ(draw(), "\x1b[4Hb\x1b[Cb");
+}
+
 // The screen of a terminal emulator that was sent every draw, in video memory's terms.
 struct emulator {
   VTerm *vt = vterm_new(pc::ROWS, pc::COLS);
@@ -189,21 +226,38 @@ struct emulator {
   }
 };
 
+// What the emulator shows for a glyph: a character of the line-drawing set as the VT100's.
+std::uint32_t shown_as(wchar_t g) {
+  if (!(g & pc::ansi::ACS)) return static_cast<std::uint32_t>(g);
+  static const char keys[] = "jklmnqtuvwx";
+  static const std::uint32_t lines[] = {0x2518, 0x2510, 0x250C, 0x2514, 0x253C, 0x2500,
+                                        0x251C, 0x2524, 0x2534, 0x252C, 0x2502};
+  for (int i = 0; keys[i]; ++i)
+    if (keys[i] == (g & 0x7F)) return lines[i];
+  return 0;
+}
+
 std::string expected_at(const fixture &f, int x, int y) {
   const int c = f.v[y * pc::COLS + x];
-  return std::to_string(static_cast<std::uint32_t>(glyph[c & 0xFF])) + "/" + std::to_string(c >> 8);
+  return std::to_string(shown_as(f.g[c & 0xFF])) + "/" + std::to_string(c >> 8);
 }
 
 // Random screens changed at random (text, blank runs, lines, rows moved by one, single
 // cells) on every kind of terminal: after each draw the emulator shows video memory.
 TEST(Ansi, AnEmulatorShowsVideoMemoryAfterEveryDraw) {
   const int attrs[] = {0x03, 0x07, 0x0E, 0x17, 0x1F, 0x71, 0x0B, 0x9E, 0x30};
-  for (int flags = 0; flags < 8; ++flags) {
+  for (int flags = 0; flags < 16; ++flags) {
+    if ((flags & 8) && flags != 8 && flags != 13) continue;  // the set with none, and with erase and colours
     SCOPED_TRACE("erase " + std::to_string(flags & 1) + " repeat " + std::to_string(flags >> 1 & 1) +
-                 " sixteen colours " + std::to_string(flags >> 2));
+                 " sixteen colours " + std::to_string(flags >> 2 & 1) + " line-drawing set " +
+                 std::to_string(flags >> 3));
     fixture f;
     f.s.can_erase = flags & 1, f.s.can_repeat = flags & 2, f.s.bright = flags & 4;
     emulator e;
+    if (flags & 8) {
+      use_line_drawing(f, "\x0e", "\x0f");
+      e.feed("\x1b)0");  // the set as the terminal's second one
+    }
     std::mt19937 rng(1234 + flags);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     for (int round = 0; round < 150; ++round) {

@@ -124,6 +124,59 @@ TEST_F(DCopies, HangUpCopyGoesToTheFallbackPlace) {
   EXPECT_EQ(names_in(closed), std::set<std::string>{"book.dbf"});
 }
 
+// Each place failing in turn: the data file's directory gone, the fallback place a file,
+// the home directory a file, the temporary directory a file. The copy goes to the next
+// place each time, made afresh and the user's alone; when none is left, the loss is
+// reported (to the system log) with the data file's name.
+std::string lost_name;
+int lost_errno;
+void catch_lost(const char *name, int e) { lost_name = name, lost_errno = e; }
+
+TEST_F(DCopies, HangUpCopyTriesEveryPlaceInTurn) {
+  const std::string root = fs::canonical(dir).string(), gone = root + "/gone", book = gone + "/book.dbf";
+  const std::string stem = escaped(book), home = root + "/home", tmp = root + "/tmp";
+  fs::create_directory(gone);
+  fs::create_directory(home);
+  fs::create_directory(tmp);
+  write_file(book, records(3, 99));
+  EXPECT_EQ(load(book), records(3, 99));  // the start, while the directory is there
+  fs::remove_all(gone);
+  write_file(dir + "/state", "a file where the fallback place's parent should be");
+  const std::string old_home = getenv("HOME") ? getenv("HOME") : "";
+  setenv("HOME", home.c_str(), 1);
+  setenv("TMPDIR", tmp.c_str(), 1);
+  auto *log = pc::copy_lost;
+  pc::copy_lost = catch_lost;
+  lost_name.clear();
+
+  ASSERT_EQ(hang_up(book, records(2, 1)), 0);
+  EXPECT_EQ(read_file(home + "/" + stem + ".save"), records(2, 1));
+  EXPECT_EQ(pc::fkept(book.c_str()), 1);
+  fs::remove(home + "/" + stem + ".save");
+
+  fs::remove_all(home);
+  write_file(home, "a file where the home directory should be");
+  ASSERT_EQ(hang_up(book, records(1, 2)), 0);
+  std::string made;
+  for (const auto &n : names_in(tmp)) made = tmp + "/" + n;
+  ASSERT_EQ(names_in(tmp).size(), 1u);
+  EXPECT_EQ(read_file(made + "/" + stem + ".save"), records(1, 2));
+  struct stat st;
+  ASSERT_EQ(lstat(made.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(pc::fkept(book.c_str()), 1);
+  EXPECT_EQ(lost_name, "");
+
+  fs::remove_all(tmp);
+  write_file(tmp, "a file where the temporary directory should be");
+  EXPECT_EQ(hang_up(book, records(1, 3)), -1);
+  EXPECT_EQ(lost_name, book);
+  EXPECT_NE(lost_errno, 0);
+  pc::copy_lost = log;
+  unsetenv("TMPDIR");
+  setenv("HOME", old_home.c_str(), 1);
+}
+
 // Saves killed at every step leave their temporary files; the next start, holding the
 // lock, removes them, and only them.
 TEST_F(DCopies, AStartClearsAwayWhatKilledSavesLeft) {
@@ -135,19 +188,25 @@ TEST_F(DCopies, AStartClearsAwayWhatKilledSavesLeft) {
     write_file(file, old);
   }
   ASSERT_GT(left_behind, 2u) << "the kills left nothing to clear away";
-  // Not the save's own: a link, a longer name, a save still running, someone else's file,
-  // and the user's own file of a name like the temporary files' without their mark.
-  ASSERT_EQ(symlink("data.dbf", (dir + "/.data.dbf.rostra-Linked").c_str()), 0);
-  write_file(dir + "/.data.dbf.rostra-Longer1", "x");
-  write_file(dir + "/.data.dbf.backup", "x");
-  int running = open((dir + "/.data.dbf.rostra-Runnin").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+  // Not the save's own: a link with the mark, a save still running, someone else's file,
+  // and the user's own files of names like the temporary files' (an older shape among them).
+  const std::string mark = "~rostra-tmp", looks = ".data.dbf.Ab3dE5fG7hJ9" + mark;
+  ASSERT_EQ(symlink("data.dbf", (dir + "/.data.dbf.Linked000000" + mark).c_str()), 0);
+  std::set<std::string> kept{"data.dbf", ".data.dbf.Linked000000" + mark, ".data.dbf.Runnin000000" + mark};
+  const std::string user_files[] = {".data.dbf.backup", ".data.dbf.rostra-backup", ".data.dbf.rostra-Ab3dE5",
+                                    ".data.dbf.Ab3dE5" + mark, ".data.dbf.Ab3dE5fG7hJ9K" + mark, looks + "~",
+                                    ".data.dbf.Ab3dE5fG7h-9" + mark, ".data.dbf.Ab3dE5fG7hJ9~rostra-TMP",
+                                    "data.dbf.Ab3dE5fG7hJ9" + mark, ".other.dbf.Ab3dE5fG7hJ9" + mark};
+  for (const std::string &name : user_files) {
+    write_file(dir + "/" + name, "x");
+    kept.insert(name);
+  }
+  int running = open((dir + "/.data.dbf.Runnin000000" + mark).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
   ASSERT_EQ(flock(running, LOCK_EX | LOCK_NB), 0);
-  std::set<std::string> kept{"data.dbf", ".data.dbf.rostra-Linked", ".data.dbf.rostra-Longer1",
-                             ".data.dbf.rostra-Runnin", ".data.dbf.backup"};
   if (geteuid() == 0) {
-    write_file(dir + "/.data.dbf.rostra-Others", "x");
-    ASSERT_EQ(chown((dir + "/.data.dbf.rostra-Others").c_str(), 65534, 65534), 0);
-    kept.insert(".data.dbf.rostra-Others");
+    write_file(dir + "/.data.dbf.Others000000" + mark, "x");
+    ASSERT_EQ(chown((dir + "/.data.dbf.Others000000" + mark).c_str(), 65534, 65534), 0);
+    kept.insert(".data.dbf.Others000000" + mark);
   }
   // A start that cannot take the lock clears nothing.
   int other = open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -159,6 +218,69 @@ TEST_F(DCopies, AStartClearsAwayWhatKilledSavesLeft) {
   EXPECT_EQ(load(file), data);
   EXPECT_EQ(names_in(dir), kept);
   close(running);
+}
+
+// Faults for a save in place without a user who cannot write the directory: the first
+// open (the new file beside) is refused; then the kth operation of one kind fails with err,
+// or (err 0) ends the process as a kill would.
+struct in_place_fault {
+  pc::io_op op;
+  int k, err;
+  int seen[int(pc::io_op::count)];
+};
+in_place_fault ipf;
+int in_place_hook(pc::io_op op) {
+  int n = ++ipf.seen[int(op)];
+  if (op == pc::io_op::open && n == 1) return EACCES;
+  if (op != ipf.op || n != ipf.k) return 0;
+  if (ipf.err == 0) _exit(9);
+  return ipf.err;
+}
+void plan_in_place(pc::io_op op, int k, int err) {
+  ipf = in_place_fault{op, k, err, {}};
+  pc::io_fault = in_place_hook;
+}
+
+// A save in place killed after the file was complete, before its copy went, leaves a copy
+// equal to the file: the next start removes it without a word. A copy that a failed save
+// of the run left goes with the run's next save that succeeds.
+TEST_F(DCopies, RecoveryCopiesGoOnceTheListIsSafe) {
+  const std::string old = records(5, 99), data = records(300, 3), copy_dir = dir + "/state/rostra";
+  auto recovery_copies = [&] {
+    std::set<std::string> out;
+    if (fs::exists(copy_dir))
+      for (const auto &n : names_in(copy_dir))
+        if (n.find(".recover") != std::string::npos) out.insert(n);
+    return out;
+  };
+  write_file(file, old);
+  EXPECT_EQ(load(file), old);
+  pc::frelease();
+  pid_t pid = fork();
+  if (pid == 0) {
+    plan_in_place(pc::io_op::remove, 1, 0);  // killed as the copy is being removed
+    _exit(save(file, data) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << "killed at the removal of the copy";
+  ASSERT_EQ(read_file(file), data);
+  ASSERT_EQ(recovery_copies().size(), 1u);
+  EXPECT_EQ(pc::fkept(file.c_str()), 2);
+  EXPECT_EQ(load(file), data);  // the next start
+  EXPECT_EQ(recovery_copies(), std::set<std::string>{});
+  EXPECT_EQ(pc::fkept(file.c_str()), 0);
+
+  plan_in_place(pc::io_op::fsync, 2, EIO);  // the data file's own fsync: the file may be torn
+  EXPECT_EQ(save(file, old), -1);
+  EXPECT_EQ(recovery_copies().size(), 1u);
+  EXPECT_EQ(pc::fkept(file.c_str()), 2);
+  plan_in_place(pc::io_op::count, 0, 0);
+  EXPECT_EQ(save(file, data), 0);
+  pc::io_fault = nullptr;
+  EXPECT_EQ(recovery_copies(), std::set<std::string>{});
+  EXPECT_EQ(pc::fkept(file.c_str()), 0);
+  EXPECT_EQ(read_file(file), data);
 }
 
 // The user may write the file but not its directory: the save goes in place. On a really

@@ -63,6 +63,17 @@ const keycase CASES[] = {
     {"utf-8 in code page 437", "\xc3\xa9\xc3\x9c\xe2\x95\x90\xc2\xa3", {130, 154, 205, 156}},
     {"utf-8 outside code page 437", "\xe2\x82\xac\xf0\x9f\x98\x80", {255, 255}},
     {"utf-8 of a control glyph is not a control key", "\xe2\x98\xba", {255}},
+    // What a terminal sends that nobody typed.
+    {"colour reply ended by BEL", "a\x1b]11;rgb:dddd/d0d0/0000\x07" "b", {'a', 'b'}},
+    {"colour reply ended by ST", "\x1b]11;rgb:dddd/d0d0/0000\x1b\\" "d", {'d'}},
+    {"DCS, APC, PM and SOS", "\x1bP1$r0m\x1b\\\x1b_Gi=1;OK\x1b\\\x1b^pm\x07\x1bXsos\x1b\\q", {'q'}},
+    {"ST as 9Ch and as U+009C", "\x1b]0;t\x9c" "a\x1b]0;t\xc2\x9c" "b", {'a', 'b'}},
+    {"9Ch inside a UTF-8 character ends nothing", "\x1b]0;\xd0\x9c\x07q", {'q'}},
+    {"CAN cancels a string", "\x1b]0;x\x18q", {'q'}},
+    {"an escape sequence inside a string is part of it", "\x1b]0;\x1b[Ad\x1b\x1b\\q", {'q'}},
+    {"bracketed paste: one unknown key", "\x1b[200~dds\x1b[20\x1b[201~q", {U, 'q'}},
+    {"mouse reports: one unknown key each", "\x1b[M !!a\x1b[M \xc3\x80!b\x1b[<0;10;5Mc\x1b[M \xc3!d",
+     {U, 'a', U, 'b', U, 'c', U, 'd'}},
     {"invalid utf-8 dropped", "\xff" "a\xc3" "b\x80\xe0\x80\xaf" "c\xed\xa0\x80" "d", {'a', 'b', 'c', 'd'}},
 };
 
@@ -113,14 +124,51 @@ TEST(KeyDecode, EndlessSequenceIsOneUnknownKey) {
   EXPECT_EQ(out, (std::vector<int>{U, 'x'}));
 }
 
+// A control string gives no key however long it runs; past the bound its rest is skipped
+// up to the terminator. One that stops short ends silently when no more bytes come.
+TEST(KeyDecode, LongAndUnterminatedStringsGiveNoKeys) {
+  pc::keydecoder d;
+  std::vector<int> out;
+  d.feed("\x1b]11;", out);
+  const std::string chunk(4096, 'd');
+  for (int i = 0; i < 13; ++i) d.feed(chunk, out);
+  EXPECT_TRUE(d.pending());
+  EXPECT_TRUE(d.in_string());
+  d.feed("\x07q", out);
+  EXPECT_EQ(out, std::vector<int>{'q'});
+  out.clear();
+  d.feed("\x1bP" + std::string(100, 's'), out);
+  d.expire(out);
+  EXPECT_TRUE(out.empty());
+  d.feed("s", out);
+  EXPECT_EQ(out, std::vector<int>{'s'});
+}
+
+// A terminal of single-byte characters (Latin-1 here): each byte from 80h is a character;
+// one the locale lacks is dropped, as broken UTF-8 is.
+TEST(KeyDecode, SingleByteCharacters) {
+  int codes[128];
+  for (int i = 0; i < 128; ++i) codes[i] = 255;
+  codes[0xE9 - 0x80] = 130;  // é
+  codes[0xB6 - 0x80] = 0x14;  // ¶: a control-code glyph
+  codes[0x81 - 0x80] = -1;
+  pc::keydecoder d;
+  d.single_byte(codes);
+  std::vector<int> out;
+  d.feed("\xe9\xb6\x81\xa4\x1b\xe9q\x1b]0;\xc2\x9c", out);
+  d.feed("a", out);
+  EXPECT_EQ(out, (std::vector<int>{130, 255, 255, U, 'q', 'a'}));
+}
+
 TEST(KeyDecode, TerminfoStringsOverrideAndExtend) {
   pc::keydecoder d;
   d.add("\x1b[Z", F10);  // a terminal's own sequence for a key
   d.add("\x08", 8);
   d.add("x", 1);          // not a key string: ignored
+  d.add("\x1bP", F1);     // a key's string that begins as a control string would
   std::vector<int> out;
-  d.feed("\x1b[Z\x08x", out);
-  EXPECT_EQ(out, (std::vector<int>{F10, 8, 'x'}));
+  d.feed("\x1b[Z\x08x\x1bPq", out);
+  EXPECT_EQ(out, (std::vector<int>{F10, 8, 'x', F1, 'q'}));
 }
 
 }  // namespace

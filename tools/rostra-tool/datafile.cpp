@@ -81,6 +81,9 @@ static void save_failed() {
 // cannot be read or another program has it open.
 bool data_open_for_import() {
   if (!data_load(true, false)) return false;
+  if (pc::fno_lock())
+    std::fprintf(stderr, "rostra-tool: note: %s cannot be locked on this file system; importing without the lock "
+                 "(a change by another program meanwhile is still caught)\n", database);
   if (!pc::fin_use()) return true;
   tool_error(std::string(database) + " is in use by another program (rostra or rostram has it open); "
              "nothing was imported");

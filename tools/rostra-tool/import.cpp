@@ -3,16 +3,20 @@
 // their original text, the report, the save, and the exit status. Nothing vanishes: every
 // card or row either comes in or is named in the report (and kept in the rejects file).
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 
+#include "dfile.h"
 #include "tool.h"
 
 namespace {
@@ -27,6 +31,47 @@ struct run {
   bool write_failed = false;
 };
 run r;
+
+// The rejects file's temporary name, for the signal handler; set only while it is whole.
+char rejects_temp[PATH_MAX];
+volatile std::sig_atomic_t rejects_temp_set = 0;
+
+void note_rejects_temp(const std::string &temp) {
+  rejects_temp_set = 0;
+  if (temp.empty() || temp.size() >= sizeof rejects_temp) return;
+  std::memcpy(rejects_temp, temp.c_str(), temp.size() + 1);
+  rejects_temp_set = 1;
+}
+
+// Interrupted, hung up or told to end: the temporary files go (the data file stays as it
+// was), then the signal takes its usual course.
+void on_end_signal(int sig) {
+  if (rejects_temp_set) (void)::unlink(rejects_temp);
+  pc::fdrop_temp();
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+constexpr int END_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+// For the run of an import; the dispositions before it are put back at its end. A signal
+// that was ignored (nohup) stays ignored.
+struct end_signals {
+  struct sigaction old[3];
+  end_signals() {
+    struct sigaction sa {};
+    sa.sa_handler = on_end_signal;
+    sigemptyset(&sa.sa_mask);
+    for (int s : END_SIGNALS) sigaddset(&sa.sa_mask, s);
+    for (int i = 0; i < 3; ++i) {
+      ::sigaction(END_SIGNALS[i], nullptr, &old[i]);
+      if (old[i].sa_handler != SIG_IGN) ::sigaction(END_SIGNALS[i], &sa, nullptr);
+    }
+  }
+  ~end_signals() {
+    for (int i = 0; i < 3; ++i) ::sigaction(END_SIGNALS[i], &old[i], nullptr);
+  }
+};
 
 void out(std::FILE *f, const std::string &s) {
   if (f && std::fwrite(s.data(), 1, s.size(), f) != s.size()) r.write_failed = true;
@@ -59,6 +104,7 @@ void refuse(const std::string &raw, const std::string &where, const std::string 
 void note(const std::string &text) { std::fprintf(stderr, "rostra-tool: note: %s\n", text.c_str()); }
 
 void drop_rejects() {
+  note_rejects_temp("");
   if (r.rejects) std::fclose(r.rejects);
   if (!r.rejects_tmp.empty()) ::unlink(r.rejects_tmp.c_str());
   r.rejects = nullptr;
@@ -81,13 +127,15 @@ bool rejects_name_ok(const import_opts &o) {
   return !clash;
 }
 
+// A new file beside the rejects file, marked as the data file's temporary files are, so that
+// the next run clears away what a killed one left.
 bool open_rejects(const import_opts &o) {
-  std::string tmpl = o.rejects + ".XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back(0);
-  int fd = ::mkstemp(name.data());
+  pc::fclear(o.rejects.c_str());
+  std::string name;
+  int fd = pc::ftemp(o.rejects.c_str(), name);
   if (fd < 0) return tool_error(shown(o.rejects) + ": " + std::strerror(errno) + "; nothing was imported"), false;
-  r.rejects_tmp = name.data();
+  r.rejects_tmp = name;
+  note_rejects_temp(name);
   r.rejects = ::fdopen(fd, "wb");
   return r.rejects != nullptr;
 }
@@ -99,6 +147,7 @@ bool place_rejects(const import_opts &o) {
   ok = std::fclose(r.rejects) == 0 && ok;
   r.rejects = nullptr;
   ok = ok && ::rename(r.rejects_tmp.c_str(), o.rejects.c_str()) == 0;
+  note_rejects_temp("");
   if (!ok) {
     tool_error(shown(o.rejects) + ": " + std::strerror(errno ? errno : EIO) + "; the refused records are listed above");
     ::unlink(r.rejects_tmp.c_str());
@@ -186,6 +235,7 @@ int import_body(const import_opts &o) {
 
 int run_import(const import_opts &o) {
   r = run();
+  end_signals ends;
   try {
     return import_body(o);
   } catch (const std::bad_alloc &) {
