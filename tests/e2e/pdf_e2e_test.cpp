@@ -72,8 +72,15 @@ TEST_F(PrintDriverless, LabelAndListingArriveAsPdf) {
         e2e::book(38));
   setenv("CUPS_SERVER", cups.socket().c_str(), 1);
   setenv("LPDEST", "office", 1);
+  // fontconfig loses a few bytes of its own once, while it reads its configuration; the
+  // leak checker of a sanitized program is told to pass over that library.
+  const char *lsan = std::getenv("LSAN_OPTIONS");
+  const std::string lsan_was = lsan ? lsan : "";
+  write_file(path("lsan.supp"), "leak:libfontconfig.so\n");
+  setenv("LSAN_OPTIONS", ((lsan ? lsan_was + ":" : "") + "suppressions=" + path("lsan.supp")).c_str(), 1);
   vt::session s(ROSTRA_BIN, opts());
   unsetenv("CUPS_SERVER"), unsetenv("LPDEST");
+  lsan ? setenv("LSAN_OPTIONS", lsan_was.c_str(), 1) : unsetenv("LSAN_OPTIONS");
   started(s);
 
   s.key("Down");  // Müller's label; x's message means the job was handed over
