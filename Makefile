@@ -9,10 +9,11 @@
 #   make tsan   build with ThreadSanitizer and run every test
 #   make fuzz   build the fuzz targets and run them side by side for FUZZ_SECONDS (longer runs)
 #   make bench  build in Release and print the table of benchmark figures beside abook's
-BUILD_PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev
+BUILD_PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev libcairo2-dev libcups2-dev
 TEST_PACKAGES  := libgtest-dev libvterm-dev clang libclang-rt-14-dev groff-base man-db file dpkg-dev \
-                  cups-daemon cups-client python3-vobject khard locales
-RUN_PACKAGES   := cups-client
+                  cups-daemon cups-client python3-vobject khard locales \
+                  fonts-dejavu-core cups-ipp-utils cups-filters poppler-utils dbus-daemon
+RUN_PACKAGES   := cups-client fonts-dejavu-core
 ARGS ?=
 FUZZ_SECONDS ?= 120
 TEST_FUZZ_SECONDS ?= 20
@@ -71,7 +72,7 @@ fuzz-run:
 
 # One table: the programs in a pseudo-terminal beside abook, and the in-process benchmarks.
 bench:
-	@./.ci/need $(BUILD_PACKAGES) abook libbenchmark-dev
+	@./.ci/need $(BUILD_PACKAGES) fonts-dejavu-core abook libbenchmark-dev
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DROSTRA_BENCH=ON -DROSTRA_TESTS=OFF >/dev/null
 	cmake --build build/bench --target rostra ptydrive micro >/dev/null
 	./build/bench/bench/micro --benchmark_format=csv >build/bench/micro.csv 2>/dev/null

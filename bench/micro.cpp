@@ -1,15 +1,24 @@
 // The in-process benchmarks on the headless machine: key comparison, the sorted insert
-// walk, loading and saving a 1,000,000-record file, and drawing the list window.
+// walk, loading and saving a 1,000,000-record file, drawing the list window, and the PDF
+// of a 10,000-record listing.
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "dfile.h"
+#include "escp_model.h"
 #include "headless.h"
 #include "machine.h"
+#include "printer_dest.h"
+#include "printer_pdf.h"
 #include "rostra.h"
 
 namespace {
@@ -120,6 +129,74 @@ void display_bench(benchmark::State &s) {
   free_list();
 }
 BENCHMARK(display_bench)->Name("display_14_rec")->Unit(benchmark::kMicrosecond);
+
+// The ESC/P listing of n records as the print routine builds it, caught by a stand-in lp
+// (no scheduler answers, so the job goes out as ESC/P).
+std::string listing_job(long n) {
+  static temp_dir dir("rostra-bench-print");
+  const std::string job = dir.file("listing-" + std::to_string(n));
+  std::ofstream(dir.file("lp")) << "#!/bin/sh\ncat > '" << job << "'\n";
+  chmod(dir.file("lp").c_str(), 0755);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/bin:/usr/bin";
+  setenv("PATH", (dir.path + ":" + path).c_str(), 1);
+  setenv("CUPS_SERVER", dir.file("no-scheduler").c_str(), 1);
+  machine();
+  fill_list(n);
+  print_list();
+  free_list();
+  setenv("PATH", path.c_str(), 1);
+  unsetenv("CUPS_SERVER");
+  return job;
+}
+
+long rss_kb() {
+  long pages = 0, resident = 0;
+  if (std::FILE *f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long rss_peak_kb = 0;
+int lines_drawn = 0;
+int draw(const pc::escp_line &line) {
+  if (++lines_drawn % 500 == 0) rss_peak_kb = std::max(rss_peak_kb, rss_kb());
+  return pc::pdf_line(line);
+}
+
+// The job read in pieces and drawn as a PDF on A4, as the printer device does; how much
+// the resident memory grew meanwhile, in kB.
+long render(const std::string &job) {
+  int out = open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  int in = open(job.c_str(), O_RDONLY | O_CLOEXEC);
+  const long before = rss_kb();
+  rss_peak_kb = before;
+  pc::pdf_page a4{595.276, 841.89, 18, 18, 18, 18};
+  if (out < 0 || in < 0 || pc::pdf_open(out, a4) != 0) return -1;
+  pc::escp_begin(draw);
+  char buf[4096];
+  for (ssize_t n; (n = read(in, buf, sizeof buf)) > 0;) pc::escp_feed(buf, static_cast<std::size_t>(n));
+  pc::escp_end();
+  const int e = pc::pdf_close();
+  close(in), close(out);
+  return e ? -1 : std::max(rss_peak_kb, rss_kb()) - before;
+}
+
+// The time for 10,000 records; beside it, how much more memory drawing 10,000 takes than
+// drawing 1,000 (none, when memory does not grow with the records).
+void pdf_listing_bench(benchmark::State &s) {
+  const std::string small = listing_job(1000), big = listing_job(10000);
+  render(small);  // faces and caches loaded before anything is measured
+  long growth = 0;
+  for (auto _ : s) {
+    long g = render(big);
+    if (g < 0) s.SkipWithError("the PDF could not be made");
+    growth = std::max(growth, g);
+  }
+  s.SetLabel("growth_vs_1k_kB=" + std::to_string(growth - render(small)));
+}
+BENCHMARK(pdf_listing_bench)->Name("pdf_listing_10k")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -171,6 +171,11 @@ std::map<std::string, double> read_micro(const std::string &path) {
     for (std::string c; std::getline(ss, c, ',');) col.push_back(c);
     if (col.size() < 5) continue;
     const std::string name = col[0].substr(1, col[0].size() - 2);
+    // A figure beside the time comes in the label, as "key=value": name:key.
+    if (col.size() > 7 && col[7].find('=') != std::string::npos) {
+      const std::string label = col[7].substr(col[7][0] == '"', col[7].size() - 2 * (col[7][0] == '"'));
+      m[name + ":" + label.substr(0, label.find('='))] = std::atof(label.c_str() + label.find('=') + 1);
+    }
     const double t = std::atof(col[2].c_str());
     const std::string u = col[4];
     const double ms = u.find("ns") != std::string::npos ? t / 1e6 : u.find("us") != std::string::npos ? t / 1e3
@@ -312,6 +317,9 @@ int main(int argc, char **argv) {
     report("load of 1,000,000 (in process)", get("load_1M"), 1, " ms");
     report("save of 1,000,000 (in process)", get("save_1M"), 1, " ms");
     report("display_14_rec (in process)", get("display_14_rec") * 1e3, 2, " us");
+    add("PDF of a listing of 10,000 (in process)", get("pdf_listing_10k"), NAN, 1, " ms", limit(1000));
+    add("PDF listing: memory of 10,000 beyond 1,000's", get("pdf_listing_10k:growth_vs_1k_kB"), NAN, 0, " kB",
+        limit(512));
   }
   print_table();
   std::printf("cp of 120 MB: %.1f ms; cp + fsync: %.1f ms; empty run: %.0f kB resident\n", cp * 1000,

@@ -62,6 +62,7 @@ bool spooler::start(std::string &why) {
     mkdir((dir_ + "/" + sub).c_str(), 0755);
   symlink("/usr/lib/cups/daemon", (dir_ + "/bin/daemon").c_str());
   symlink("/usr/lib/cups/filter", (dir_ + "/bin/filter").c_str());
+  symlink("/usr/lib/cups/backend/ipp", (dir_ + "/bin/backend/ipp").c_str());  // driverless queues
   // The backend: with no arguments it names its device; else it keeps the job (the file in
   // $6, or standard input) whole under the job's number, put in place only when complete.
   std::string backend = dir_ + "/bin/backend/keep";
@@ -110,6 +111,22 @@ bool spooler::start(std::string &why) {
   if (client(socket(), add, &said) != 0) return why = "lpadmin could not add the raw queue: " + said + log(), false;
   return true;
 }
+
+bool spooler::add_driverless(const std::string &name, const std::string &uri, std::string &why) {
+  std::string said;
+  if (client(socket(), "lpadmin -p " + name + " -E -v " + uri + " -m everywhere", &said) != 0)
+    return why = "lpadmin could not add the driverless queue: " + said + log(), false;
+  // The scheduler makes the queue's driver from the printer's answers after lpadmin is
+  // done; until then the queue shows as a raw one.
+  for (int waited = 0; waited < 15000; waited += 50) {
+    if (client(socket(), "lpoptions -p " + name, &said) == 0 && said.find("IPP Everywhere") != std::string::npos)
+      return true;
+    pause_ms(50);
+  }
+  return why = "the driverless queue got no driver: " + said + log(), false;
+}
+
+int spooler::run(const std::string &args, std::string *said) const { return client(socket(), args, said); }
 
 void spooler::stop() {
   if (pid_ <= 0) return;

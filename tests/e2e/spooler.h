@@ -25,6 +25,11 @@ class spooler {
   void stop();
   std::string socket() const { return dir_ + "/socket"; }
   static const char *queue() { return "rostra-test"; }
+  // Adds a driverless queue for the IPP Everywhere printer at uri, as a user adds one
+  // (lpadmin -m everywhere); false with what lpadmin said.
+  bool add_driverless(const std::string &name, const std::string &uri, std::string &why);
+  // Runs a client of the scheduler (lpstat, cupsreject) with these arguments; its status.
+  int run(const std::string &args, std::string *said = nullptr) const;
   // Waits (a bounded time) until n jobs have come through; the jobs' bytes in order.
   std::vector<std::string> jobs(std::size_t n);
 

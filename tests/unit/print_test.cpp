@@ -1,5 +1,6 @@
 // Printing: the bytes of the mailing label and the listing as the spooler client receives
 // them, and what the user sees when the client is missing, fails or hangs.
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -53,9 +54,16 @@ class Print : public ::testing::Test {
   temp_dir d;
   std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "/bin:/usr/bin";
 
-  void SetUp() override { setenv("PATH", (d.path + ":" + old_path).c_str(), 1); }
+  // No scheduler answers, whatever runs on this machine: the stand-in lp gets the ESC/P job.
+  void SetUp() override {
+    setenv("PATH", (d.path + ":" + old_path).c_str(), 1);
+    setenv("CUPS_SERVER", d.file("no-scheduler").c_str(), 1);
+    cupsSetServer(nullptr);
+  }
   void TearDown() override {
     setenv("PATH", old_path.c_str(), 1);
+    unsetenv("CUPS_SERVER");
+    cupsSetServer(nullptr);
     pc::prn_time_limit_ms = 30000;
     free_list();
   }
