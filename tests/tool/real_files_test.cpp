@@ -155,6 +155,8 @@ TEST(real_files, each_shape) {
        "Name,E-mail,Notes,Section 1 - Description,Section 1 - Email,Section 1 - Phone,Section 1 - Mobile,Section 1 - Address\r\n"
        "Anna Berg,,,Home,,,612 555 0147,\"14 Lake Street\nMinneapolis MN 55401\nUSA\"\r\n",
        {"Berg\tAnna\t\t(612)555-0147\t14 Lake Street\tMinneapolis MN 55401\tUSA\t"}, nullptr, nullptr, {}},
+      {"a bad byte in a column left out", "csv", "Last name,First name,Notes\r\nBerg,Anna,M\xFCller\r\n",
+       {"Berg\tAnna\t\t\t\t\t\t"}, nullptr, nullptr, {}},
       {"no column that holds a name", "csv", "Email,Notes\r\nx@y,z\r\n", {}, nullptr, nullptr, {}},
   };
   for (const auto &r : rows) {

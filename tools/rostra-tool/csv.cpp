@@ -103,6 +103,7 @@ static bool decode_row(const read_opts &o, const csv_map &map, const row_in &row
                        std::string &reason) {
   values.assign(row.cells.size(), std::string());
   for (std::size_t c = 0; c < row.cells.size(); ++c) {
+    if (c < map.columns.size() && map.columns[c].kind == col_kind::none) continue;  // a column left out: never read
     std::size_t bad = 0;
     if (!to_utf8(row.cells[c], o.enc, values[c], &bad)) {
       std::string column = c < map.names.size() ? "column " + quoted(map.names[c]) : "value " + std::to_string(c + 1);
