@@ -99,6 +99,10 @@ TEST(real_files, each_shape) {
       {"an AGENT card inside a card: both come in", "vcard",
        "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Berg;Anna\r\nAGENT:\r\nBEGIN:VCARD\r\nN:Roe;Jo\r\nEND:VCARD\r\nTEL:612 555 0147\r\nEND:VCARD\r\n",
        {"Roe\tJo\t\t\t\t\t\t", berg_rec}, nullptr, nullptr, {}},
+      {"vCard 3.0's AGENT with a card as its value", "vcard",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Berg;Anna;;;\r\nAGENT:BEGIN:VCARD\\nVERSION:3.0\\nN:Roe\\;Jo\\;\\;\\;\\n"
+       "TEL:555-0100\\nEND:VCARD\\n\r\nTEL:612 555 0147\r\nEND:VCARD\r\n",
+       {"Roe\tJo\t\t555-0100\t\t\t\t", berg_rec}, nullptr, nullptr, {}},
       {"a bad byte in a property the record leaves out", "vcard",
        "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Berg;Anna\r\nORG;CHARSET=UTF-8:M\xFCller AG\r\nTEL:612 555 0147\r\nEND:VCARD\r\n",
        {berg_rec}, nullptr, nullptr, {}},

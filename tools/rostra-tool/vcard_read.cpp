@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "tool.h"
 #include "vcard.h"
@@ -316,6 +317,26 @@ void file_notes(const in_file &in, const vcard_counts &counts, sink &s) {
 
 }  // namespace
 
+// vCard 3.0's AGENT with a card as its value (its line ends escaped): that card read as a
+// card of its own, named by the line it is on. False when the value is no card.
+static bool agent_card(in_file &in, const logical &l, const head &h, const read_opts &o, sink &s) {
+  static int depth = 0;  // cards in cards in cards: a few, as any real card has
+  std::string text = vcard_unescape(l.text.substr(h.colon + 1));
+  if (upper(text.substr(0, 11)) != "BEGIN:VCARD" || depth >= 4) return false;
+  auto inner = std::make_unique<in_file>();
+  inner->f = fmemopen(&text[0], text.size(), "rb");
+  if (!inner->f) return false;
+  inner->name = in.name + " line " + std::to_string(l.line) + " (AGENT)";
+  sink nested = s;
+  nested.note = [](const std::string &) {};  // its properties are counted in its own file's way: not at all
+  ++depth;
+  bool ok = vcard_read(*inner, o, nested);
+  --depth;
+  std::fclose(inner->f);
+  if (!ok) s.refuse(text, inner->name, inner->error);
+  return true;
+}
+
 bool vcard_read(in_file &in, const read_opts &o, sink &s) {
   const std::size_t deepest = 8;  // cards inside cards (vCard 2.1's AGENT) read as cards
   lines r{in, false, in_line()};
@@ -370,6 +391,7 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
       }
       end_card(in, open.back(), s, counts);
       open.pop_back();
+    } else if (open.back().depth == 0 && h.name == "AGENT" && agent_card(in, l, h, o, s)) {
     } else if (open.back().depth == 0) {
       take(open.back(), l, h, p, o.enc, counts);
     }
