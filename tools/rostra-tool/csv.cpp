@@ -139,8 +139,10 @@ static void split_again(const row_in &row, char delim, row_in &again) {
   again.raw = row.raw, again.line = row.line;
 }
 
-// Whether any column of a line names something a record holds: a line that does not is no
-// header (a preamble such as LinkedIn's "Notes:"), and is skipped.
+// Whether any column of a line names something a record holds: a line of one value that
+// does not is no header (a preamble such as LinkedIn's "Notes:"), and is skipped. A line
+// of several values is the header, whatever it names: rows after it are never taken for
+// one.
 static bool names_any(const std::vector<std::string> &values) {
   csv_map m;
   std::string error;
@@ -171,7 +173,7 @@ bool csv_read(in_file &in, const read_opts &o, sink &s) {
         in.error = where + ": the header line cannot be read: " + (row.problem.empty() ? reason : row.problem);
         return false;
       }
-      if (!names_any(values)) {
+      if (row.cells.size() <= 1 && !names_any(values)) {  // a line of one value: a preamble, not a header
         if (!skipped++) first = row;
         if (!o.delim) delim = ',';
         continue;

@@ -73,7 +73,7 @@ static bool field_bytes(int k, const std::string &value, std::string &bytes, con
   }
   if (translit) how = "transliterated";
   if (int(bytes.size()) > f.width) {
-    if (strict_values) {
+    if (strict_values || k == FLD_PHONE) {  // a number is never cut: put_phone's business
       reason = std::string(f.name) + ": " + quoted(value) + " is " + std::to_string(bytes.size()) +
                " characters; the field holds " + std::to_string(f.width);
       return false;
