@@ -31,7 +31,7 @@ TEST(import_run, stored_as_lines_and_strict) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out,
             "stored as: Feathersto, Hugh (in.vcf line 1): lname \"Featherstonehaugh\" as \"Feathersto\" (shortened)\n"
-            "left out: Feathersto, Hugh (in.vcf line 1): phone \"ask Jenny for Lisa's number\"\n"
+            "left out: Feathersto, Hugh (in.vcf line 1): phone \"ask Jenny for Lisa's number\" (no number that fits the 14 characters)\n"
             "stored as: O'Brien, Ann (in.vcf line 6): lname \"O\xE2\x80\x99" "Brien\" as \"O'Brien\" (transliterated)\n"
             "stored as: O'Brien, Ann (in.vcf line 6): addr1 \"1200 Northwest Front Avenue\" as \"1200 Northwest Front Ave\" "
             "(shortened)\n"

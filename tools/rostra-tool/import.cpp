@@ -58,7 +58,9 @@ void report_changes(const char *rec, const std::string &where) {
     if (std::strcmp(c.how, "form") == 0) continue;  // the phone template: the ordinary rule
     std::string field = c.field == FLD_COMPANY ? "company name" : rec_field[c.field].name;
     if (std::strcmp(c.how, "left out") == 0)
-      out(r.report, "left out: " + name_of(rec) + " (" + where + "): " + field + " " + quoted(c.from) + "\n");
+      out(r.report, "left out: " + name_of(rec) + " (" + where + "): " + field + " " + quoted(c.from) +
+                        (c.field == FLD_ADDR3 ? " (the locale's own country)\n"
+                                              : " (no number that fits the 14 characters)\n"));
     else
       out(r.report, "stored as: " + name_of(rec) + " (" + where + "): " + field + " " + quoted(c.from) + " as " +
                         quoted(c.to) + " (" + c.how + ")\n");
