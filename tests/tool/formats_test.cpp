@@ -86,7 +86,7 @@ TEST(field_text, code_page_437) {
     EXPECT_TRUE(to_cp437(c.utf8, bytes, missing)) << c.utf8;
     EXPECT_EQ(bytes, c.bytes) << c.utf8;
   }
-  for (const char *no : {"\xC5\x99", "\t", "\x7F", "\xE2\x98\xBA", "\xE2\x80\x99", "\xFF"}) {
+  for (const char *no : {"\t", "\x7F", "\xE2\x98\xBA", "\xE4\xBC\x8A", "\xFF", "\xC3\x9E"}) {
     std::string bytes;
     char32_t missing = 0;
     EXPECT_FALSE(to_cp437(no, bytes, missing)) << no;
@@ -108,7 +108,7 @@ TEST(field_text, phone_rule) {
       {"+1-919-676-9515", "(919)676-9515"}, {"5125550162", "(512)555-0162"},       {"030 1234567", "030 1234567"},
       {"+44 20 7946 0958", "+442079460958"}, {"555-0100", "555-0100"},              {"+15125550162", "(512)555-0162"},
       {"+4420794609", "+4420794609"},      {"112-555-0162", "112-555-0162"},
-      {"+44-20-7946-0958", nullptr},       {"+49 (0) 171 1234567 89", nullptr},
+      {"+44-20-7946-0958", "+442079460958"}, {"+49 (0) 171 1234567 89", nullptr},
   };
   for (const auto &c : cases) {
     char rec[RECLEN];

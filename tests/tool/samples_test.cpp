@@ -87,9 +87,9 @@ TEST(import_samples, vcard_shapes) {
        card("2.1", "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;Hans;;;\r\nTEL;HOME:030 1234567\r\n"
                    "TEL;CELL;PREF:+49 171 1234567\r\n" + photo21),
        "M\xC3\xBCller\tHans\t\t+491711234567\t\t\t\t", nullptr},
-      {"2.1 8-bit ISO-8859-1, a soft line break, an AGENT card inside",
+      {"2.1 8-bit ISO-8859-1, a soft line break",
        card("2.1", "N;CHARSET=ISO-8859-1:Mu\xF1oz;Jos\xE9\r\nNOTE;ENCODING=QUOTED-PRINTABLE:one=\r\ntwo\r\n"
-                   "AGENT:\r\nBEGIN:VCARD\r\nN:Other;One\r\nEND:VCARD\r\nTEL;WORK;FAX:555-0100\r\n"),
+                   "TEL;WORK;FAX:555-0100\r\n"),
        "Mu\xC3\xB1oz\tJos\xC3\xA9\t\t555-0100\t\t\t\t", nullptr},
       {"3.0 of RFC 2426: no N, a folded ADR, voice before fax",
        "BEGIN:vCard\r\nVERSION:3.0\r\nFN:Frank Dawson\r\nORG:Lotus Development Corporation\r\n"
@@ -119,16 +119,18 @@ TEST(import_samples, vcard_shapes) {
        "Dubois\tCl\xC3\xA9mence\t\t\t\t\t\t", nullptr},
       {"4.0, an international number with blanks over 14 characters",
        card("4.0", "N:Hughes;Kim;;;\r\nTEL:+44 20 7946 0958\r\n"), "Hughes\tKim\t\t+442079460958\t\t\t\t", nullptr},
-      {"4.0 of RFC 6350: the preferred number has an extension that does not fit",
+      {"4.0 of RFC 6350: the preferred number has an extension that does not fit: the number without it",
        card("4.0", "FN:Simon Perreault\r\nN:Perreault;Simon;;;ing. jr,M.Sc.\r\nORG;TYPE=work:Viagenie\r\n"
                    "ADR;TYPE=work:;Suite D2-630;2875 Laurier;\r\n Quebec;QC;G1V 2M2;Canada\r\n"
                    "TEL;VALUE=uri;TYPE=\"work,voice\";PREF=1:tel:+1-418-656-9254;ext=102\r\n"
                    "TEL;VALUE=uri;TYPE=\"work,cell,voice,video,text\":tel:+1-418-262-6501\r\n"),
-       nullptr, "in line 1: phone: \"+1-418-656-9254 x102\" does not fit the 14 characters"},
-      {"a letter code page 437 lacks", card("4.0", "N:Dvo\xC5\x99\xC3\xA1k;Anton\xC3\xADn;;;\r\n"), nullptr,
-       "lname: character U+0159 \"\xC5\x99\" has no code page 437 form"},
-      {"a name too long for its field", card("3.0", "N:Featherstonehaugh;Hugh;;;\r\n"), nullptr,
-       "lname: \"Featherstonehaugh\" is 17 characters; the field holds 10"},
+       "Perreault\tSimon\t\t(418)656-9254\t2875 Laurier Suite D2-630\tQuebec QC G1V 2M2\tCanada\t", nullptr},
+      {"a letter code page 437 lacks, with a sure form", card("4.0", "N:Dvo\xC5\x99\xC3\xA1k;Anton\xC3\xADn;;;\r\n"),
+       "Dvor\xC3\xA1k\tAnton\xC3\xADn\t\t\t\t\t\t", nullptr},
+      {"a letter code page 437 lacks, without one", card("4.0", "N:\xE4\xBC\x8A\xE8\x97\xA4;Yuki;;;\r\n"), nullptr,
+       "lname: character U+4F0A \"\xE4\xBC\x8A\" has no code page 437 form"},
+      {"a name too long for its field", card("3.0", "N:Featherstonehaugh;Hugh;;;\r\n"),
+       "Feathersto\tHugh\t\t\t\t\t\t", nullptr},
       {"no name at all", card("3.0", "TEL:555-0100\r\nEMAIL:x@example.org\r\n"), nullptr, "no name"},
       {"a charset that is not read, on a stored property", card("2.1", "N;CHARSET=SHIFT_JIS:Sato;Ichiro\r\n"), nullptr,
        "N: CHARSET=SHIFT_JIS is not read"},
@@ -180,9 +182,9 @@ TEST(import_samples, csv_shapes) {
        "Last name;First name;Category;Phone;Street address;City and zip code;Country;Last change date\r\n"
        "Ito;Yuki;;(81)3555-0198;2-1 Marunouchi;Tokyo 100-0005;Japan;01/02/24\r\n",
        semicolon, "Ito\tYuki\t\t(81)3555-0198\t2-1 Marunouchi\tTokyo 100-0005\tJapan\t01/02/24", nullptr},
-      {"a street too long", google_header + std::string("Lars,,Eriksen") + commas(23) +
+      {"a street too long: cut at a word", google_header + std::string("Lars,,Eriksen") + commas(23) +
                                 "Storgata 5 bakgaarden oppgang B,Oslo,,,0155,Norway,\r\n",
-       {}, nullptr, "in line 2: addr1: \"Storgata 5 bakgaarden oppgang B\" is 31 characters"},
+       {}, "Eriksen\tLars\t\t\tStorgata 5 bakgaarden\tOslo 0155\tNorway\t", nullptr},
       {"bytes that are not UTF-8", "Last name,First name\r\nM\xFCller,Hans\r\n", {}, nullptr,
        "byte \\xFC is not UTF-8 text; --encoding cp1252"},
       {"a row of too many values", "Last name,First name\r\nA,B,C\r\n", {}, nullptr, "3 values; the header has 2"},
@@ -198,7 +200,7 @@ TEST(import_samples, csv_header_without_a_name) {
   EXPECT_TRUE(r.kept.empty());
   EXPECT_EQ(r.error, "in line 1: no column holds a name; the columns found: \"Email\", \"\\x1B]2;owned\\x07\\x1B[2J\", "
                      "\"Phone\" (the tool's own header is Last name,First name,Category,Phone,Street address,"
-                     "City and zip code,Country,Last change date; Google's and Outlook's are read too)");
+                     "City and zip code,Country,Last change date; Google's, Outlook's, Yahoo's and others are read too)");
   r = read_sample("csv", google_header + std::string("Bo,,Lund\r\n"));
   ASSERT_EQ(r.notes.size(), 1u);  // the columns left out, once for the file
   EXPECT_EQ(r.notes[0].find("in: columns left out, a record has no field for them: \"Middle Name\", "), 0u) << r.notes[0];

@@ -122,7 +122,6 @@ TEST(tool_import, unreadable_inputs_import_nothing) {
   const std::string card = "BEGIN:VCARD\r\nVERSION:4.0\r\nN:GOOD;One;;;\r\nEND:VCARD\r\n";
   struct { const char *format; std::string input; const char *error; } cases[] = {
       {"vcard", card + std::string("\x7F" "ELF\x02\x01\x01\0\0\0", 10), "in line 5: binary data"},
-      {"csv", "\xFF\xFE" "L\0a\0", "in line 1: UTF-16 text"},
       {"csv", "Email,Notes\r\nx@y,z\r\n", "in line 1: no column holds a name; the columns found: \"Email\", \"Notes\""},
       {"csv", "Last name\r\n\"" + std::string(1100000, '\n'), "in line 2: a quoted value begun here runs over 1 MiB"},
   };
@@ -145,8 +144,8 @@ TEST(tool_import, unreadable_inputs_import_nothing) {
 // imported again. --strict imports nothing (1); --dry-run saves nothing and writes no file.
 TEST(tool_import, partial_import_and_the_rejects_file) {
   const std::string good = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Berg;Anna;;;\r\nTEL:+1 612-555-0147\r\nEND:VCARD\r\n";
-  const std::string too_long = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Featherstonehaugh;Hugh;;;\r\nEND:VCARD\r\n";
-  const std::string lacking = "BEGIN:VCARD\nVERSION:4.0\nN:Dvo\xC5\x99\xC3\xA1k;Anton;;;\nFN:Anton\n  Dvo\xC5\x99\xC3\xA1k\nEND:VCARD\n";
+  const std::string too_long = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:;;;;\r\nTEL:555-0100\r\nEND:VCARD\r\n";
+  const std::string lacking = "BEGIN:VCARD\nVERSION:4.0\nN:\xE4\xBC\x8A\xE8\x97\xA4;Anton;;;\nFN:Anton\n  \xE4\xBC\x8A\xE8\x97\xA4\nEND:VCARD\n";
   const std::string cut = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Novak;Eva;;;\r\n";
   temp_dir d;
   std::string old = record("SMITH", "JOHN").phone(phone_template).udate("03/15/24");
@@ -168,20 +167,20 @@ TEST(tool_import, partial_import_and_the_rejects_file) {
   tool_result r = run_tool({"import", "--format", "vcard", "--rejects", "rej.vcf", "in.vcf"}, d.path);
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.err,
-            "rostra-tool: refused: in.vcf line 1: lname: \"Featherstonehaugh\" is 17 characters; the field holds 10\n"
-            "rostra-tool: refused: in.vcf line 11: lname: character U+0159 \"\xC5\x99\" has no code page 437 form\n"
-            "rostra-tool: refused: in.vcf line 17: the card begun here has no END:VCARD (file cut short?)\n");
+            "rostra-tool: refused: in.vcf line 1: no name: N, FN and ORG are missing or empty\n"
+            "rostra-tool: refused: in.vcf line 12: lname: character U+4F0A \"\xE4\xBC\x8A\" has no code page 437 form\n"
+            "rostra-tool: refused: in.vcf line 18: the card begun here has no END:VCARD (file cut short?)\n");
   EXPECT_EQ(r.out, "1 added, 0 replaced, 0 kept, 3 refused\n3 refused record(s) written to rej.vcf\n");
   EXPECT_EQ(read_file(d.file("rostra.dbf")), berg + old);
   EXPECT_EQ(read_file(d.file("rej.vcf")), too_long + lacking + cut);
 
   // Without the option, the report alone names them; everything there: status 0.
-  write_file(d.file("more.csv"), "Last name,First name\r\nLee,Amy\r\nFeatherstonehaugh,Hugh\r\n");
+  write_file(d.file("more.csv"), "Last name,First name\r\nLee,Amy\r\n\xE4\xBC\x8A,Hugh\r\n");
   r = run_tool({"import", "--format", "csv", "more.csv"}, d.path);
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.err.find("refused: more.csv line 3: lname:"), std::string::npos) << r.err;
   r = run_tool({"import", "--format", "csv", "--rejects", "rej.csv", "more.csv"}, d.path);
-  EXPECT_EQ(read_file(d.file("rej.csv")), "Last name,First name\r\nFeatherstonehaugh,Hugh\r\n");  // the header first
+  EXPECT_EQ(read_file(d.file("rej.csv")), "Last name,First name\r\n\xE4\xBC\x8A,Hugh\r\n");  // the header first
   write_file(d.file("fine.csv"), "Last name,First name\r\nWest,Al\r\n");
   r = run_tool({"import", "--format", "csv", "fine.csv"}, d.path);
   EXPECT_EQ(r.code, 0) << r.err;
@@ -313,7 +312,8 @@ TEST(tool_import, an_interrupted_import_leaves_no_temporary_file) {
   const std::string old = record("SMITH", "JOHN");
   write_file(d.file("rostra.dbf"), old);
   ASSERT_EQ(mkfifo(d.file("in.vcf").c_str(), 0600), 0);
-  const std::string refused = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Featherstonehaugh;Hugh;;;\r\nEND:VCARD\r\n";
+  // A name with no letter the code page has: refused into the rejects file.
+  const std::string refused = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:\xe4\xbc\x8a\xe8\x97\xa4;;;;\r\nEND:VCARD\r\n";
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
     SCOPED_TRACE(sig);
     pid_t pid = fork();

@@ -90,11 +90,50 @@ static char32_t composed(char32_t base, char32_t mark) {
   return 0;
 }
 
+// The letter without its mark for the accented Latin letters of U+00C0-U+017F, "." where
+// there is no such letter (AE, eth, thorn, sharp s, ligatures, dotless i, kra, long s).
+static const char unmarked[] =
+    "AAAAAA.CEEEEIIIIDNOOOOO.OUUUUY.."  // U+00C0
+    "aaaaaa.ceeeeiiii.nooooo.ouuuuy.y"  // U+00E0
+    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGg"  // U+0100
+    "GgGgHhHhIiIiIiIiI...JjKk.LlLlLlL"  // U+0120
+    "lLlNnNnNn...OoOoOo..RrRrRrSsSsSs"  // U+0140
+    "SsTtTtTtUuUuUuUuUuUuWwYyYZzZzZz.";  // U+0160
+
+// The sure form of a character that code page 437 lacks: typographic quotes and dashes as
+// their plain signs, the ellipsis as three dots, a Latin letter with a mark as the letter;
+// "" when there is none (such a character refuses its value).
+static const char *plain_form(char32_t c) {
+  static char letter[2];
+  if (c >= 0xC0 && c < 0xC0 + sizeof unmarked - 1 && unmarked[c - 0xC0] != '.') {
+    letter[0] = unmarked[c - 0xC0], letter[1] = 0;
+    return letter;
+  }
+  switch (c) {
+    case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032: return "'";
+    case 0x201C: case 0x201D: case 0x201E: case 0x201F: case 0x2033: return "\"";
+    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x2212: return "-";
+    case 0x2026: return "...";
+    case 0x2002: case 0x2003: case 0x2004: case 0x2005: case 0x2006: case 0x2007: case 0x2008: case 0x2009:
+    case 0x200A: case 0x202F: return " ";
+    case 0x0218: return "S";  // the Romanian letters with a comma below
+    case 0x0219: return "s";
+    case 0x021A: return "T";
+    case 0x021B: return "t";
+    default: return "";
+  }
+}
+
+static bool combining_mark(char32_t c) { return c >= 0x300 && c <= 0x36F; }
+
 // The code-page-437 bytes of a UTF-8 value: printable ASCII as itself, the letters and signs
-// of 80h-FFh by the table. Control codes and the graphics of 01h-1Fh and 7Fh are never
-// made: a record holds text. False with the first character that has no such byte.
-bool to_cp437(const std::string &utf8, std::string &bytes, char32_t &missing) {
+// of 80h-FFh by the table, a character the table lacks by its sure form (transliterated set
+// when one was used; a combining mark after a letter is then dropped). Control codes and the
+// graphics of 01h-1Fh and 7Fh are never made: a record holds text. False with the first
+// character that has no such byte.
+bool to_cp437(const std::string &utf8, std::string &bytes, char32_t &missing, bool *transliterated) {
   bytes.clear();
+  if (transliterated) *transliterated = false;
   for (std::size_t i = 0; i < utf8.size();) {
     char32_t c = 0xFFFD, next = 0;
     int len = utf8_at(utf8, i, c);
@@ -109,8 +148,15 @@ bool to_cp437(const std::string &utf8, std::string &bytes, char32_t &missing) {
     }
     int b = c >= 0x20 && c <= 0x7E ? int(c) : c >= 0x80 ? pc::unicode_to_cp437(c) : -1;
     if (b < 0x20 || b == 0x7F) {
-      missing = c;
-      return false;
+      const char *plain = plain_form(c);
+      bool after_letter = !bytes.empty() && ((bytes.back() | 0x20) >= 'a' && (bytes.back() | 0x20) <= 'z');
+      if (!*plain && !(combining_mark(c) && after_letter)) {
+        missing = c;
+        return false;
+      }
+      bytes += plain;
+      if (transliterated) *transliterated = true;
+      continue;
     }
     bytes += char(b);
   }

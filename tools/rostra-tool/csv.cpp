@@ -3,6 +3,8 @@
 // with a blank; lines end with CR LF. Written values are the fields without their trailing
 // blanks, exactly otherwise (the phone template and the change date included), so reading
 // pads them back byte for byte. Which column fills which field is csv_map.cpp's business.
+#include <memory>
+
 #include "csv.h"
 #include "tool.h"
 
@@ -101,6 +103,7 @@ static bool decode_row(const read_opts &o, const csv_map &map, const row_in &row
                        std::string &reason) {
   values.assign(row.cells.size(), std::string());
   for (std::size_t c = 0; c < row.cells.size(); ++c) {
+    if (c < map.columns.size() && map.columns[c].kind == col_kind::none) continue;  // a column left out: never read
     std::size_t bad = 0;
     if (!to_utf8(row.cells[c], o.enc, values[c], &bad)) {
       std::string column = c < map.names.size() ? "column " + quoted(map.names[c]) : "value " + std::to_string(c + 1);
@@ -112,38 +115,109 @@ static bool decode_row(const read_opts &o, const csv_map &map, const row_in &row
   return true;
 }
 
+// The delimiter of a header line that has no comma: the semicolon or the tab, whichever it
+// holds more of outside quotes; the comma otherwise.
+static char header_delim(const std::string &text) {
+  long semi = 0, tab = 0, comma = 0;
+  bool quoted = false;
+  for (char c : text) {
+    if (c == '"') quoted = !quoted;
+    else if (!quoted) comma += c == ',', semi += c == ';', tab += c == '\t';
+  }
+  if (comma || (!semi && !tab)) return ',';
+  return tab > semi ? '\t' : ';';
+}
+
+// A header line read again with another delimiter.
+static void split_again(const row_in &row, char delim, row_in &again) {
+  std::string text = row.raw;
+  auto in = std::make_unique<in_file>();
+  in->f = fmemopen(&text[0], text.size(), "rb");
+  in->name = "header";
+  if (!in->f || !csv_next(*in, delim, again)) again = row;
+  if (in->f) std::fclose(in->f);
+  again.raw = row.raw, again.line = row.line;
+}
+
+// Whether any column of a line names something a record holds: a line of one value that
+// does not is no header (a preamble such as LinkedIn's "Notes:"), and is skipped. A line
+// of several values is the header, whatever it names: rows after it are never taken for
+// one.
+static bool names_any(const std::vector<std::string> &values) {
+  csv_map m;
+  std::string error;
+  csv_map_header(values, "", m, error);
+  for (const auto &c : m.columns)
+    if (c.kind != col_kind::none) return true;
+  return false;
+}
+
 bool csv_read(in_file &in, const read_opts &o, sink &s) {
   csv_map map;
   bool have_header = false;
-  row_in row;
-  while (csv_next(in, o.delim, row)) {
+  char delim = o.delim ? o.delim : ',';
+  row_in row, first;
+  long skipped = 0;
+  while (csv_next(in, delim, row)) {
     std::string where = in.name + " line " + std::to_string(row.line), reason;
     std::vector<std::string> values;
     if (!have_header) {
       std::string error;
+      if (!o.delim && row.problem.empty() && row.cells.size() == 1 && header_delim(row.raw) != ',') {
+        delim = header_delim(row.raw);
+        row_in again;
+        split_again(row, delim, again);
+        row = again;
+      }
       if (!row.problem.empty() || !decode_row(o, map, row, values, reason)) {
         in.error = where + ": the header line cannot be read: " + (row.problem.empty() ? reason : row.problem);
         return false;
+      }
+      if (row.cells.size() <= 1 && !names_any(values)) {  // a line of one value: a preamble, not a header
+        if (!skipped++) first = row;
+        if (!o.delim) delim = ',';
+        continue;
       }
       if (!csv_map_header(values, row.raw, map, error)) {
         in.error = where + ": " + error;
         return false;
       }
+      if (skipped)
+        s.note(in.name + ": " + std::to_string(skipped) + " line(s) before the header skipped (from line " +
+               std::to_string(first.line) + ")");
       if (!map.unmapped.empty()) s.note(in.name + ": columns left out, a record has no field for them: " + map.unmapped);
       s.header(row.raw);
       have_header = true;
       continue;
     }
     char rec[RECLEN];
-    if (!row.problem.empty()) reason = row.problem;
-    else if (row.cells.size() != map.columns.size())
-      reason = std::to_string(row.cells.size()) + " values; the header has " + std::to_string(map.columns.size());
-    if (reason.empty() && decode_row(o, map, row, values, reason) && csv_map_record(map, values, rec, reason))
+    std::size_t width = map.columns.size();
+    if (!row.problem.empty()) {
+      reason = row.problem;
+    } else if (row.cells.size() > width) {
+      // Values past the header's last column: empty ones (a comma at the end of every row)
+      // are nothing; one with text in it belongs to no column.
+      for (std::size_t c = width; c < row.cells.size() && reason.empty(); ++c)
+        if (!trim(row.cells[c]).empty())
+          reason = std::to_string(row.cells.size()) + " values; the header has " + std::to_string(width);
+      if (reason.empty()) row.cells.resize(width);
+    }
+    if (row.cells.size() < width) row.cells.resize(width);  // missing values at the end are empty
+    if (reason.empty() && decode_row(o, map, row, values, reason) && csv_map_record(map, values, rec, reason) &&
+        (reason = s.check(rec)).empty())
       s.keep(rec, where);
     else
       s.refuse(row.raw, where, reason);
   }
   if (!in.error.empty()) return false;
+  if (!have_header && skipped) {
+    std::vector<std::string> values;
+    std::string reason, error;
+    decode_row(o, map, first, values, reason);
+    csv_map_header(values, first.raw, map, error);
+    in.error = in.name + " line " + std::to_string(first.line) + ": " + error;
+    return false;
+  }
   if (map.categ_blank)
     s.note(in.name + ": " + std::to_string(map.categ_blank) +
            " record(s) with no category that fits the 3-character field (such as " + quoted(map.categ_example) +

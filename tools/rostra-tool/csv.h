@@ -24,6 +24,7 @@ struct column {
   int field = -1;  // col_kind::field: which one
   int rank = 0;    // col_kind::phone: lower is taken first; col_kind::address: the address set
   int part = 0;    // col_kind::address: an addr_part
+  bool block = false;  // a set's "... Address" column: its street, or its formatted block
 };
 
 struct csv_map {
@@ -39,3 +40,6 @@ struct csv_map {
 bool csv_map_header(const std::vector<std::string> &names, const std::string &raw, csv_map &map, std::string &error);
 bool csv_map_record(csv_map &map, const std::vector<std::string> &values, char *rec, std::string &reason);
 const char *field_label(int k);  // the own header's name of field k
+// Column names of other programs' headers, in one table (csv_names.cpp).
+std::string column_key(const std::string &name);  // case, blanks and punctuation ignored
+bool known_column(const std::string &name, column &c);

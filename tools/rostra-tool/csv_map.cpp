@@ -18,6 +18,8 @@
 //   category   the first of the labels, groups or categories (" ::: ", ";" or "," between
 //              them; Google's "* " taken off) that fits the 3 characters; else blank, noted.
 // The tool's own header line, exactly as it writes it, reads every value exactly.
+#include <algorithm>
+
 #include "csv.h"
 
 namespace {
@@ -43,7 +45,7 @@ const named parts[] = {
     {"STREET", A_STREET},      {"STREET 2", A_STREET2},       {"STREET 3", A_STREET3}, {"ADDRESS", A_STREET},
     {"ADDRESS 2", A_STREET2},  {"ADDRESS PO BOX", A_POBOX},   {"CITY", A_CITY},        {"STATE", A_REGION},
     {"POSTAL CODE", A_POSTAL}, {"ZIPCODE", A_POSTAL},         {"ZIP CODE", A_POSTAL},  {"COUNTRY", A_COUNTRY},
-    {"COUNTRY/REGION", A_COUNTRY},
+    {"COUNTRY/REGION", A_COUNTRY}, {"ZIP", A_POSTAL},
 };
 // Google's address parts, after "Address N - ".
 const named google_parts[] = {
@@ -79,12 +81,36 @@ column column_of(const std::string &name) {
     for (const auto &p : google_parts)
       if (after == p.name) c.kind = col_kind::address, c.rank = k, c.part = p.rank;
   }
+  // Google's layout before 2010: "Section 2 - Mobile", "Section 2 - Address", ... a set each
+  else if (int k = numbered(n, "SECTION ", " - ", &after)) {
+    static const named section_phones[] = {{"PHONE", 0}, {"MOBILE", 1}, {"PAGER", 8}, {"FAX", 9}};
+    for (const auto &p : section_phones)
+      if (after == p.name) c.kind = col_kind::phone, c.rank = k * 10 + p.rank;
+    if (after == "ADDRESS") c.kind = col_kind::address, c.rank = k, c.part = A_FORMATTED;
+    if (after == "COMPANY") c.kind = col_kind::org;
+  }
   for (const auto &p : phones)
     if (n == p.name) c.kind = col_kind::phone, c.rank = p.rank;
   for (const auto &s : sets)
     for (const auto &p : parts)
-      if (n == std::string(s.name) + p.name) c.kind = col_kind::address, c.rank = s.rank, c.part = p.rank;
+      if (n == std::string(s.name) + p.name) {
+        c.kind = col_kind::address, c.rank = s.rank, c.part = p.rank;
+        c.block = std::string(p.name) == "ADDRESS";
+      }
+  if (c.kind == col_kind::none) known_column(name, c);
   return c;
+}
+
+// Outlook writes a set's whole address as one formatted block ("Home Address") beside its
+// parts ("Home Street", "Home City", ...); Thunderbird and Yahoo call the street line itself
+// "Home Address". The column is the block where its set has a street column of another name.
+void find_blocks(std::vector<column> &cols) {
+  for (auto &b : cols) {
+    if (b.kind != col_kind::address || !b.block) continue;
+    for (const auto &o : cols)
+      if (&o != &b && o.kind == col_kind::address && o.rank == b.rank && o.part == A_STREET && !o.block)
+        b.part = A_FORMATTED;
+  }
 }
 
 bool names_something(const column &c) {
@@ -176,6 +202,7 @@ bool csv_map_header(const std::vector<std::string> &names, const std::string &ra
     any_name = any_name || names_something(c);
     map.columns.push_back(c);
   }
+  find_blocks(map.columns);
   map.unmapped = join_nonempty(left, ", ");
   map.names = names;
   if (!any_name) {
@@ -183,7 +210,7 @@ bool csv_map_header(const std::vector<std::string> &names, const std::string &ra
     for (const auto &n : names) found.push_back(quoted(n));
     error = "no column holds a name; the columns found: " + join_nonempty(found, ", ") +
             " (the tool's own header is " + own.substr(0, own.size() - 2) +
-            "; Google's and Outlook's are read too)";
+            "; Google's, Outlook's, Yahoo's and others are read too)";
     return false;
   }
   return true;
@@ -191,8 +218,9 @@ bool csv_map_header(const std::vector<std::string> &names, const std::string &ra
 
 bool csv_map_record(csv_map &m, const std::vector<std::string> &values, char *rec, std::string &reason) {
   blank_record(rec);
-  std::string full, org, phone;
-  int phone_rank = 0;
+  changes_begin();
+  std::string full, org;
+  std::vector<std::pair<int, std::string>> phones_given;  // rank, number
   bool own_phone = false, own_addr = false;
   std::vector<std::string> categories;
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -200,7 +228,7 @@ bool csv_map_record(csv_map &m, const std::vector<std::string> &values, char *re
     std::string v = m.own ? values[i] : trim(values[i]);
     if (c.kind == col_kind::field && c.field == FLD_PHONE) {
       own_phone = true;  // an empty value is a blank phone, as the tool's own export writes one
-      if (!(v.empty() ? put_field(rec, FLD_PHONE, v, reason) : put_phone(rec, v, m.own, reason))) return false;
+      if (!(v.empty() ? put_field(rec, FLD_PHONE, v, reason) : put_phones(rec, {v}, m.own, reason))) return false;
     } else if (c.kind == col_kind::field) {
       own_addr = own_addr || c.field == FLD_ADDR1 || c.field == FLD_ADDR2 || c.field == FLD_ADDR3;
       if (!put_field(rec, c.field, v, reason)) return false;
@@ -210,8 +238,12 @@ bool csv_map_record(csv_map &m, const std::vector<std::string> &values, char *re
       org = v;
     } else if (c.kind == col_kind::categories) {
       split_categories(v, categories);
-    } else if (c.kind == col_kind::phone && !v.empty() && (phone.empty() || c.rank < phone_rank)) {
-      phone = trim(v.substr(0, v.find(" ::: "))), phone_rank = c.rank;
+    } else if (c.kind == col_kind::phone && !v.empty()) {
+      for (std::size_t at = 0; at != std::string::npos;) {  // Google's " ::: " between numbers
+        std::size_t sep = v.find(" ::: ", at);
+        phones_given.emplace_back(c.rank, trim(v.substr(at, sep == std::string::npos ? sep : sep - at)));
+        at = sep == std::string::npos ? sep : sep + 5;
+      }
     }
   }
   static const char blanks[KEYLEN + 1] = "                         ";
@@ -222,7 +254,11 @@ bool csv_map_record(csv_map &m, const std::vector<std::string> &values, char *re
       return false;
     }
   }
-  if (!own_phone && !phone.empty() && !put_phone(rec, phone, false, reason)) return false;
+  std::stable_sort(phones_given.begin(), phones_given.end(),
+                   [](const std::pair<int, std::string> &a, const std::pair<int, std::string> &b) { return a.first < b.first; });
+  std::vector<std::string> numbers;
+  for (const auto &p : phones_given) numbers.push_back(p.second);
+  if (!own_phone && !put_phones(rec, numbers, false, reason)) return false;
   if (!own_addr && !put_address(m, values, rec, reason)) return false;
   for (const auto &cat : categories) {
     std::string bytes;

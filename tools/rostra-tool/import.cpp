@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 
@@ -22,7 +23,7 @@
 namespace {
 
 struct run {
-  long added = 0, replaced = 0, kept = 0, refused = 0;
+  long added = 0, replaced = 0, kept = 0, refused = 0, unread = 0;  // unread: files of a directory
   std::FILE *report = nullptr;   // the lines for standard output, shown once the run is done
   std::FILE *rejects = nullptr;  // a new file beside the one named, in its place at the end
   std::string rejects_tmp;
@@ -77,16 +78,60 @@ void out(std::FILE *f, const std::string &s) {
   if (f && std::fwrite(s.data(), 1, s.size(), f) != s.size()) r.write_failed = true;
 }
 
+
+// The records this run has taken so far, by name (case ignored, as the list compares them),
+// with where each came from: a second card or row of a name is another person, or the same
+// one twice.
+struct key_less {
+  bool operator()(const std::string &a, const std::string &b) const { return qkeycomp(a.data(), b.data()) < 0; }
+};
+std::map<std::string, std::pair<std::string, std::string>, key_less> taken;  // key: record, where
+
+std::string check(const char *rec) {
+  std::string key(rec, KEYLEN);
+  auto t = taken.find(key);
+  if (t == taken.end()) return "";
+  if (t->second.first.compare(0, std::size_t(rec_field[FLD_UDATE].offset), rec, std::size_t(rec_field[FLD_UDATE].offset)) == 0)
+    return "";  // the same person once more (the change date aside)
+  return "a different record of the same name came in from " + t->second.second +
+         " in this run; only one record a name can be stored";
+}
+
+// The report's lines for the values the record holds in another form than the input's.
+void report_changes(const char *rec, const std::string &where) {
+  for (const auto &c : field_changes) {
+    if (std::strcmp(c.how, "form") == 0) continue;  // the phone template: the ordinary rule
+    std::string field = c.field == FLD_COMPANY ? "company name" : rec_field[c.field].name;
+    if (std::strcmp(c.how, "left out") == 0)
+      out(r.report, "left out: " + name_of(rec) + " (" + where + "): " + field + " " + quoted(c.from) +
+                        (c.field == FLD_ADDR3 ? " (the locale's own country)\n"
+                                              : " (no number that fits the 14 characters)\n"));
+    else
+      out(r.report, "stored as: " + name_of(rec) + " (" + where + "): " + field + " " + quoted(c.from) + " as " +
+                        quoted(c.to) + " (" + c.how + ")\n");
+  }
+}
+
 void keep(const char *rec, const std::string &where) {
-  switch (data_insert(rec)) {
-    case insert_result::added: ++r.added; break;
+  std::string key(rec, KEYLEN);
+  bool again = taken.count(key) > 0;  // the same record of a name once more (check said so): kept
+  if (!again) taken[key] = {std::string(rec, RECLEN), where};
+  switch (again ? insert_result::kept : data_insert(rec)) {
+    case insert_result::added:
+      ++r.added;
+      report_changes(rec, where);
+      break;
     case insert_result::replaced:
       ++r.replaced;
       out(r.report, "replaced: " + name_of(rec) + " (" + where + ")\n");
+      report_changes(rec, where);
       break;
     case insert_result::kept:
       ++r.kept;
-      out(r.report, "kept: " + name_of(rec) + " (" + where + "): the name is in the file already; --replace replaces it\n");
+      if (again)
+        out(r.report, "kept: " + name_of(rec) + " (" + where + "): the same record came in from " + taken[key].second + "\n");
+      else
+        out(r.report, "kept: " + name_of(rec) + " (" + where + "): the name is in the file already; --replace replaces it\n");
       break;
     case insert_result::no_memory: throw std::bad_alloc();
   }
@@ -156,10 +201,15 @@ bool place_rejects(const import_opts &o) {
   return ok;
 }
 
-// The files of one argument: a directory gives its .vcf files in name order.
-bool expand(const import_opts &o, const std::string &arg, std::vector<std::string> &files) {
+// The files of one argument: a directory gives its .vcf files in name order (marked as
+// such: one of them that cannot be read does not hold the others back).
+struct input {
+  std::string path;
+  bool in_dir = false;
+};
+bool expand(const import_opts &o, const std::string &arg, std::vector<input> &files) {
   struct stat st;
-  if (arg == "-" || ::stat(arg.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return files.push_back(arg), true;
+  if (arg == "-" || ::stat(arg.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return files.push_back({arg, false}), true;
   if (o.format != "vcard") return tool_error(shown(arg) + " is a directory; only --format vcard reads one"), false;
   DIR *d = ::opendir(arg.c_str());
   if (!d) return tool_error(shown(arg) + ": " + std::strerror(errno)), false;
@@ -173,26 +223,32 @@ bool expand(const import_opts &o, const std::string &arg, std::vector<std::strin
   ::closedir(d);
   std::sort(names.begin(), names.end());
   if (names.empty()) note(shown(arg) + ": no .vcf files in this directory");
-  files.insert(files.end(), names.begin(), names.end());
+  for (const auto &n : names) files.push_back({n, true});
   return true;
 }
 
 // Reads every input; false when one cannot be read (the message is given).
 bool read_all(const import_opts &o) {
   sink s;
-  s.keep = keep, s.refuse = refuse, s.note = note;
+  s.keep = keep, s.refuse = refuse, s.note = note, s.check = check;
   s.header = [](const std::string &raw) { r.header = raw, r.header_done = false; };
-  std::vector<std::string> files;
+  std::vector<input> files;
   for (const auto &a : o.files)
     if (!expand(o, a, files)) return false;
   auto in = std::make_unique<in_file>();
   for (const auto &f : files) {
     std::string error;
-    if (!in_open(*in, f, error)) return tool_error(error + "; nothing was imported"), false;
-    r.header.clear();
-    bool ok = o.format == "vcard" ? vcard_read(*in, o.read, s) : csv_read(*in, o.read, s);
-    in_close(*in);
-    if (!ok) return tool_error(in->error + "; nothing was imported"), false;
+    bool ok = in_open(*in, f.path, error);
+    if (ok) {
+      r.header.clear();
+      ok = o.format == "vcard" ? vcard_read(*in, o.read, s) : csv_read(*in, o.read, s);
+      in_close(*in);
+      error = in->error;
+    }
+    if (ok) continue;
+    if (!f.in_dir) return tool_error(error + "; nothing was imported"), false;
+    ++r.unread;  // the cards read from it before the fault stay in
+    tool_error("not read: " + error + "; the directory's other files are read");
   }
   return true;
 }
@@ -206,6 +262,7 @@ void show_report(const import_opts &o) {
   }
   std::string dry = o.dry_run ? "dry run: " : "";
   std::printf("%s%ld added, %ld replaced, %ld kept, %ld refused\n", dry.c_str(), r.added, r.replaced, r.kept, r.refused);
+  if (r.unread) std::printf("%s%ld file(s) of a directory could not be read\n", dry.c_str(), r.unread);
   if (r.refused && !o.rejects.empty())
     std::printf("%s%ld refused record(s) %s %s\n", dry.c_str(), r.refused, o.dry_run ? "would be written to" : "written to",
                 shown(o.rejects).c_str());
@@ -219,16 +276,17 @@ int import_body(const import_opts &o) {
   if (!r.report) return tool_error(std::string("a temporary file: ") + std::strerror(errno)), IMPORT_FAILED;
   if (!o.rejects.empty() && !o.dry_run && !open_rejects(o)) return IMPORT_FAILED;
   if (!read_all(o)) return drop_rejects(), IMPORT_FAILED;
-  if (o.strict && r.refused) {
+  if (o.strict && (r.refused || r.unread)) {
     bool placed = place_rejects(o);
-    tool_error(std::to_string(r.refused) + " record(s) refused; with --strict nothing was imported and " + database +
+    tool_error(std::to_string(r.refused) + " record(s) refused" +
+               (r.unread ? ", " + std::to_string(r.unread) + " file(s) not read" : "") + "; with --strict nothing was imported and " + database +
                " was not changed" + (placed && !o.rejects.empty() && !o.dry_run ? " (the refused ones are in " + shown(o.rejects) + ")" : ""));
     return IMPORT_FAILED;
   }
   if (!o.dry_run && r.added + r.replaced > 0 && !data_save()) return drop_rejects(), IMPORT_FAILED;
   place_rejects(o);
   show_report(o);
-  return r.refused ? IMPORT_PARTIAL : 0;
+  return r.refused || r.unread ? IMPORT_PARTIAL : 0;
 }
 
 }  // namespace
@@ -236,6 +294,8 @@ int import_body(const import_opts &o) {
 int run_import(const import_opts &o) {
   r = run();
   end_signals ends;
+  taken.clear();
+  strict_values = o.strict;
   try {
     return import_body(o);
   } catch (const std::bad_alloc &) {

@@ -1,6 +1,7 @@
 // Text in and out of the record's fields: a value put into a blank-padded field (in code
 // page 437, never cut), the phone number's rule, and a field got back as UTF-8 text.
 #include <cstring>
+#include <vector>
 
 #include "cp437.h"
 #include "tool.h"
@@ -18,28 +19,82 @@ std::string quoted(const std::string &value) {
   return "\"" + shown(value.substr(0, cut)) + "...\"";
 }
 
-// The code-page-437 bytes of a value for field k; false with the reason it cannot be stored.
-static bool field_bytes(int k, const std::string &value, std::string &bytes, std::string &reason) {
+std::vector<field_change> field_changes;
+bool strict_values = false;
+
+void changes_begin() { field_changes.clear(); }
+
+static void changed(int k, const std::string &from, const std::string &to, const char *how) {
+  field_changes.push_back(field_change{k, from, to, how});
+}
+
+// The place to cut a value of code-page-437 bytes to width: before the last blank, hyphen
+// or comma that keeps at least half the width, else at the width.
+static std::size_t cut_at(const std::string &bytes, std::size_t width) {
+  for (std::size_t p = width; p >= (width + 1) / 2 && p > 0; --p)
+    if (bytes[p] == ' ' || bytes[p] == '-' || bytes[p] == ',') return p;
+  return width;
+}
+
+static std::string cut(const std::string &bytes, std::size_t width) {
+  std::string s = bytes.substr(0, cut_at(bytes, width));
+  while (!s.empty() && (s.back() == ' ' || s.back() == ',' || s.back() == '-')) s.pop_back();
+  return s;
+}
+
+// A value too wide for field k made to fit: an address line through the postal
+// abbreviations, a country as its code (left out when it is the user's own), then cut.
+// how: what was done.
+static std::string shortened(int k, std::string bytes, const char *&how) {
+  std::size_t width = std::size_t(rec_field[k].width);
+  how = "shortened";
+  if (k == FLD_ADDR1 || k == FLD_ADDR2) {
+    if (abbreviate_line(bytes, width)) return bytes;
+  } else if (k == FLD_ADDR3) {
+    std::string code;
+    if (country_code(bytes, code)) {
+      if (code == locale_country()) return how = "left out", std::string();
+      return code;
+    }
+  }
+  return cut(bytes, width);
+}
+
+// The code-page-437 bytes of a value for field k; false with the reason it cannot be
+// stored. A value too wide is shortened (how says so) unless values are kept strictly.
+static bool field_bytes(int k, const std::string &value, std::string &bytes, const char *&how, std::string &reason) {
   const recfield &f = rec_field[k];
   char32_t missing = 0;
-  if (!to_cp437(value, bytes, missing)) {
+  bool translit = false;
+  how = nullptr;
+  if (!to_cp437(value, bytes, missing, &translit)) {
     reason = std::string(f.name) + ": character " + char_name(missing) + " has no code page 437 form";
     return false;
   }
+  if (translit) how = "transliterated";
   if (int(bytes.size()) > f.width) {
-    reason = std::string(f.name) + ": " + quoted(value) + " is " + std::to_string(bytes.size()) +
-             " characters; the field holds " + std::to_string(f.width);
-    return false;
+    if (strict_values || k == FLD_PHONE) {  // a number is never cut: put_phone's business
+      reason = std::string(f.name) + ": " + quoted(value) + " is " + std::to_string(bytes.size()) +
+               " characters; the field holds " + std::to_string(f.width);
+      return false;
+    }
+    bytes = shortened(k, bytes, how);
   }
   return true;
 }
 
-bool put_field(char *rec, int k, const std::string &value, std::string &reason) {
-  std::string bytes;
-  if (!field_bytes(k, value, bytes, reason)) return false;
+static void put_bytes(char *rec, int k, const std::string &bytes) {
   const recfield &f = rec_field[k];
   std::memset(rec + f.offset, ' ', std::size_t(f.width));
   std::memcpy(rec + f.offset, bytes.data(), bytes.size());
+}
+
+bool put_field(char *rec, int k, const std::string &value, std::string &reason) {
+  std::string bytes;
+  const char *how = nullptr;
+  if (!field_bytes(k, value, bytes, how, reason)) return false;
+  put_bytes(rec, k, bytes);
+  if (how) changed(k, value, get_field(rec, k), how);
   return true;
 }
 
@@ -73,22 +128,103 @@ static std::string nanp_digits(const std::string &v) {
   return d;
 }
 
-// The phone rule: a North American number in the form's template "(AAA)EEE-NNNN"; any other
-// number as written when it fits, else with its blanks removed; else the record is refused.
-// as_written (the tool's own files): the value exactly, as the form stored it, when it fits
-// (a card changed by another program since may not).
-bool put_phone(char *rec, const std::string &value, bool as_written, std::string &reason) {
-  if (as_written && put_field(rec, FLD_PHONE, value, reason)) return true;
-  std::string d = nanp_digits(value);
-  if (!d.empty()) return put_field(rec, FLD_PHONE, "(" + d.substr(0, 3) + ")" + d.substr(3, 3) + "-" + d.substr(6), reason);
-  std::string bytes, tight;
+// Whether a value fits the phone field as it is; its bytes when it does.
+static bool phone_fits(const std::string &value, std::string &bytes) {
   char32_t missing = 0;
-  if (!to_cp437(value, bytes, missing) || bytes.size() <= 14) return put_field(rec, FLD_PHONE, value, reason);
+  return to_cp437(value, bytes, missing) && bytes.size() <= std::size_t(rec_field[FLD_PHONE].width);
+}
+
+// A number without its extension ("x102", "ext. 5", "ext=5", "extension 5", "#5" at its
+// end); "" when it has none.
+static std::string without_extension(const std::string &v) {
+  std::size_t end = v.size();
+  while (end > 0 && v[end - 1] >= '0' && v[end - 1] <= '9') --end;
+  if (end == v.size()) return "";
+  std::size_t p = end;
+  while (p > 0 && (v[p - 1] == ' ' || v[p - 1] == '.' || v[p - 1] == '=' || v[p - 1] == ':')) --p;
+  std::string before = upper(v.substr(0, p));
+  for (const char *mark : {"EXTENSION", "EXT", "X", "#", "DURCHWAHL", "DW"}) {
+    std::size_t n = std::strlen(mark);
+    if (before.size() <= n || before.compare(before.size() - n, n, mark) != 0) continue;
+    std::string number = v.substr(0, before.size() - n);
+    while (!number.empty() && std::strchr(" ;,", number.back())) number.pop_back();
+    return number;
+  }
+  return "";
+}
+
+// The digits of a number with a leading "+" kept, its punctuation and blanks dropped; ""
+// when anything else is in it (letters: no number at all).
+static std::string bare_number(const std::string &v) {
+  std::string d;
+  for (char c : v) {
+    if (c >= '0' && c <= '9') d += c;
+    else if (c == '+' && d.empty()) d += c;
+    else if (!std::strchr(" -./()", c)) return "";
+  }
+  return d.find_first_of("0123456789") == std::string::npos ? "" : d;
+}
+
+// The phone rule: a North American number in the form's template "(AAA)EEE-NNNN"; any other
+// number as written when it fits, else with its blanks removed; else (unless values are
+// kept strictly) without its punctuation, then without its extension. A number is never
+// cut: one that does not fit is refused. as_written (the tool's own files): the value
+// exactly, as the form stored it, when it fits (a card changed by another program since
+// may not).
+bool put_phone(char *rec, const std::string &value, bool as_written, std::string &reason) {
+  std::string bytes, tight;
+  auto store = [&](const std::string &v, const char *how) {
+    std::size_t before = field_changes.size();
+    if (!put_field(rec, FLD_PHONE, v, reason)) return false;
+    field_changes.resize(before);  // one note for the phone, from the value as written
+    if (how && get_field(rec, FLD_PHONE) != value) changed(FLD_PHONE, value, get_field(rec, FLD_PHONE), how);
+    return true;
+  };
+  auto nanp = [](const std::string &d) { return "(" + d.substr(0, 3) + ")" + d.substr(3, 3) + "-" + d.substr(6); };
+  if (as_written && phone_fits(value, bytes)) return store(value, nullptr);
+  std::string d = nanp_digits(value);
+  if (!d.empty()) return store(nanp(d), "form");
+  char32_t missing = 0;
+  if (!to_cp437(value, bytes, missing) || phone_fits(value, bytes)) return store(value, "transliterated");
   for (char c : value)
     if (c != ' ') tight += c;
-  if (to_cp437(tight, bytes, missing) && bytes.size() <= 14) return put_field(rec, FLD_PHONE, tight, reason);
-  reason = "phone: " + quoted(value) + " does not fit the 14 characters, even without its blanks";
+  if (phone_fits(tight, bytes)) return store(tight, "shortened");
+  if (strict_values) {
+    reason = "phone: " + quoted(value) + " does not fit the 14 characters, even without its blanks";
+    return false;
+  }
+  std::string bare = bare_number(value), base = without_extension(value);
+  if (!bare.empty() && phone_fits(bare, bytes)) return store(bare, "shortened");
+  if (!base.empty()) {
+    d = nanp_digits(base);
+    if (!d.empty()) return store(nanp(d), "shortened");
+    if (phone_fits(base, bytes)) return store(base, "shortened");
+    if (!bare_number(base).empty() && phone_fits(bare_number(base), bytes)) return store(bare_number(base), "shortened");
+  }
+  if (bare.empty() && (base.empty() || bare_number(base).empty()))
+    reason = "phone: " + quoted(value) + " is not a phone number, and too long for the 14 characters";
+  else
+    reason = "phone: " + quoted(value) + " does not fit the 14 characters, even without its punctuation and extension";
   return false;
+}
+
+// The phone from a card's or row's numbers in the import's order of choice: the first that
+// can be stored; with values kept strictly, the first or the refusal. The numbers that
+// cannot be stored are left out, each named.
+bool put_phones(char *rec, const std::vector<std::string> &numbers, bool as_written, std::string &reason) {
+  std::vector<std::string> failed;
+  for (const auto &n : numbers) {
+    if (n.empty()) continue;
+    std::string why;
+    if (put_phone(rec, n, as_written, why)) {
+      for (const auto &f : failed) changed(FLD_PHONE, f, "", "left out");
+      return true;
+    }
+    if (strict_values) return reason = why, false;
+    failed.push_back(n);
+  }
+  for (const auto &f : failed) changed(FLD_PHONE, f, "", "left out");
+  return true;
 }
 
 // Field k as text without its trailing blanks: its code-page-437 bytes as the program shows
@@ -126,11 +262,16 @@ std::string trim(const std::string &s) {
   return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
+// Parts joined with sep; a part that ends in the separator's comma gets no second one.
 std::string join_nonempty(const std::vector<std::string> &parts, const char *sep) {
   std::string s;
   for (const auto &p : parts) {
     if (p.empty()) continue;
-    if (!s.empty()) s += sep;
+    if (!s.empty()) {
+      if (sep[0] == ',')
+        while (!s.empty() && (s.back() == ',' || s.back() == ' ')) s.pop_back();
+      s += sep;
+    }
     s += p;
   }
   return s;
@@ -160,25 +301,36 @@ bool put_full_name(char *rec, const std::string &full, std::string &reason) {
 }
 
 // A company in the list's own convention, as the label printing reads it: "*" and the first
-// nine characters of the name in the last-name field, the rest in the first-name field.
+// nine characters of the name in the last-name field, the rest in the first-name field. A
+// name too long for the two fields is cut at a word, unless values are kept strictly.
 bool put_company(char *rec, const std::string &org, std::string &reason) {
   std::string bytes;
   char32_t missing = 0;
+  bool translit = false;
   std::string name = trim(org);
-  if (!to_cp437(name, bytes, missing)) {
+  if (!to_cp437(name, bytes, missing, &translit)) {
     reason = "company name: character " + char_name(missing) + " has no code page 437 form";
     return false;
   }
   const std::size_t room = KEYLEN - 1, in_last = std::size_t(rec_field[FLD_LNAME].width) - 1;
+  const char *how = translit ? "transliterated" : nullptr;
   if (bytes.size() > room) {
-    reason = "company name " + quoted(name) + " is " + std::to_string(bytes.size()) +
-             " characters; the two name fields hold " + std::to_string(room) + " after the \"*\"";
-    return false;
+    if (strict_values) {
+      reason = "company name " + quoted(name) + " is " + std::to_string(bytes.size()) +
+               " characters; the two name fields hold " + std::to_string(room) + " after the \"*\"";
+      return false;
+    }
+    bytes = cut(bytes, room), how = "shortened";
   }
   std::memset(rec, ' ', KEYLEN);
   rec[rec_field[FLD_LNAME].offset] = '*';
   std::memcpy(rec + 1, bytes.data(), bytes.size() < in_last ? bytes.size() : in_last);
   if (bytes.size() > in_last)
     std::memcpy(rec + rec_field[FLD_FNAME].offset, bytes.data() + in_last, bytes.size() - in_last);
+  if (how) {
+    std::string stored;
+    for (unsigned char c : bytes) put_utf8(stored, c < 0x80 ? char32_t(c) : pc::cp437_to_unicode(c));
+    changed(FLD_COMPANY, name, stored, how);
+  }
   return true;
 }

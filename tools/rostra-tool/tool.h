@@ -32,7 +32,10 @@ struct in_file {
   std::string path, name;  // name: as messages show it
   long number = 0;         // of the last line read
   std::string error;       // why the file cannot be read on; "" while it can
+  bool nul_ok = false;     // lines with a NUL byte are handed on (the reader judges them)
   std::size_t pos = 0, len = 0;
+  int utf16 = -1;          // -1 not known yet, 0 not UTF-16, 1 little-endian, 2 big-endian
+  std::string held;        // UTF-16 bytes read but not yet made UTF-8
   char buf[65536];
 };
 // One line: its bytes as they were (line end included) and its text without the line end.
@@ -44,7 +47,7 @@ struct in_line {
 // How an import reads its files.
 struct read_opts {
   encoding enc = encoding::utf8;
-  char delim = ',';
+  char delim = 0;  // CSV: 0 takes it from the header line (a comma, else a semicolon or tab)
 };
 
 // What a reader hands on: a record made from a card or row, a card or row refused (in its
@@ -55,6 +58,9 @@ struct sink {
   std::function<void(const std::string &raw, const std::string &where, const std::string &reason)> refuse;
   std::function<void(const std::string &text)> note;
   std::function<void(const std::string &raw)> header = [](const std::string &) {};
+  // Before keep: the reason the run cannot take this record (a second one of the same name
+  // in one run), or "".
+  std::function<std::string(const char *rec)> check = [](const char *) { return std::string(); };
 };
 
 // Input files: input.cpp
@@ -66,16 +72,30 @@ std::string input_name(const std::string &path);
 // Characters: charset.cpp
 bool encoding_named(const std::string &name, encoding &e);
 bool to_utf8(const std::string &bytes, encoding e, std::string &out, std::size_t *bad);
-bool to_cp437(const std::string &utf8, std::string &bytes, char32_t &missing);
+bool to_cp437(const std::string &utf8, std::string &bytes, char32_t &missing, bool *transliterated = nullptr);
 int utf8_at(const std::string &s, std::size_t i, char32_t &cp);
 void put_utf8(std::string &s, char32_t c);
 std::string shown(const std::string &s);  // input text made safe for a message
 std::string char_name(char32_t c);
 
 // Fields: text.cpp
+// What a reader changed in the values of the record it made last, field by field: a value
+// transliterated, shortened to fit, or left out, and the NANP template ("form"). A caller of
+// card_record or csv_map_record reads them after the call; they are cleared when the next
+// record is begun. FLD_COMPANY: the company name across the two name fields.
+constexpr int FLD_COMPANY = -1;
+struct field_change {
+  int field;
+  std::string from, to;  // as the input had it, and as stored ("" when left out)
+  const char *how;       // "transliterated", "shortened", "left out", "form"
+};
+extern std::vector<field_change> field_changes;
+extern bool strict_values;  // --strict: a value too wide or a phone that does not fit refuses
+void changes_begin();
 void blank_record(char *rec);
 bool put_field(char *rec, int k, const std::string &value, std::string &reason);
 bool put_phone(char *rec, const std::string &value, bool as_written, std::string &reason);
+bool put_phones(char *rec, const std::vector<std::string> &numbers, bool as_written, std::string &reason);
 bool put_full_name(char *rec, const std::string &full, std::string &reason);
 bool put_company(char *rec, const std::string &org, std::string &reason);
 bool check_name(const char *rec, std::string &reason);
@@ -86,6 +106,11 @@ std::string upper(std::string s);
 bool vcf_name(const std::string &name);  // a visible file name ending in .vcf, any case
 std::string trim(const std::string &s);
 std::string join_nonempty(const std::vector<std::string> &parts, const char *sep);
+
+// Postal abbreviations and countries: postal.cpp (values in code-page-437 bytes)
+bool abbreviate_line(std::string &bytes, std::size_t width);
+bool country_code(const std::string &name, std::string &code);
+std::string locale_country();
 
 // vCard: vcard_write.cpp, vcard_read.cpp, vcard_card.cpp
 extern const char own_prodid[];

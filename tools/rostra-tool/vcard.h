@@ -14,6 +14,7 @@ struct vprop {
   int pref = 0;                    // 1 (most preferred) to 100; 0: not preferred
   bool uri = false;                // VALUE=uri
   std::string value;
+  std::string bad;                 // why the value could not be decoded ("" when it could)
 };
 
 // What the file's notes count: the properties left out, and the records whose categories

@@ -1,13 +1,16 @@
 // A card's properties made into a record: which of several values is kept and how a value
 // becomes a field. The rules, for cards of other programs:
-//   names       from N (family; given); when N is missing or empty, from FN (its last word
-//               the last name); a card of a company (only ORG, or FN the same as ORG, or
-//               KIND:org, or Apple's X-ABShowAs:COMPANY) becomes "*" and the name across
-//               the two name fields. Further names of N (middle, prefix, suffix) are left out.
+//   names       a card of a company (KIND:org, Apple's X-ABShowAs:COMPANY, or FN the same as
+//               ORG, whatever N holds; or only ORG) becomes "*" and the name across the two
+//               name fields; else from N (family; given); when N is missing or empty, from
+//               FN (its last word the last name). Further names of N (middle, prefix,
+//               suffix) are left out.
 //   TEL, ADR    the preferred one (PREF=1, TYPE=pref, 2.1's bare PREF; the lowest PREF wins);
 //               else the first voice or cell number (a number without a type is a voice
 //               number), else the first. A tel: URI loses its "tel:"; an extension is "x" and
-//               its digits. The phone rule of text.cpp applies.
+//               its digits. The phone rule of text.cpp applies; a number it cannot store
+//               gives way to the next in this order.
+//   values      one that cannot be decoded refuses the card only where the record uses it.
 //   ADR         street, extended address and post office box (in that order) make the street
 //               line, locality, region and postal code the city line, the country the third.
 //               Lines of a component are joined with ", ".
@@ -15,8 +18,10 @@
 //               blank and the file's notes say so.
 //   REV         the change date; X-ROSTRA-UDATE, when there, exactly.
 //   X-ROSTRA-NAME  the two name fields exactly, before anything else.
-// The tool's own cards (its PRODID) are read exactly as they were written: no blanks
-// trimmed, the phone as typed.
+// The tool's own cards (its PRODID) keep their blanks and the phone as typed; everything
+// else is read as from any card, as another program may have changed them since.
+#include <algorithm>
+
 #include "tool.h"
 #include "vcard.h"
 
@@ -72,10 +77,23 @@ std::string component(const std::vector<std::string> &parts, std::size_t i, bool
   return join_nonempty(values, sep);
 }
 
+// False with the reason when the record would use a value that could not be decoded.
+bool readable(const vprop *p, std::string &reason) {
+  if (!p || p->bad.empty()) return true;
+  reason = p->bad;
+  return false;
+}
+
 bool put_names(const vcard &c, char *rec, vcard_counts &counts, std::string &reason) {
   auto exact = all(c, "X-ROSTRA-NAME");  // this tool's company record: the two fields as they were
   if (!exact.empty()) {
+    if (!readable(exact[0], reason)) return false;
     std::vector<std::string> n = vcard_split(exact[0]->value, ';');
+    if (n.size() == 1) {  // another program escaped the separator: "*Acme Widg\;ets GmbH"
+      std::string v = exact[0]->value;
+      std::size_t semi = v.find("\\;");
+      if (semi != std::string::npos) n = {v.substr(0, semi), v.substr(semi + 2)};
+    }
     return put_field(rec, FLD_LNAME, component(n, 0, true, ""), reason) &&
            put_field(rec, FLD_FNAME, component(n, 1, true, ""), reason);
   }
@@ -85,36 +103,49 @@ bool put_names(const vcard &c, char *rec, vcard_counts &counts, std::string &rea
   std::string fn = fns.empty() ? "" : trim(vcard_unescape(fns[0]->value));
   std::string org = orgs.empty() ? "" : trim(vcard_unescape(vcard_split(orgs[0]->value, ';')[0]));
   bool company = (!kinds.empty() && upper(trim(kinds[0]->value)) == "ORG") ||
-                 (!show.empty() && upper(trim(show[0]->value)) == "COMPANY");
+                 (!show.empty() && upper(trim(show[0]->value)) == "COMPANY") || (!org.empty() && fn == org);
+  if (!org.empty() && company) return readable(orgs[0], reason) && put_company(rec, org, reason);
   for (std::size_t i = 2; i < n.size() && i < 5; ++i)
     if (!component(n, i, false, " ").empty()) ++counts.left_out["middle names, prefixes, suffixes of N"];
   if (!trim(family).empty() || !trim(given).empty()) {
     if (!org.empty() && !c.own) ++counts.left_out["ORG"];
-    return put_field(rec, FLD_LNAME, family, reason) && put_field(rec, FLD_FNAME, given, reason);
+    return readable(ns[0], reason) && put_field(rec, FLD_LNAME, family, reason) &&
+           put_field(rec, FLD_FNAME, given, reason);
   }
-  if (!org.empty() && (fn.empty() || fn == org || company)) return put_company(rec, org, reason);
+  if (!org.empty() && fn.empty()) return readable(orgs[0], reason) && put_company(rec, org, reason);
   if (!org.empty()) ++counts.left_out["ORG"];
-  if (!fn.empty()) return put_full_name(rec, fn, reason);
+  if (!fn.empty()) return readable(fns[0], reason) && put_full_name(rec, fn, reason);
   reason = "no name: N, FN and ORG are missing or empty";
   return false;
 }
 
-bool put_tel(const vcard &c, char *rec, vcard_counts &counts, std::string &reason) {
-  auto tels = all(c, "TEL");
-  if (tels.size() > 1) counts.left_out["other TEL"] += long(tels.size()) - 1;
-  const vprop *tel = choose(tels, true);
-  if (!tel) return true;
-  std::string v = vcard_unescape(tel->value);
-  if (!c.own && (tel->uri || upper(v.substr(0, 4)) == "TEL:")) {
+// A TEL's number: a tel: URI without its "tel:", its extension as " x" and the digits.
+std::string tel_number(const vcard &c, const vprop &tel) {
+  std::string v = vcard_unescape(tel.value);
+  if (tel.uri || upper(v.substr(0, 4)) == "TEL:") {
     if (upper(v.substr(0, 4)) == "TEL:") v.erase(0, 4);
     std::vector<std::string> params = vcard_split(v, ';');
     v = params[0];
     for (std::size_t i = 1; i < params.size(); ++i)
       if (upper(params[i].substr(0, 4)) == "EXT=") v += " x" + params[i].substr(4);
   }
-  if (c.own) return put_field(rec, FLD_PHONE, v, reason);  // blank too, as written
-  v = trim(v);
-  return v.empty() || put_phone(rec, v, false, reason);
+  return c.own ? v : trim(v);
+}
+
+bool put_tel(const vcard &c, char *rec, vcard_counts &counts, std::string &reason) {
+  auto tels = all(c, "TEL");
+  if (tels.size() > 1) counts.left_out["other TEL"] += long(tels.size()) - 1;
+  std::vector<std::string> numbers;  // in the order of choice
+  for (auto rest = tels; !rest.empty();) {
+    const vprop *tel = choose(rest, true);
+    rest.erase(std::find(rest.begin(), rest.end(), tel));
+    if (!tel->bad.empty() && strict_values && numbers.empty()) return reason = tel->bad, false;
+    if (tel->bad.empty()) numbers.push_back(tel_number(c, *tel));
+  }
+  if (numbers.empty()) return true;
+  if (c.own && numbers[0].find_first_not_of(' ') == std::string::npos)
+    return put_field(rec, FLD_PHONE, numbers[0], reason);  // a blank phone, as written
+  return put_phones(rec, numbers, c.own, reason);
 }
 
 bool put_adr(const vcard &c, char *rec, vcard_counts &counts, std::string &reason) {
@@ -122,6 +153,7 @@ bool put_adr(const vcard &c, char *rec, vcard_counts &counts, std::string &reaso
   if (adrs.size() > 1) counts.left_out["other ADR"] += long(adrs.size()) - 1;
   const vprop *adr = choose(adrs, false);
   if (!adr) return true;
+  if (!readable(adr, reason)) return false;
   std::vector<std::string> p = vcard_split(adr->value, ';');
   auto part = [&](std::size_t i) { return component(p, i, c.own, ", "); };
   return put_field(rec, FLD_ADDR1, join_nonempty({part(2), part(1), part(0)}, " "), reason) &&
@@ -132,14 +164,15 @@ bool put_adr(const vcard &c, char *rec, vcard_counts &counts, std::string &reaso
 bool put_categ(const vcard &c, char *rec, vcard_counts &counts, std::string &reason) {
   std::string first;
   for (const vprop *p : all(c, "CATEGORIES"))
-    for (const auto &part : vcard_split(p->value, ',')) {
-      std::string v = vcard_unescape(part), bytes;
-      if (!c.own) v = trim(v);
-      char32_t missing = 0;
-      if (v.empty()) continue;
-      if (first.empty()) first = v;
-      if (to_cp437(v, bytes, missing) && bytes.size() <= 3) return put_field(rec, FLD_CATEG, v, reason);
-    }
+    if (p->bad.empty())
+      for (const auto &part : vcard_split(p->value, ',')) {
+        std::string v = vcard_unescape(part), bytes;
+        if (!c.own) v = trim(v);
+        char32_t missing = 0;
+        if (v.empty()) continue;
+        if (first.empty()) first = v;
+        if (to_cp437(v, bytes, missing) && bytes.size() <= 3) return put_field(rec, FLD_CATEG, v, reason);
+      }
   if (!first.empty()) {
     if (!counts.categ_blank++) counts.categ_example = first;
   }
@@ -163,9 +196,9 @@ bool rev_to_udate(const std::string &value, std::string &udate) {
 
 bool put_date(const vcard &c, char *rec, std::string &reason) {
   auto exact = all(c, "X-ROSTRA-UDATE"), revs = all(c, "REV");
-  if (!exact.empty()) return put_field(rec, FLD_UDATE, vcard_unescape(exact[0]->value), reason);
+  if (!exact.empty() && exact[0]->bad.empty()) return put_field(rec, FLD_UDATE, vcard_unescape(exact[0]->value), reason);
   std::string udate;
-  if (!revs.empty() && rev_to_udate(revs[0]->value, udate)) return put_field(rec, FLD_UDATE, udate, reason);
+  if (!revs.empty() && revs[0]->bad.empty() && rev_to_udate(revs[0]->value, udate)) return put_field(rec, FLD_UDATE, udate, reason);
   return true;
 }
 
@@ -173,6 +206,7 @@ bool put_date(const vcard &c, char *rec, std::string &reason) {
 
 bool card_record(const vcard &c, char *rec, vcard_counts &counts, std::string &reason) {
   blank_record(rec);
+  changes_begin();
   long blank = counts.categ_blank;
   std::string example = counts.categ_example;
   if (put_names(c, rec, counts, reason) && put_tel(c, rec, counts, reason) && put_adr(c, rec, counts, reason) &&

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "tool.h"
 #include "vcard.h"
@@ -58,6 +59,7 @@ bool peek(lines &r) {
 struct logical {
   std::string text, raw;
   long line = 0;
+  bool binary = false;  // an image, sound or key: never decoded
 };
 
 // Where the value begins: the first colon outside double quotes.
@@ -70,6 +72,22 @@ std::size_t colon_of(const std::string &text) {
   return std::string::npos;
 }
 
+// Whether a line begins a property: a name (with its group) and then ";" or ":".
+bool begins_property(const std::string &t) {
+  std::size_t i = 0;
+  while (i < t.size() && (std::isalnum(static_cast<unsigned char>(t[i])) || t[i] == '-' || t[i] == '.' || t[i] == '_')) ++i;
+  return i > 0 && i < t.size() && (t[i] == ':' || t[i] == ';');
+}
+
+// The properties whose values are images, sounds or keys: some vCard 2.1 writers put their
+// bytes in raw, line ends and NULs among them.
+bool binary_name(const std::string &head) {
+  std::string name = upper(head.substr(0, head.find_first_of(";:")));
+  std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.erase(0, dot + 1);
+  return name == "PHOTO" || name == "LOGO" || name == "SOUND" || name == "KEY";
+}
+
 bool base64_line(const std::string &t) {
   if (t.empty()) return false;
   for (char c : t)
@@ -78,18 +96,22 @@ bool base64_line(const std::string &t) {
 }
 
 // The next content line. vCard 2.1 keeps the blank that begins a continuation (it folds
-// before a word), 3.0 and 4.0 drop it.
+// before a word), 3.0 and 4.0 drop it. An image, sound or key runs on to the next line
+// that begins a property, whatever its bytes.
 bool next_logical(lines &r, bool v21, logical &l) {
   if (!peek(r)) return false;
   l.text = std::move(r.next.text), l.raw = std::move(r.next.raw), l.line = r.next.number;
+  l.binary = false;
   r.have = false;
   if (l.text.empty()) return true;  // a blank line continues nothing
   std::string head = upper(l.text.substr(0, colon_of(l.text)));
   bool qp = head.find("QUOTED-PRINTABLE") != std::string::npos;
   bool b64 = v21 && head.find("BASE64") != std::string::npos;
+  l.binary = binary_name(head);
   while (peek(r)) {
     const std::string &t = r.next.text;
-    if (qp && !l.text.empty() && l.text.back() == '=') l.text.pop_back(), l.text += t;
+    if (l.binary && !begins_property(t)) l.text += t;
+    else if (qp && !l.text.empty() && l.text.back() == '=') l.text.pop_back(), l.text += t;
     else if (!t.empty() && (t[0] == ' ' || t[0] == '\t')) l.text.append(t, v21 ? 0 : 1, std::string::npos);
     else if (b64 && base64_line(t)) l.text += t;
     else break;
@@ -212,7 +234,10 @@ bool decode(const head &h, encoding file_enc, vprop &p, std::string &reason) {
   }
   std::size_t bad = 0;
   if (!to_utf8(bytes, e, p.value, &bad)) {
-    reason = h.name + ": byte " + shown(bytes.substr(bad, 1)) + " is not UTF-8 text; --encoding cp1252 or latin1 reads such files";
+    reason = h.name + ": byte " + shown(bytes.substr(bad, 1)) + " is not UTF-8 text";
+    if (h.charset.empty()) reason += "; --encoding cp1252 or latin1 reads such files";
+    else reason += ", though the card says CHARSET=" + shown(h.charset);
+    p.value = bytes;
     return false;
   }
   return true;
@@ -246,9 +271,9 @@ void take(vcard &c, const logical &l, const head &h, vprop &p, encoding file_enc
   } else if (!stored(h.name)) {
     count_left_out(counts, h.name);
   } else {
-    std::string reason;
-    if (decode(h, file_enc, p, reason)) c.props.push_back(std::move(p));
-    else if (c.refusal.empty()) c.refusal = reason;
+    // A value that cannot be decoded holds the card back only if the record uses it.
+    if (!decode(h, file_enc, p, p.bad) && p.bad.empty()) p.bad = h.name + ": not read";
+    c.props.push_back(std::move(p));
   }
 }
 
@@ -256,9 +281,26 @@ void end_card(in_file &in, vcard &c, sink &s, vcard_counts &counts) {
   std::string where = in.name + " line " + std::to_string(c.begin);
   char rec[RECLEN];
   std::string reason = c.refusal;
-  if (reason.empty() && card_record(c, rec, counts, reason)) s.keep(rec, where);
+  if (reason.empty() && card_record(c, rec, counts, reason) && (reason = s.check(rec)).empty()) s.keep(rec, where);
   else s.refuse(c.raw, where, reason);
-  c = vcard();
+}
+
+// Lines outside any card, refused as one run: named by its first line, written once.
+struct stray {
+  std::string raw, reason;
+  long line = 0, count = 0;
+};
+
+void stray_line(stray &st, const logical &l, const std::string &reason) {
+  if (!st.count++) st.line = l.line, st.reason = reason;
+  st.raw += l.raw;
+}
+
+void stray_end(in_file &in, stray &st, sink &s) {
+  if (!st.count) return;
+  std::string more = st.count > 1 ? "; with the " + std::to_string(st.count - 1) + " line(s) after it, outside any card" : "";
+  s.refuse(st.raw, in.name + " line " + std::to_string(st.line), st.reason + more);
+  st = stray();
 }
 
 void file_notes(const in_file &in, const vcard_counts &counts, sink &s) {
@@ -275,48 +317,89 @@ void file_notes(const in_file &in, const vcard_counts &counts, sink &s) {
 
 }  // namespace
 
+// vCard 3.0's AGENT with a card as its value (its line ends escaped): that card read as a
+// card of its own, named by the line it is on. False when the value is no card.
+static bool agent_card(in_file &in, const logical &l, const head &h, const read_opts &o, sink &s) {
+  static int depth = 0;  // cards in cards in cards: a few, as any real card has
+  std::string text = vcard_unescape(l.text.substr(h.colon + 1));
+  if (upper(text.substr(0, 11)) != "BEGIN:VCARD" || depth >= 4) return false;
+  auto inner = std::make_unique<in_file>();
+  inner->f = fmemopen(&text[0], text.size(), "rb");
+  if (!inner->f) return false;
+  inner->name = in.name + " line " + std::to_string(l.line) + " (AGENT)";
+  sink nested = s;
+  nested.note = [](const std::string &) {};  // its properties are counted in its own file's way: not at all
+  ++depth;
+  bool ok = vcard_read(*inner, o, nested);
+  --depth;
+  std::fclose(inner->f);
+  if (!ok) s.refuse(text, inner->name, inner->error);
+  return true;
+}
+
 bool vcard_read(in_file &in, const read_opts &o, sink &s) {
+  const std::size_t deepest = 8;  // cards inside cards (vCard 2.1's AGENT) read as cards
   lines r{in, false, in_line()};
-  vcard c;
+  std::vector<vcard> open;  // the card being read last; the ones it is inside before it
   vcard_counts counts;
+  stray st;
   logical l;
-  while (next_logical(r, c.open && c.version == "2.1", l)) {
-    if (c.open) c.raw += l.raw;
-    if (c.raw.size() > max_unit) {
-      in.error = in.name + " line " + std::to_string(c.begin) + ": a card over " + std::to_string(max_unit >> 20) +
-                 " MiB; not an address file";
+  in.nul_ok = true;  // a NUL is the business of the card or the image it is in
+  while (next_logical(r, !open.empty() && open.back().version == "2.1", l)) {
+    if (!open.empty()) open.back().raw += l.raw;
+    if (!open.empty() && open.back().raw.size() > max_unit) {
+      in.error = in.name + " line " + std::to_string(open.back().begin) + ": a card over " +
+                 std::to_string(max_unit >> 20) + " MiB; not an address file";
       return false;
     }
     if (l.text.find_first_not_of(" \t") == std::string::npos) continue;
     std::string where = in.name + " line " + std::to_string(l.line);
+    if (!l.binary && std::memchr(l.text.data(), 0, l.text.size())) {
+      if (open.empty()) {
+        in.error = where + ": binary data (a NUL byte); not a text file";
+        return false;
+      }
+      if (open.back().refusal.empty()) open.back().refusal = "line " + std::to_string(l.line) + ": binary data (a NUL byte)";
+      continue;
+    }
     head h;
     vprop p;
     if (!parse_head(l, h, p)) {
-      if (!c.open) s.refuse(l.raw, where, "not a vCard line (no colon), outside a card");
-      else if (c.refusal.empty()) c.refusal = "line " + std::to_string(l.line) + " is not a vCard line (no colon)";
+      if (open.empty()) stray_line(st, l, "not a vCard line (no colon), outside a card");
+      else s.note(where + ": not a vCard line (no colon); skipped");
       continue;
     }
     std::string v = h.name == "BEGIN" || h.name == "END" ? upper(trim(l.text.substr(h.colon + 1))) : "";
     if (h.name == "BEGIN" && v == "VCARD") {
-      if (c.open) {
-        ++c.depth;
+      if (!open.empty() && (open.size() >= deepest || open.back().depth > 0)) {
+        ++open.back().depth;
+        if (open.back().refusal.empty()) open.back().refusal = "cards nested deeper than " + std::to_string(deepest);
         continue;
       }
-      c = vcard();
+      stray_end(in, st, s);
+      if (!open.empty()) open.back().raw.resize(open.back().raw.size() - l.raw.size());  // the inner card's own
+      vcard c;
       c.open = true, c.begin = l.line, c.raw = l.raw;
-    } else if (!c.open) {
-      s.refuse(l.raw, where, shown(h.name) + " outside a card (no BEGIN:VCARD before it)");
+      if (!open.empty()) c.version = open.back().version;  // an AGENT card may name none
+      open.push_back(std::move(c));
+    } else if (open.empty()) {
+      stray_line(st, l, shown(h.name) + " outside a card (no BEGIN:VCARD before it)");
     } else if (h.name == "END" && v == "VCARD") {
-      if (c.depth > 0) --c.depth;
-      else end_card(in, c, s, counts);
-    } else if (c.depth == 0) {
-      take(c, l, h, p, o.enc, counts);
+      if (open.back().depth > 0) {
+        --open.back().depth;
+        continue;
+      }
+      end_card(in, open.back(), s, counts);
+      open.pop_back();
+    } else if (open.back().depth == 0 && h.name == "AGENT" && agent_card(in, l, h, o, s)) {
+    } else if (open.back().depth == 0) {
+      take(open.back(), l, h, p, o.enc, counts);
     }
   }
   if (!in.error.empty()) return false;
-  if (c.open)
-    s.refuse(c.raw, in.name + " line " + std::to_string(c.begin),
-             "the card begun here has no END:VCARD (file cut short?)");
+  stray_end(in, st, s);
+  for (auto c = open.rbegin(); c != open.rend(); ++c)
+    s.refuse(c->raw, in.name + " line " + std::to_string(c->begin), "the card begun here has no END:VCARD (file cut short?)");
   file_notes(in, counts, s);
   return true;
 }

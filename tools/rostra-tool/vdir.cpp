@@ -99,9 +99,18 @@ bool write_card(const std::string &dir, const std::string &name, const std::stri
 
 }  // namespace
 
+// A directory made with the ones above it that are missing, as mkdir -p makes them.
+static bool make_dirs(const std::string &dir) {
+  for (std::size_t at = dir.find('/', 1);; at = dir.find('/', at + 1)) {
+    std::string part = dir.substr(0, at);
+    if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (at == std::string::npos) return true;
+  }
+}
+
 int vdir_export(const std::string &dir) {
   struct stat st;
-  if (::stat(dir.c_str(), &st) != 0 && errno == ENOENT && ::mkdir(dir.c_str(), 0700) != 0)
+  if (::stat(dir.c_str(), &st) != 0 && errno == ENOENT && !make_dirs(dir))
     return tool_error(shown(dir) + ": " + std::strerror(errno)), EXIT_DATA;
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return tool_error(shown(dir) + " is not a directory"), EXIT_DATA;

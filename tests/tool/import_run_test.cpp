@@ -1,0 +1,88 @@
+// Import runs as a user has them with other programs' files: the report names every value
+// stored in another form, a directory with one bad file still brings in the others, two
+// different people of one name in one run, and an export into a vdir whose parents are
+// missing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "tool.h"
+#include "tool_run.h"
+
+namespace {
+
+std::string vcard(const std::string &body) { return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + body + "END:VCARD\r\n"; }
+
+}  // namespace
+
+// Values stored shortened or transliterated, and a phone left out, each named on its own
+// report line; --strict refuses them as before and imports nothing.
+TEST(import_run, stored_as_lines_and_strict) {
+  temp_dir d;
+  write_file(d.file("in.vcf"), vcard("N:Featherstonehaugh;Hugh;;;\r\nTEL:ask Jenny for Lisa's number\r\n") +
+                                   vcard("N:O\xE2\x80\x99" "Brien;Ann;;;\r\nADR:;;1200 Northwest Front Avenue;;;;\r\n"));
+  tool_result strict = run_tool({"import", "--format", "vcard", "--strict", "in.vcf"}, d.path);
+  EXPECT_EQ(strict.code, 1);
+  EXPECT_NE(strict.err.find("refused: in.vcf line 1: lname: \"Featherstonehaugh\" is 17 characters"), std::string::npos)
+      << strict.err;
+  EXPECT_NE(strict.err.find("refused: in.vcf line 6: addr1: \"1200 Northwest Front Avenue\" is 27"), std::string::npos)
+      << strict.err;
+
+  tool_result r = run_tool({"import", "--format", "vcard", "in.vcf"}, d.path);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "stored as: Feathersto, Hugh (in.vcf line 1): lname \"Featherstonehaugh\" as \"Feathersto\" (shortened)\n"
+            "left out: Feathersto, Hugh (in.vcf line 1): phone \"ask Jenny for Lisa's number\" (no number that fits the 14 characters)\n"
+            "stored as: O'Brien, Ann (in.vcf line 6): lname \"O\xE2\x80\x99" "Brien\" as \"O'Brien\" (transliterated)\n"
+            "stored as: O'Brien, Ann (in.vcf line 6): addr1 \"1200 Northwest Front Avenue\" as \"1200 Northwest Front Ave\" "
+            "(shortened)\n"
+            "2 added, 0 replaced, 0 kept, 0 refused\n");
+}
+
+// A directory of cards with one file that is no text: the others come in and are saved, the
+// bad one is named, exit status 2. A file named on its own still stops the import.
+TEST(import_run, directory_with_one_bad_file) {
+  temp_dir d;
+  ASSERT_EQ(mkdir(d.file("cards").c_str(), 0700), 0);
+  write_file(d.file("cards/a.vcf"), vcard("N:Berg;Anna;;;\r\n"));
+  write_file(d.file("cards/b.vcf"), std::string("\x7F" "ELF\x02\x01\x01\0\0\0", 10));
+  write_file(d.file("cards/c.vcf"), vcard("N:Cole;Ed;;;\r\n"));
+  tool_result r = run_tool({"import", "--format", "vcard", "cards"}, d.path);
+  EXPECT_EQ(r.code, 2) << r.err;
+  EXPECT_NE(r.err.find("not read: cards/b.vcf line 1: binary data (a NUL byte); not a text file"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "2 added, 0 replaced, 0 kept, 0 refused\n1 file(s) of a directory could not be read\n");
+  EXPECT_EQ(read_file(d.file("rostra.dbf")), record("Berg", "Anna").phone(phone_template) +
+                                                 record("Cole", "Ed").phone(phone_template));
+  r = run_tool({"import", "--format", "vcard", "cards/b.vcf"}, d.path);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("nothing was imported"), std::string::npos) << r.err;
+}
+
+// Two different people of one name in one run: the second is refused into the rejects file
+// (exit 2); the same person twice, or once more into a book that has them, is kept.
+TEST(import_run, one_name_twice_in_a_run) {
+  temp_dir d;
+  const std::string first = vcard("N:Smith;John;;;\r\nTEL:555-0100\r\n"), other = vcard("N:SMITH;john;;;\r\nTEL:555-0199\r\n");
+  write_file(d.file("a.vcf"), first + first);
+  write_file(d.file("b.vcf"), other);
+  tool_result r = run_tool({"import", "--format", "vcard", "--rejects", "rej.vcf", "a.vcf", "b.vcf"}, d.path);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.out.find("kept: Smith, John (a.vcf line 6): the same record came in from a.vcf line 1"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("refused: b.vcf line 1: a different record of the same name came in from a.vcf line 1 in this run"),
+            std::string::npos) << r.err;
+  EXPECT_EQ(read_file(d.file("rej.vcf")), other);
+  EXPECT_NE(r.out.find("1 added, 0 replaced, 1 kept, 1 refused"), std::string::npos) << r.out;
+  r = run_tool({"import", "--format", "vcard", "a.vcf"}, d.path);  // into the book that has him
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("0 added, 0 replaced, 2 kept, 0 refused"), std::string::npos) << r.out;
+}
+
+// An export into a vdir whose parent directories are missing makes them.
+TEST(import_run, vdir_export_makes_missing_parents) {
+  temp_dir d;
+  write_file(d.file("rostra.dbf"), record("Berg", "Anna").phone(phone_template));
+  tool_result r = run_tool({"export", "--format", "vdir", "a/b/book"}, d.path);
+  EXPECT_EQ(r.code, 0) << r.err;
+  struct stat st;
+  EXPECT_EQ(stat(d.file("a/b/book").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
