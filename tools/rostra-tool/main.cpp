@@ -215,6 +215,7 @@ static int run(int argc, char *argv[]) {
   o.command = command_now = first;
   if (int r = read_options(argc, argv, o)) return r;
   pc::harderr(handler);
+  cardset_kill_hook_from_env();
   if (first == "export") return do_export(o);
   if (first == "import") return do_import(o);
   if (first == "query") return do_query(o);

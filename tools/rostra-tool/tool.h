@@ -103,6 +103,41 @@ std::string csv_header();
 std::string csv_row(const char *rec);
 bool csv_read(in_file &in, const read_opts &o, sink &s);
 
+// A batch of card files for one directory: cardset.cpp. Add the cards to write (replace:
+// the file may be there and is replaced; otherwise it must be a new name, and a file that
+// appeared there meanwhile is left alone) and the names to remove, then commit: every
+// card's temporary file ".NAME.rostra-XXXXXX" is written first, all of them made durable
+// together, then each renamed into its place, the removed ones unlinked and the directory
+// synced once. Nothing in the directory changes when a temporary file cannot be written or
+// made durable. After commit, done tells for each card and name whether it happened;
+// commit is false (with the reason on standard error) when any did not.
+struct card_write {
+  std::string name, bytes;
+  bool replace = false, done = false;
+  std::string temp;
+  int fd = -1;
+};
+struct card_remove {
+  std::string name;
+  bool done = false;
+};
+struct cardset {
+  std::string dir;
+  std::vector<card_write> writes;
+  std::vector<card_remove> removes;
+  bool failed = false;
+};
+void cardset_add(cardset &s, const std::string &name, const std::string &bytes, bool replace);
+void cardset_remove(cardset &s, const std::string &name);
+bool cardset_commit(cardset &s);
+void cardset_tidy(const std::string &dir);  // temporary files of killed batches, cleared away
+// Test hook: called at each step of a batch ("written", "durable", then "renamed" after
+// each card and "removed" after each name, "synced") and of a sync. The tool sets it from
+// ROSTRA_TOOL_KILL_AT=STEP[:N], which kills it the Nth time STEP is reached.
+extern void (*cardset_hook)(const char *step);
+void tool_step(const char *name);
+void cardset_kill_hook_from_env();
+
 // Export into a directory of cards: vdir.cpp
 int vdir_export(const std::string &dir);
 
