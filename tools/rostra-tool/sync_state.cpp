@@ -46,6 +46,7 @@ int hexval(char c) {
 
 bool dec(const std::string &s, std::string &out, bool all_hex = false) {
   out.clear();
+  out.reserve(all_hex ? s.size() / 2 : s.size());
   for (std::size_t i = 0; i < s.size();) {
     if (!all_hex && s[i] != '%') {
       out += s[i++];
@@ -161,16 +162,25 @@ bool state_load(sync_state &s, long long data_time_now, std::string &why) {
   bool found = false;
   std::string text = read_all(s.place + "state", found);
   if (!found) return why = "no sync state yet", false;
-  std::vector<std::string> lines = split(text, '\n');
-  bool fits = lines.size() >= 4 && lines[0] == magic && lines[1] == "key\t" + s.key;
+  // Read in place: a state of ten thousand links is read in a few milliseconds.
+  std::size_t at = 0;
+  auto next_line = [&](std::string &line) {
+    std::size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) return false;
+    line.assign(text, at, nl - at);
+    at = nl + 1;
+    return true;
+  };
+  std::string line, head = std::string(magic) + "\nkey\t" + s.key + "\n";
+  bool fits = text.compare(0, head.size(), head) == 0, ended = false;
+  at = head.size();
   long long time = 0;
-  fits = fits && std::sscanf(lines[2].c_str(), "time %lld", &time) == 1;
-  bool ended = false;
-  for (std::size_t i = 3; fits && i < lines.size(); ++i) {
-    std::vector<std::string> f = split(lines[i], '\t');
+  fits = fits && next_line(line) && std::sscanf(line.c_str(), "time %lld", &time) == 1;
+  std::vector<std::string> f;
+  while (fits && next_line(line)) {
+    f = split(line, '\t');
     if (f[0] == "end") {
-      fits = f.size() == 2 && std::to_string(s.links.size()) == f[1] && i + 2 == lines.size();
-      ended = true;
+      ended = f.size() == 2 && std::to_string(s.links.size()) == f[1] && at == text.size();
       break;
     }
     sync_link l;
