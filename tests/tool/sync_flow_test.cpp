@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 
+#include "sync.h"
 #include "tool.h"
 #include "tool_run.h"
 
@@ -72,6 +73,13 @@ const std::string ios_card =
     "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAgGBgcGBQgHBwcJCQgKDBQNDAsLDBkS\r\n"
     " Ew8UHRofHh0aHBwgJC4nICIsIxwcKDcpLDAxNDQ0Hyc5PTgyPC4zNDL/2wBDAQkJCQwLDBgN\r\n"
     "NOTE:from the phone\r\nUID:5E1C4C44-0A5B-4D1E-9E7B-7B4C2C2E9A01\r\nEND:VCARD\r\n";
+
+bool dir_has_sync_state_for_test(const temp_dir &d) {
+  setenv("XDG_STATE_HOME", d.file("state").c_str(), 1);
+  bool has = dir_has_sync_state(d.file("book"));
+  unsetenv("XDG_STATE_HOME");
+  return has && !dir_has_sync_state(d.file("book"));
+}
 
 // A book of three and a vdir holding one phone card, synced once.
 void start(const temp_dir &d) {
@@ -221,6 +229,32 @@ TEST(tool_sync_flow, first_sync_links_what_is_there) {
   EXPECT_EQ(c.size(), 3u);
   for (const auto &e : exported) EXPECT_EQ(c[e.first], e.second);
   EXPECT_EQ(read_file(d.file("rostra.dbf")).size(), 3u * RECLEN);
+}
+
+// A vdir emptied (a server that answered nothing) or another book in the data file's place
+// does not fit the state: the run is a first sync, and nothing is deleted on the other side.
+TEST(tool_sync_flow, a_state_that_does_not_fit_deletes_nothing) {
+  temp_dir d;
+  start(d);
+  EXPECT_TRUE(dir_has_sync_state_for_test(d));
+  fs::rename(d.file("book"), d.file("old"));
+  fs::create_directory(d.file("book"));
+  std::string book = read_file(d.file("rostra.dbf"));
+  tool_result r = sync(d, {"book"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("first sync"), std::string::npos) << r.out;
+  EXPECT_EQ(read_file(d.file("rostra.dbf")), book);
+  EXPECT_EQ(cards(d).size(), 4u);
+  // Another book: the cards stay, and a person renamed meanwhile is one conflict, not two people.
+  fs::remove_all(d.file("book"));
+  fs::rename(d.file("old"), d.file("book"));
+  write_file(d.file("rostra.dbf"), record(hall).fname("Pete") + record("Zorn", "Ida").phone("555-0111"));
+  r = sync(d, {"book"});
+  EXPECT_EQ(r.code, 2) << r.err;
+  EXPECT_NE(r.out.find("first sync"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("conflict: Hall, Pete"), std::string::npos) << r.err;
+  EXPECT_EQ(cards(d).size(), 5u);  // Zorn's is new; none went
+  EXPECT_EQ(read_file(d.file("rostra.dbf")).size(), 5u * RECLEN);  // Berg, Castillo, Novak back; Hall once
 }
 
 TEST(tool_sync_flow, refused_while_a_program_has_the_file_open) {

@@ -177,10 +177,23 @@ int sync_body() {
   std::string why;
   R.first = !state_load(R.st, mtime_of(database), why);
   const std::vector<sync_link> before = R.st.links;
-  if (R.first) std::printf("first sync of %s and %s: %s\n", database, shown(R.o.dir).c_str(), why.c_str());
   cardset_tidy(R.o.dir);
   if (!read_dir()) return IMPORT_FAILED;
   match_links();
+  // A state none of whose cards, or none of whose records, is there any more belongs to
+  // another directory or data file (an emptied vdir, a book put in the file's place): a
+  // sync by it would delete everything on the other side.
+  if (!R.first && !R.st.links.empty() &&
+      (std::count(R.link_card.begin(), R.link_card.end(), -1) == long(R.link_card.size()) ||
+       std::count(R.link_rec.begin(), R.link_rec.end(), -1) == long(R.link_rec.size()))) {
+    R.first = true;
+    why = "none of the cards or none of the records of the last sync is there";
+    R.st.links.clear();
+    for (auto &c : R.cards) c.link = -1;
+    for (auto &b : R.recs) b.link = -1;
+    match_links();
+  }
+  if (R.first) std::printf("first sync of %s and %s: %s\n", database, shown(R.o.dir).c_str(), why.c_str());
   sync_decide_all();
   tool_step("decided");
   commit_cards();
