@@ -87,14 +87,15 @@ void apply_update(int r, card_file &c, const decision &d, const sync_link *old) 
     if (text != c.bytes) {
       ++X.to_cards;
       X.report.push_back("to the card: " + who(rec, c.name) + ": " + field_names(d.to_card));
-      // Should the write fail, the record's fields that were to go stay unsent.
+      // Should the write fail, the record's fields that were to go stay unsent: the link
+      // keeps their old values (a pair never linked is then not linked yet).
       sync_link fb;
       fb.file = c.name, fb.uid = uid, fb.hash = c.hash, fb.card = card, fb.rec = rec;
       for (int k = 0; k < NFIELDS; ++k)
         if ((d.to_card & field_bit(k)) && old)
           std::memcpy(&fb.rec[0] + rec_field[k].offset, old->rec.data() + rec_field[k].offset,
                       std::size_t(rec_field[k].width));
-      return write_card(c.name, text, true, uid, rec, &fb);
+      return write_card(c.name, text, true, uid, rec, old ? &fb : nullptr);
     }
   }
   sync_link l;
