@@ -95,7 +95,8 @@ void apply_update(int r, card_file &c, const decision &d, const sync_link *old) 
         if ((d.to_card & field_bit(k)) && old)
           std::memcpy(&fb.rec[0] + rec_field[k].offset, old->rec.data() + rec_field[k].offset,
                       std::size_t(rec_field[k].width));
-      return write_card(c.name, text, true, uid, rec, old ? &fb : nullptr);
+      write_card(c.name, text, true, uid, rec, old ? &fb : nullptr);
+      return cardset_expect(X.set, c.bytes);
     }
   }
   sync_link l;
@@ -174,6 +175,7 @@ void decide_link(std::size_t l) {
         return X.links.push_back(old);
       }
       cardset_remove(X.set, c->name);
+      cardset_expect(X.set, c->bytes);
       ++X.deleted_cards;
       X.report.push_back("deleted card: " + who(old.rec, c->name) + ", kept in " + shown(kept));
       return;
