@@ -12,7 +12,6 @@ sync_outcome X;
 
 namespace {
 
-
 std::string rec_of(const char *p) { return std::string(p, std::size_t(RECLEN)); }
 
 std::string who(const std::string &rec, const std::string &file) {
@@ -68,6 +67,11 @@ void write_card(const std::string &name, const std::string &text, bool replace, 
 // A record and its card that both exist, with the decision d: the fields go across.
 void apply_update(int r, card_file &c, const decision &d, const sync_link *old) {
   const card_read &cr = reading(c);
+  if (!cr.ok) {  // read the same before; a reader that changes its rules may refuse it now
+    refuse(c, cr.reason);
+    if (old) X.links.push_back(*old);
+    return;
+  }
   std::string rec = R.recs[std::size_t(r)].bytes, card = rec_of(cr.rec);
   for (int k = 0; k < NFIELDS; ++k)
     if (d.to_book & field_bit(k))
