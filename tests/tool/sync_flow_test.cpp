@@ -196,6 +196,9 @@ TEST(tool_sync_flow, cards_that_cannot_be_stored_are_named_and_left_alone) {
   const std::string two = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:One;A;;;\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\n"
                           "N:Two;B;;;\r\nEND:VCARD\r\n";
   std::string novak_file = card_with(d, "N:Novak;"), novak_card = read_file(d.file("book/" + novak_file));
+  std::string berg_file = card_with(d, "N:Berg;");
+  const std::string berg_as_hall = replaced(read_file(d.file("book/" + berg_file)), "N:Berg;Anna;", "N:Hall;Peter;");
+  write_file(d.file("book/" + berg_file), berg_as_hall);  // renamed on the phone to another's name
   write_file(d.file("book/other-hall.vcf"), other_hall);
   write_file(d.file("book/two.vcf"), two);
   write_file(d.file("book/copy.vcf"), novak_card);  // a UID of ours in two files
@@ -206,12 +209,15 @@ TEST(tool_sync_flow, cards_that_cannot_be_stored_are_named_and_left_alone) {
   EXPECT_NE(r.err.find("other-hall.vcf"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("two.vcf holds 2 cards"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("copy.vcf"), std::string::npos) << r.err;
-  EXPECT_EQ(read_file(d.file("rejects.vcf")), other_hall);
+  EXPECT_EQ(read_file(d.file("rejects.vcf")), berg_as_hall + other_hall);
   auto c = cards(d);
   EXPECT_EQ(c["other-hall.vcf"], other_hall);
   EXPECT_EQ(c["two.vcf"], two);
   EXPECT_EQ(c[novak_file], novak_card);  // held: not removed with its record
   EXPECT_EQ(c["copy.vcf"], novak_card);
+  EXPECT_EQ(c[berg_file], berg_as_hall);
+  EXPECT_NE(r.err.find("refused: " + berg_file), std::string::npos) << r.err;
+  EXPECT_EQ(read_file(d.file("rostra.dbf")).substr(0, 10), "Berg      ");
   EXPECT_EQ(read_file(d.file("rostra.dbf")).size(), 3u * RECLEN);
 }
 
