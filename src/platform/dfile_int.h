@@ -55,6 +55,9 @@ void sync_dir(const std::string &path);   // best effort: the directory of path
 // that a start clearing away leftovers leaves it alone. Sets temp; -1 with errno.
 int make_temp(const std::string &dir, const std::string &stem, std::string &temp);
 bool is_temp_of(const std::string &entry, const std::string &stem);  // make_temp's pattern
+// The stem of a name in make_temp's pattern (a stem cut to fit comes back cut); false for
+// any other name.
+bool temp_stem_of(const std::string &entry, std::string &stem);
 // Gives the file from the name to: only while to is free, never through a link there.
 // -1 with errno: EEXIST when taken, EOPNOTSUPP when the file system has no way to do it.
 int place_new(const std::string &from, const std::string &to);

@@ -156,6 +156,13 @@ bool is_temp_of(const std::string &entry, const std::string &stem) {
   return true;
 }
 
+bool temp_stem_of(const std::string &entry, std::string &stem) {
+  const std::size_t tail = 1 + TEMP_RANDOM + sizeof TEMP_TAIL - 1;
+  if (entry.size() < tail + 2 || entry[0] != '.') return false;
+  stem = entry.substr(1, entry.size() - tail - 1);
+  return is_temp_of(entry, stem);
+}
+
 // renameat2 with RENAME_NOREPLACE where the file system has it, else a hard link (which
 // never replaces a name either) and the temporary name removed.
 int place_new(const std::string &from, const std::string &to) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string vcard(const std::string &body) { return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + body + "END:VCARD\r\n"; }
+std::string card_text(const std::string &body) { return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + body + "END:VCARD\r\n"; }
 
 }  // namespace
 
@@ -18,8 +18,8 @@ std::string vcard(const std::string &body) { return "BEGIN:VCARD\r\nVERSION:3.0\
 // report line; --strict refuses them as before and imports nothing.
 TEST(import_run, stored_as_lines_and_strict) {
   temp_dir d;
-  write_file(d.file("in.vcf"), vcard("N:Featherstonehaugh;Hugh;;;\r\nTEL:ask Jenny for Lisa's number\r\n") +
-                                   vcard("N:O\xE2\x80\x99" "Brien;Ann;;;\r\nADR:;;1200 Northwest Front Avenue;;;;\r\n"));
+  write_file(d.file("in.vcf"), card_text("N:Featherstonehaugh;Hugh;;;\r\nTEL:ask Jenny for Lisa's number\r\n") +
+                                   card_text("N:O\xE2\x80\x99" "Brien;Ann;;;\r\nADR:;;1200 Northwest Front Avenue;;;;\r\n"));
   tool_result strict = run_tool({"import", "--format", "vcard", "--strict", "in.vcf"}, d.path);
   EXPECT_EQ(strict.code, 1);
   EXPECT_NE(strict.err.find("refused: in.vcf line 1: lname: \"Featherstonehaugh\" is 17 characters"), std::string::npos)
@@ -43,9 +43,9 @@ TEST(import_run, stored_as_lines_and_strict) {
 TEST(import_run, directory_with_one_bad_file) {
   temp_dir d;
   ASSERT_EQ(mkdir(d.file("cards").c_str(), 0700), 0);
-  write_file(d.file("cards/a.vcf"), vcard("N:Berg;Anna;;;\r\n"));
+  write_file(d.file("cards/a.vcf"), card_text("N:Berg;Anna;;;\r\n"));
   write_file(d.file("cards/b.vcf"), std::string("\x7F" "ELF\x02\x01\x01\0\0\0", 10));
-  write_file(d.file("cards/c.vcf"), vcard("N:Cole;Ed;;;\r\n"));
+  write_file(d.file("cards/c.vcf"), card_text("N:Cole;Ed;;;\r\n"));
   tool_result r = run_tool({"import", "--format", "vcard", "cards"}, d.path);
   EXPECT_EQ(r.code, 2) << r.err;
   EXPECT_NE(r.err.find("not read: cards/b.vcf line 1: binary data (a NUL byte); not a text file"), std::string::npos) << r.err;
@@ -61,7 +61,7 @@ TEST(import_run, directory_with_one_bad_file) {
 // (exit 2); the same person twice, or once more into a book that has them, is kept.
 TEST(import_run, one_name_twice_in_a_run) {
   temp_dir d;
-  const std::string first = vcard("N:Smith;John;;;\r\nTEL:555-0100\r\n"), other = vcard("N:SMITH;john;;;\r\nTEL:555-0199\r\n");
+  const std::string first = card_text("N:Smith;John;;;\r\nTEL:555-0100\r\n"), other = card_text("N:SMITH;john;;;\r\nTEL:555-0199\r\n");
   write_file(d.file("a.vcf"), first + first);
   write_file(d.file("b.vcf"), other);
   tool_result r = run_tool({"import", "--format", "vcard", "--rejects", "rej.vcf", "a.vcf", "b.vcf"}, d.path);

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "backend_ops.h"
-#include "tool.h"
 
 namespace no_screen_ops {
 
@@ -41,6 +40,7 @@ const pc::backend_ops no_screen = {
     nullptr, close,   wait,    nullptr,           busy,    nullptr,     nullptr,
     nullptr, nullptr, tick_plan_changed, nullptr, write_error, terminate,
 };
+// Whatever links the tool's parts runs on this backend from the start: the tool itself and
+// the tests that call its commands in-process.
+[[maybe_unused]] const bool installed = (pc::install_backend(&no_screen), true);
 }  // namespace
-
-void install_no_screen() { pc::install_backend(&no_screen); }

@@ -1,0 +1,138 @@
+// The batch card writer: new, replaced and removed cards in one commit, a name that appeared
+// meanwhile left alone, and a batch killed at each of its steps leaving every card whole
+// (old or new), with the temporary files cleared away by the next run.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+
+#include "tool.h"
+#include "tool_run.h"
+
+namespace {
+
+std::set<std::string> names_in(const std::string &dir) {
+  std::set<std::string> s;
+  for (const auto &e : std::filesystem::directory_iterator(dir)) s.insert(e.path().filename().string());
+  return s;
+}
+
+// The batch of the tests: a.vcf replaced, b.vcf new, c.vcf removed.
+void fill(cardset &s, const std::string &dir) {
+  s = cardset();
+  s.dir = dir;
+  cardset_add(s, "a.vcf", "new a\r\n", true);
+  cardset_add(s, "b.vcf", "new b\r\n", false);
+  cardset_remove(s, "c.vcf");
+}
+
+void start(const temp_dir &d) {
+  write_file(d.file("a.vcf"), "old a\r\n");
+  write_file(d.file("c.vcf"), "old c\r\n");
+}
+
+}  // namespace
+
+TEST(tool_cardset, commits_new_replaced_and_removed_cards) {
+  temp_dir d;
+  start(d);
+  cardset s;
+  fill(s, d.path);
+  ASSERT_TRUE(cardset_commit(s));
+  EXPECT_EQ(names_in(d.path), (std::set<std::string>{"a.vcf", "b.vcf"}));
+  EXPECT_EQ(read_file(d.file("a.vcf")), "new a\r\n");
+  EXPECT_EQ(read_file(d.file("b.vcf")), "new b\r\n");
+  EXPECT_TRUE(s.writes[0].done && s.writes[1].done && s.removes[0].done);
+  // Many cards at once go through the one-syncfs path.
+  cardset many;
+  many.dir = d.path;
+  for (int i = 0; i < 100; ++i) cardset_add(many, "m" + std::to_string(i) + ".vcf", std::to_string(i), false);
+  ASSERT_TRUE(cardset_commit(many));
+  EXPECT_EQ(names_in(d.path).size(), 102u);
+  EXPECT_EQ(read_file(d.file("m99.vcf")), "99");
+}
+
+// A new card whose name another program took meanwhile is not written over; the rest is.
+TEST(tool_cardset, new_name_taken_meanwhile_is_left_alone) {
+  temp_dir d;
+  start(d);
+  write_file(d.file("b.vcf"), "theirs\r\n");
+  cardset s;
+  fill(s, d.path);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(cardset_commit(s));
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("b.vcf"), std::string::npos) << err;
+  EXPECT_EQ(read_file(d.file("b.vcf")), "theirs\r\n");
+  EXPECT_FALSE(s.writes[1].done);
+  EXPECT_TRUE(s.writes[0].done && s.removes[0].done);
+  EXPECT_EQ(names_in(d.path), (std::set<std::string>{"a.vcf", "b.vcf"}));
+}
+
+// A card another program changed after it was read is neither replaced nor removed.
+TEST(tool_cardset, a_card_changed_meanwhile_is_left_alone) {
+  temp_dir d;
+  start(d);
+  cardset s;
+  fill(s, d.path);
+  cardset_expect(s, "old c\r\n");  // c.vcf as it was read: still so
+  s.writes[0].check = true, s.writes[0].was = "old a\r\n";
+  write_file(d.file("a.vcf"), "theirs\r\n");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(cardset_commit(s));
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("a.vcf was changed by another program"), std::string::npos) << err;
+  EXPECT_EQ(read_file(d.file("a.vcf")), "theirs\r\n");
+  EXPECT_FALSE(s.writes[0].done);
+  EXPECT_TRUE(s.writes[1].done && s.removes[0].done);
+  EXPECT_EQ(names_in(d.path), (std::set<std::string>{"a.vcf", "b.vcf"}));
+}
+
+// Killed at each step: every card is its old or its new self, and before the renames the
+// directory holds exactly what it held. The next tidy leaves no temporary file.
+TEST(tool_cardset, killed_at_each_step) {
+  const char *steps[] = {"written", "durable", "renamed", "renamed:2", "removed", "synced"};
+  for (const char *at : steps) {
+    SCOPED_TRACE(at);
+    temp_dir d;
+    start(d);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      setenv("ROSTRA_TOOL_KILL_AT", at, 1);
+      cardset_kill_hook_from_env();
+      cardset s;
+      fill(s, d.path);
+      cardset_commit(s);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    std::string a = read_file(d.file("a.vcf"));
+    EXPECT_TRUE(a == "old a\r\n" || a == "new a\r\n") << a;
+    bool early = std::string(at) == "written" || std::string(at) == "durable";
+    if (early) {
+      EXPECT_EQ(a, "old a\r\n");
+      EXPECT_EQ(read_file(d.file("c.vcf")), "old c\r\n");
+    }
+    cardset_tidy(d.path);
+    std::set<std::string> left = names_in(d.path);
+    for (const auto &n : left) EXPECT_EQ(n.find("~rostra-tmp"), std::string::npos) << n;
+    if (left.count("b.vcf")) EXPECT_EQ(read_file(d.file("b.vcf")), "new b\r\n");
+  }
+}
+
+// The tidy takes only the batch's own temporary files, not a user's file that looks alike.
+TEST(tool_cardset, tidy_takes_only_its_own_files) {
+  temp_dir d;
+  write_file(d.file(".a.vcf.AbC123dEf456~rostra-tmp"), "left by a kill");
+  const std::set<std::string> users{".a.vcf.rostra-AbC123", ".a.vcf.AbC123dEf45~rostra-tmp",
+                                    ".a.vcf.AbC123dEf4567~rostra-tmp", ".notes.txt.AbC123dEf456~rostra-tmp"};
+  for (const auto &n : users) write_file(d.file(n), "the user's");
+  cardset_tidy(d.path);
+  EXPECT_EQ(names_in(d.path), users);
+}

@@ -1,0 +1,267 @@
+// The sync's state for one pair of data file and directory. It lives in the user's state
+// directory, $XDG_STATE_HOME/rostra/sync/HASH/ (~/.local/state/rostra/sync/HASH/ without
+// it), HASH naming the pair by the two full names: never in the vdir, where vdirsyncer
+// would upload it and khard read it, and never beside the data file, where the programs'
+// own files are. The folder holds "state" (the links, one a line, replaced in one rename)
+// and "deleted/" (each card and record the sync deleted, for the user to take back).
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "dfile_int.h"
+#include "sync.h"
+
+namespace {
+
+const char magic[] = "rostra-sync 1";
+
+std::string hex64(unsigned long long v) {
+  char s[17];
+  std::snprintf(s, sizeof s, "%016llx", v);
+  return s;
+}
+
+// Bytes outside the visible ASCII, and "%", as %XX: a name stays on its line and field.
+std::string enc(const std::string &s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c > 0x20 && c < 0x7F && c != '%') out += char(c);
+    else out += "%" + hex64(c).substr(14);
+  }
+  return out;
+}
+
+int hexval(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool dec(const std::string &s, std::string &out, bool all_hex = false) {
+  out.clear();
+  out.reserve(all_hex ? s.size() / 2 : s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    if (!all_hex && s[i] != '%') {
+      out += s[i++];
+      continue;
+    }
+    std::size_t at = all_hex ? i : i + 1;
+    if (at + 2 > s.size()) return false;
+    int hi = hexval(s[at]), lo = hexval(s[at + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out += char(hi << 4 | lo);
+    i = at + 2;
+  }
+  return true;
+}
+
+std::string hex_bytes(const std::string &s) {
+  static const char d[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : s) out += d[c >> 4], out += d[c & 15];
+  return out;
+}
+
+// The directory of path made whole (the file itself may not exist yet).
+std::string full_name(const std::string &path) {
+  char buf[PATH_MAX];
+  if (::realpath(path.c_str(), buf)) return buf;
+  std::string dir = pc::dfio::dir_prefix(path), base = pc::dfio::base_name(path);
+  if (!::realpath(dir.empty() ? "." : dir.c_str(), buf)) return "";
+  return std::string(buf) + "/" + base;
+}
+
+std::string state_base() {
+  const char *state = std::getenv("XDG_STATE_HOME");
+  if (state && state[0] == '/') return std::string(state) + "/rostra/sync/";
+  const char *home = std::getenv("HOME");
+  if (!home || home[0] != '/') {
+    struct passwd *pw = ::getpwuid(::geteuid());
+    home = pw ? pw->pw_dir : nullptr;
+  }
+  if (!home || home[0] != '/') return "";
+  return std::string(home) + "/.local/state/rostra/sync/";
+}
+
+// Makes every missing folder of dir (0700, as the base directory rules ask).
+bool make_dirs(const std::string &dir) {
+  for (std::size_t at = dir.find('/', 1); at != std::string::npos; at = dir.find('/', at + 1))
+    if (::mkdir(dir.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST) return false;
+  return true;
+}
+
+// bytes into dir/name through a temporary file, durable before the rename and after it.
+bool write_durably(const std::string &dir, const std::string &name, const std::string &bytes) {
+  if (!make_dirs(dir)) return false;
+  // What a run killed while writing this file left (the data file's lock keeps other runs
+  // of this pair away meanwhile).
+  if (DIR *d = ::opendir(dir.c_str())) {
+    while (dirent *e = ::readdir(d))
+      if (pc::dfio::is_temp_of(e->d_name, name)) ::unlinkat(::dirfd(d), e->d_name, 0);
+    ::closedir(d);
+  }
+  std::string temp;
+  int fd = pc::dfio::make_temp(dir, name, temp);
+  if (fd < 0) return false;
+  bool ok = pc::dfio::write_at(fd, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), -1) &&
+            pc::dfio::sync_fd(fd);
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(temp.c_str(), (dir + name).c_str()) == 0;
+  if (!ok) {
+    int e = errno;
+    ::unlink(temp.c_str());
+    errno = e;
+    return false;
+  }
+  pc::dfio::sync_dir(dir + name);
+  return true;
+}
+
+std::string read_all(const std::string &path, bool &found) {
+  std::string s;
+  std::FILE *f = std::fopen(path.c_str(), "rb");
+  found = f != nullptr;
+  if (!f) return s;
+  char block[65536];
+  std::size_t n;
+  while ((n = std::fread(block, 1, sizeof block, f)) > 0) s.append(block, n);
+  std::fclose(f);
+  return s;
+}
+
+std::vector<std::string> split(const std::string &s, char sep) {
+  std::vector<std::string> v(1);
+  for (char c : s) {
+    if (c == sep) v.emplace_back();
+    else v.back().push_back(c);
+  }
+  return v;
+}
+
+}  // namespace
+
+unsigned long long card_hash(const std::string &bytes) {
+  unsigned long long h = 1469598103934665603ull;  // FNV-1a
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+bool state_place(const std::string &data, const std::string &dir, sync_state &s) {
+  std::string d = full_name(data), v = full_name(dir), base = state_base();
+  if (d.empty() || v.empty() || base.empty()) {
+    tool_error("no place for the sync's state (the data file's or the directory's full name, or a home directory)");
+    return false;
+  }
+  s.key = enc(d) + "\t" + enc(v);
+  s.place = base + hex64(card_hash(d + "\n" + v)) + "/";
+  return true;
+}
+
+bool state_load(sync_state &s, long long data_time_now, std::string &why) {
+  s.links.clear();
+  bool found = false;
+  std::string text = read_all(s.place + "state", found);
+  if (!found) return why = "no sync state yet", false;
+  // Read in place: a state of ten thousand links is read in a few milliseconds.
+  std::size_t at = 0;
+  auto next_line = [&](std::string &line) {
+    std::size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) return false;
+    line.assign(text, at, nl - at);
+    at = nl + 1;
+    return true;
+  };
+  std::string line, head = std::string(magic) + "\nkey\t" + s.key + "\n";
+  bool fits = text.compare(0, head.size(), head) == 0, ended = false;
+  at = head.size();
+  long long time = 0;
+  fits = fits && next_line(line) && std::sscanf(line.c_str(), "time %lld", &time) == 1;
+  std::vector<std::string> f;
+  while (fits && next_line(line)) {
+    f = split(line, '\t');
+    if (f[0] == "end") {
+      ended = f.size() == 2 && std::to_string(s.links.size()) == f[1] && at == text.size();
+      break;
+    }
+    sync_link l;
+    std::string hash;
+    fits = f.size() == 6 && f[0] == "link" && dec(f[1], l.file) && dec(f[2], l.uid) && dec(f[3], hash, true) &&
+           hash.size() == 8 && dec(f[4], l.rec, true) && dec(f[5], l.card, true) && l.rec.size() == std::size_t(RECLEN) &&
+           l.card.size() == std::size_t(RECLEN);
+    for (unsigned char c : hash) l.hash = l.hash << 8 | c;
+    if (fits) s.links.push_back(std::move(l));
+  }
+  if (!fits || !ended) {
+    s.links.clear();
+    return why = "the sync state in " + shown(s.place) + " cannot be read", false;
+  }
+  s.data_time = time;
+  if (data_time_now < time) {
+    s.links.clear();
+    return why = std::string("the data file is older than at the last sync (a copy put back?)"), false;
+  }
+  return true;
+}
+
+bool state_save(const sync_state &s) {
+  std::string text = std::string(magic) + "\nkey\t" + s.key + "\ntime " + std::to_string(s.data_time) + "\n";
+  text.reserve(s.links.size() * 560 + text.size());
+  for (const auto &l : s.links)
+    text += "link\t" + enc(l.file) + "\t" + enc(l.uid) + "\t" + hex64(l.hash) + "\t" + hex_bytes(l.rec) + "\t" +
+            hex_bytes(l.card) + "\n";
+  text += "end\t" + std::to_string(s.links.size()) + "\n";
+  if (write_durably(s.place, "state", text)) return true;
+  tool_error(shown(s.place) + "state: " + std::strerror(errno) + "; the next sync starts as a first one");
+  return false;
+}
+
+// A kept copy's name: the person's name in letters and digits, and a hash of the bytes,
+// so a run killed and run again keeps the same copy once.
+std::string kept_name(const std::string &who, const std::string &bytes, const char *ext) {
+  std::string s;
+  for (char c : who.substr(0, 60)) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    if (ok) s += c;
+    else if (!s.empty() && s.back() != '_') s += '_';
+  }
+  return s + (s.empty() ? "" : "-") + hex64(card_hash(bytes)).substr(0, 8) + ext;
+}
+
+std::string keep_deleted_card(const sync_state &s, const std::string &file, const std::string &bytes) {
+  std::string base = vcf_name(file) ? file.substr(0, file.size() - 4) : file;
+  std::string dir = s.place + "deleted/", name = kept_name(base, bytes, ".vcf");
+  return write_durably(dir, name, bytes) ? dir + name : "";
+}
+
+std::string keep_deleted_record(const sync_state &s, const char *rec) {
+  std::string bytes(rec, std::size_t(RECLEN));
+  std::string dir = s.place + "deleted/", name = kept_name(name_of(rec), bytes, ".dbf");
+  return write_durably(dir, name, bytes) ? dir + name : "";
+}
+
+bool dir_has_sync_state(const std::string &dir) {
+  std::string base = state_base(), v = enc(full_name(dir));
+  DIR *d = base.empty() || v.empty() ? nullptr : ::opendir(base.c_str());
+  if (!d) return false;
+  bool found = false;
+  while (dirent *e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::string head(4096, '\0');
+    std::FILE *f = std::fopen((base + e->d_name + "/state").c_str(), "rb");
+    bool there = f != nullptr;
+    head.resize(f ? std::fread(&head[0], 1, head.size(), f) : 0);
+    if (f) std::fclose(f);
+    std::size_t tab = head.find('\t', head.find("\nkey\t") + 5), nl = head.find('\n', tab);
+    if (there && tab != std::string::npos && head.compare(tab + 1, nl - tab - 1, v) == 0) found = true;
+  }
+  ::closedir(d);
+  return found;
+}
