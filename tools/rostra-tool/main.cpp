@@ -8,6 +8,7 @@
 #include <new>
 
 #include "dos.h"
+#include "sync.h"
 #include "tool.h"
 
 #ifndef ROSTRA_VERSION
@@ -20,6 +21,7 @@ static const char usage_text[] =
     "       rostra-tool import --format vcard|csv [--replace] [--dry-run] [--strict]\n"
     "                   [--rejects FILE] [--encoding utf-8|cp1252|latin1] [--delimiter C]\n"
     "                   [--data DATAFILE] FILE...\n"
+    "       rostra-tool sync [--prefer book|cards] [--rejects FILE] DIR [DATAFILE]\n"
     "       rostra-tool query [--header] TEXT [DATAFILE]\n"
     "       rostra-tool query [--header] --phone NUMBER [DATAFILE]\n"
     "       rostra-tool --help | --version\n"
@@ -33,17 +35,20 @@ static const char usage_text[] =
     "         and named, the rest comes in; --rejects writes the refused ones to FILE as\n"
     "         they were, --strict imports nothing when any is refused, --dry-run saves\n"
     "         nothing.\n"
+    "sync     makes the data file and the vdir DIR agree, both ways: what changed on\n"
+    "         one side goes to the other, a conflict is named (--prefer settles it), what\n"
+    "         is deleted on one side goes on the other and is kept where the report says.\n"
     "query    prints the records whose names contain TEXT (case ignored), or whose phone\n"
     "         number has the digits of NUMBER, one a line, fields separated by tabs.\n"
     "\n"
     "DATAFILE is the programs' data file, rostra.dbf when not given (at most 40 characters).\n"
     "Exit codes of export and query: 0 done, 1 nothing matched, 2 wrong usage, 3 a file\n"
     "could not be used. Of import: 0 everything came in, 2 some records were refused,\n"
-    "1 nothing could be done.\n";
+    "1 nothing could be done. Of sync: 0 in step, 2 conflicts or refused cards, 1 failed.\n";
 
 // The command line, once read.
 struct options {
-  std::string command, format, data, phone, rejects, encoding_name, delimiter;
+  std::string command, format, data, phone, rejects, encoding_name, delimiter, prefer;
   bool replace = false, dry_run = false, header = false, has_phone = false, has_data = false, strict = false;
   bool has_encoding = false, has_delimiter = false;
   std::vector<std::string> args;
@@ -54,7 +59,7 @@ static std::string command_now;  // the command being read, for its usage exit c
 static int usage_error(const std::string &text) {
   tool_error(text);
   std::fputs("Try 'rostra-tool --help'.\n", stderr);
-  return command_now == "import" ? IMPORT_FAILED : EXIT_USAGE;
+  return command_now == "import" || command_now == "sync" ? IMPORT_FAILED : EXIT_USAGE;
 }
 
 // An option's value: "--name=value" or the next argument. False when there is none.
@@ -85,6 +90,7 @@ static int read_options(int argc, char *argv[], options &o) {
       {"--rejects", "--rejects needs a file name", &o.rejects, nullptr},
       {"--encoding", "--encoding needs utf-8, cp1252 or latin1", &o.encoding_name, &o.has_encoding},
       {"--delimiter", "--delimiter needs one character", &o.delimiter, &o.has_delimiter},
+      {"--prefer", "--prefer needs book or cards", &o.prefer, nullptr},
   };
   for (int i = 2; i < argc; ++i) {
     const char *a = argv[i];
@@ -204,6 +210,18 @@ static int do_import(const options &o) {
   return output_done(run_import(io));
 }
 
+static int do_sync(const options &o) {
+  if (o.args.empty()) return usage_error("sync needs a directory");
+  if (o.args.size() > 2) return usage_error("sync takes one directory and one data file");
+  if (int r = set_database(o, o.args.size() > 1 ? &o.args[1] : nullptr)) return r;
+  sync_opts so;
+  so.dir = o.args[0], so.rejects = o.rejects;
+  if (o.prefer == "book") so.side = prefer::book;
+  else if (o.prefer == "cards") so.side = prefer::cards;
+  else if (!o.prefer.empty()) return usage_error("--prefer needs book or cards, not " + shown(o.prefer));
+  return output_done(run_sync(so));
+}
+
 static int run(int argc, char *argv[]) {
   if (argc < 2) return usage_error("no command given");
   std::string first = argv[1];
@@ -219,6 +237,7 @@ static int run(int argc, char *argv[]) {
   if (first == "export") return do_export(o);
   if (first == "import") return do_import(o);
   if (first == "query") return do_query(o);
+  if (first == "sync") return do_sync(o);
   return usage_error("unknown command " + shown(first));
 }
 

@@ -50,11 +50,13 @@ struct read_opts {
 // What a reader hands on: a record made from a card or row, a card or row refused (in its
 // original text) with the reason, a note for the report, and (CSV) the header line that a
 // rejects file needs before the rows.
+struct vcard;
 struct sink {
   std::function<void(const char *rec, const std::string &where)> keep;
   std::function<void(const std::string &raw, const std::string &where, const std::string &reason)> refuse;
   std::function<void(const std::string &text)> note;
   std::function<void(const std::string &raw)> header = [](const std::string &) {};
+  std::function<void(const vcard &c)> card;  // vCard: each card as read, before its record is made
 };
 
 // Input files: input.cpp

@@ -38,6 +38,8 @@ struct vcard {
 
 // The record of a card, or false with the reason it cannot be stored.
 bool card_record(const vcard &c, char *rec, vcard_counts &counts, std::string &reason);
+// The TEL or ADR of the card that its record takes (name "TEL" or "ADR"); null when none.
+const vprop *card_choice(const vcard &c, const char *name);
 // A value split at each separator that is not escaped; the parts keep their escapes.
 std::vector<std::string> vcard_split(const std::string &value, char sep);
 std::string vcard_unescape(const std::string &value);

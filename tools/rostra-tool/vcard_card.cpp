@@ -181,3 +181,7 @@ bool card_record(const vcard &c, char *rec, vcard_counts &counts, std::string &r
   counts.categ_blank = blank, counts.categ_example = example;
   return false;
 }
+
+const vprop *card_choice(const vcard &c, const char *name) {
+  return choose(all(c, name), std::string(name) == "TEL");
+}

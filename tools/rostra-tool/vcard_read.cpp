@@ -256,6 +256,7 @@ void end_card(in_file &in, vcard &c, sink &s, vcard_counts &counts) {
   std::string where = in.name + " line " + std::to_string(c.begin);
   char rec[RECLEN];
   std::string reason = c.refusal;
+  if (s.card) s.card(c);
   if (reason.empty() && card_record(c, rec, counts, reason)) s.keep(rec, where);
   else s.refuse(c.raw, where, reason);
   c = vcard();

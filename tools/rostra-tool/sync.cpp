@@ -1,0 +1,209 @@
+// A sync run: the data file (locked for the run) and the vdir made to agree, both ways.
+// The pair is read (the book, every card file, the state), each record and card decided on
+// (sync_apply.cpp), then the work is done in an order that a kill anywhere cannot turn
+// into a loss or a double: what is deleted is kept under the state's place first, then the
+// cards are written in one batch, the data file saved, and the state written last. A run
+// killed before its state leaves work the next run finds done on one side: it sees the
+// same value on both and links the two again. With nothing changed nothing is written.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "dfile.h"
+#include "sync_run.h"
+
+namespace {
+
+long long mtime_of(const char *path) {
+  struct stat st;
+  if (::stat(path, &st) != 0) return 0;
+  return (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
+bool read_bytes(const std::string &path, std::string &out) {
+  std::FILE *f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  out.clear();
+  char block[65536];
+  std::size_t n;
+  while ((n = std::fread(block, 1, sizeof block, f)) > 0) out.append(block, n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+// The vdir's card files in name order; a file with more than one card, or a UID of ours
+// that two files give, is held: named, never rewritten or removed.
+bool read_dir() {
+  DIR *d = ::opendir(R.o.dir.c_str());
+  if (!d) return tool_error(shown(R.o.dir) + ": " + std::strerror(errno)), false;
+  std::vector<std::string> names;
+  while (dirent *e = ::readdir(d))
+    if (vcf_name(e->d_name)) names.push_back(e->d_name);
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  std::unordered_map<std::string, std::vector<int>> own;
+  for (const auto &n : names) {
+    struct stat st;
+    std::string path = R.o.dir + "/" + n;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    card_file c;
+    c.name = n;
+    if (!read_bytes(path, c.bytes)) return tool_error(shown(path) + ": " + std::strerror(errno)), false;
+    c.hash = card_hash(c.bytes);
+    c.scan = scan_card(c.bytes);
+    if (c.scan.cards > 1) {
+      c.held = true;
+      tool_error(shown(n) + " holds " + std::to_string(c.scan.cards) + " cards; it is never rewritten or removed");
+    }
+    std::string uuid = own_uuid(c.scan.uid);
+    if (!uuid.empty()) own[uuid].push_back(int(R.cards.size()));
+    R.card_named[n] = int(R.cards.size());
+    R.cards.push_back(std::move(c));
+  }
+  for (const auto &o : own) {
+    if (o.second.size() < 2) continue;
+    std::string files;
+    for (int i : o.second) R.cards[std::size_t(i)].held = true, files += " " + shown(R.cards[std::size_t(i)].name);
+    tool_error("the UID " + o.first + " is in" + files + "; those files are never rewritten or removed");
+  }
+  return true;
+}
+
+// The cards: every write and removal in one batch. A write that did not happen leaves its
+// link as it stood (or none), so the next run tries again.
+void commit_cards() {
+  if (X.set.writes.empty() && X.set.removes.empty()) return;
+  if (!cardset_commit(X.set)) X.failed = true;
+  std::vector<bool> drop(X.links.size(), false);
+  for (std::size_t i = 0; i < X.set.writes.size(); ++i) {
+    if (X.set.writes[i].done) continue;
+    std::size_t l = std::size_t(X.write_link[i]);
+    if (X.has_fallback[i]) X.links[l] = X.write_fallback[i];
+    else drop[l] = true;
+  }
+  std::vector<sync_link> kept;
+  for (std::size_t l = 0; l < X.links.size(); ++l)
+    if (!drop[l]) kept.push_back(std::move(X.links[l]));
+  X.links.swap(kept);
+  // A removal that did not happen: the card is still there, and the next run decides again.
+}
+
+// The book back into the list in key order (equal keys as they stood), and saved.
+bool save_book() {
+  while (HEAD) qremove(HEAD);
+  std::vector<const std::string *> order;
+  for (const auto &b : R.recs)
+    if (!b.bytes.empty()) order.push_back(&b.bytes);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const std::string *a, const std::string *b) { return qkeycomp(a->data(), b->data()) < 0; });
+  for (const std::string *p : order) {
+    qload(p->data());
+    if (load_fail_sw) throw std::bad_alloc();
+  }
+  change_sw = 1;
+  if (save_to_disk()) return change_sw = 0, true;
+  const char *m = last_message_id();
+  std::string why = m == msg_in_use   ? "is in use by another program"
+                    : m == msg_changed ? "was changed by another program meanwhile"
+                                       : std::string("could not be written") +
+                                             (last_message_errno() ? std::string(" (") + std::strerror(last_message_errno()) + ")" : "");
+  tool_error(std::string(database) + " " + why + "; it is as it was, the cards written are found again by the next sync");
+  return false;
+}
+
+bool same_links(std::vector<sync_link> a, std::vector<sync_link> b) {
+  if (a.size() != b.size()) return false;
+  auto by_file = [](const sync_link &x, const sync_link &y) { return x.file < y.file; };
+  std::sort(a.begin(), a.end(), by_file), std::sort(b.begin(), b.end(), by_file);
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].file != b[i].file || a[i].uid != b[i].uid || a[i].hash != b[i].hash || a[i].rec != b[i].rec ||
+        a[i].card != b[i].card)
+      return false;
+  return true;
+}
+
+bool write_rejects() {
+  if (R.o.rejects.empty()) return true;
+  std::string tmp = R.o.rejects + ".XXXXXX";
+  int fd = ::mkstemp(&tmp[0]);
+  bool ok = fd >= 0;
+  for (std::size_t done = 0; ok && done < X.rejects.size();) {
+    ssize_t n = ::write(fd, X.rejects.data() + done, X.rejects.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += std::size_t(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  if (fd >= 0) ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(tmp.c_str(), R.o.rejects.c_str()) == 0;
+  if (!ok) {
+    tool_error(shown(R.o.rejects) + ": " + std::strerror(errno ? errno : EIO) + "; the refused cards are named above");
+    if (fd >= 0) ::unlink(tmp.c_str());
+  }
+  return ok;
+}
+
+int sync_body() {
+  struct stat st;
+  if (::stat(R.o.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return tool_error(shown(R.o.dir) + " is not a directory; nothing was synced"), IMPORT_FAILED;
+  if (!data_load(true, false)) return IMPORT_FAILED;
+  if (pc::fin_use())
+    return tool_error(std::string(database) + " is in use by another program (rostra or rostram has it open); "
+                      "nothing was synced"),
+           IMPORT_FAILED;
+  for (addrrec *p = HEAD; p; p = p->next) {
+    R.recs.push_back({std::string(p->lname, std::size_t(RECLEN)), -1, false});
+    ++R.keys[key_of(R.recs.back().bytes)];
+  }
+  if (!state_place(database, R.o.dir, R.st)) return IMPORT_FAILED;
+  std::string why;
+  R.first = !state_load(R.st, mtime_of(database), why);
+  const std::vector<sync_link> before = R.st.links;
+  if (R.first) std::printf("first sync of %s and %s: %s\n", database, shown(R.o.dir).c_str(), why.c_str());
+  cardset_tidy(R.o.dir);
+  if (!read_dir()) return IMPORT_FAILED;
+  match_links();
+  sync_decide_all();
+  tool_step("decided");
+  commit_cards();
+  bool saved = !X.book_changed || save_book();
+  tool_step("saved");
+  if (!saved) X.failed = true;
+  // The state only after the book: should the save fail, the next run finds the cards
+  // written and takes what the book did not keep from them again.
+  if (saved && !same_links(before, X.links)) {
+    R.st.links = X.links;
+    R.st.data_time = mtime_of(database);
+    if (!state_save(R.st)) X.failed = true;
+  }
+  tool_step("state");
+  write_rejects();
+  for (const auto &line : X.report) std::printf("%s\n", line.c_str());
+  std::printf("%ld to the cards, %ld to the book, %ld new cards, %ld new records, %ld cards deleted, "
+              "%ld records deleted, %ld conflicts, %ld refused\n",
+              X.to_cards, X.to_book, X.new_cards, X.new_records, X.deleted_cards, X.deleted_records, X.conflicts,
+              X.refused);
+  if (X.deleted_cards + X.deleted_records) std::printf("what was deleted is kept in %sdeleted/\n", shown(R.st.place).c_str());
+  if (X.failed) return IMPORT_FAILED;
+  return X.conflicts || X.refused ? IMPORT_PARTIAL : 0;
+}
+
+}  // namespace
+
+int run_sync(const sync_opts &o) {
+  R = sync_run();
+  R.o = o;
+  try {
+    return sync_body();
+  } catch (const std::bad_alloc &) {
+    tool_error("out of memory; the state was not changed, the next sync finds what was done");
+    return IMPORT_FAILED;
+  }
+}

@@ -1,0 +1,255 @@
+// The decisions of a run put into effect in memory: for each link of the state, and for
+// each record and card no link stands for, what goes to the book, what to the cards, what
+// is deleted (and kept first under the state's place), what is refused or a conflict. The
+// cards are only queued here; sync.cpp writes them, the data file and the state.
+#include <cerrno>
+#include <cstring>
+
+#include "sync_run.h"
+
+sync_run R;
+sync_outcome X;
+
+namespace {
+
+
+std::string rec_of(const char *p) { return std::string(p, std::size_t(RECLEN)); }
+
+std::string who(const std::string &rec, const std::string &file) {
+  return name_of(rec.data()) + (file.empty() ? "" : " (" + shown(file) + ")");
+}
+
+void refuse(card_file &c, const std::string &reason) {
+  ++X.refused;
+  tool_error("refused: " + shown(c.name) + ": " + reason + "; the card is left as it is");
+  X.rejects += c.bytes;
+  if (!c.bytes.empty() && c.bytes.back() != '\n') X.rejects += "\r\n";
+}
+
+// Another record of the book already has rec's key (apart from the record at self).
+bool key_taken(const std::string &rec, int self) {
+  std::string k = key_of(rec);
+  auto f = R.keys.find(k);
+  int n = f == R.keys.end() ? 0 : f->second;
+  if (self >= 0 && !R.recs[std::size_t(self)].bytes.empty() && key_of(R.recs[std::size_t(self)].bytes) == k) --n;
+  return n > 0;
+}
+
+void set_record(std::size_t r, const std::string &rec) {
+  if (!R.recs[r].bytes.empty()) --R.keys[key_of(R.recs[r].bytes)];
+  if (!rec.empty()) ++R.keys[key_of(rec)];
+  R.recs[r].bytes = rec;
+  X.book_changed = true;
+}
+
+void conflict(const std::string &rec, const card_file &c, unsigned fields, const char *card_rec) {
+  ++X.conflicts;
+  for (int k = 0; k < NFIELDS; ++k)
+    if (fields & field_bit(k))
+      tool_error("conflict: " + who(rec, c.name) + ": " + rec_field[k].name + " is " + quoted(get_field(rec.data(), k)) +
+                 " in the book and " + quoted(get_field(card_rec, k)) + " on the card; neither is changed "
+                 "(--prefer book or --prefer cards settles it)");
+}
+
+// Writes card c's new text (or a new card file named name) and links it to rec.
+void write_card(const std::string &name, const std::string &text, bool replace, const std::string &uid,
+                const std::string &rec, const sync_link *fallback) {
+  card_read back = read_card(text, name);
+  sync_link l;
+  l.file = name, l.uid = uid, l.hash = card_hash(text), l.rec = rec;
+  l.card = back.ok ? rec_of(back.rec) : rec;
+  X.links.push_back(l);
+  cardset_add(X.set, name, text, replace);
+  X.write_link.push_back(int(X.links.size()) - 1);
+  X.write_fallback.push_back(fallback ? *fallback : sync_link());
+  X.has_fallback.push_back(fallback != nullptr);
+}
+
+// A record and its card that both exist, with the decision d: the fields go across.
+void apply_update(int r, card_file &c, const decision &d, const sync_link *old) {
+  const card_read &cr = reading(c);
+  std::string rec = R.recs[std::size_t(r)].bytes, card = rec_of(cr.rec);
+  for (int k = 0; k < NFIELDS; ++k)
+    if (d.to_book & field_bit(k))
+      std::memcpy(&rec[0] + rec_field[k].offset, card.data() + rec_field[k].offset, std::size_t(rec_field[k].width));
+  if ((d.to_book & name_bits) && key_of(rec) != key_of(R.recs[std::size_t(r)].bytes) && key_taken(rec, r)) {
+    refuse(c, "its name " + quoted(name_of(rec.data())) + " is another record's in the book");
+    if (old) X.links.push_back(*old);
+    return;
+  }
+  if (d.to_book) {
+    set_record(std::size_t(r), rec), ++X.to_book;
+    X.report.push_back("to the book: " + who(rec, c.name) + ": " + field_names(d.to_book));
+  }
+  std::string uid = c.scan.uid;
+  if (d.to_card) {
+    std::string text = patch_card(c.bytes, cr, rec.data(), d.to_card);
+    if (text != c.bytes) {
+      ++X.to_cards;
+      X.report.push_back("to the card: " + who(rec, c.name) + ": " + field_names(d.to_card));
+      // Should the write fail, the record's fields that were to go stay unsent.
+      sync_link fb;
+      fb.file = c.name, fb.uid = uid, fb.hash = c.hash, fb.card = card, fb.rec = rec;
+      for (int k = 0; k < NFIELDS; ++k)
+        if ((d.to_card & field_bit(k)) && old)
+          std::memcpy(&fb.rec[0] + rec_field[k].offset, old->rec.data() + rec_field[k].offset,
+                      std::size_t(rec_field[k].width));
+      return write_card(c.name, text, true, uid, rec, &fb);
+    }
+  }
+  sync_link l;
+  l.file = c.name, l.uid = uid, l.hash = c.hash, l.rec = rec, l.card = card;
+  X.links.push_back(l);
+}
+
+// A record made from a card (new in the vdir, or made again); false when it cannot be.
+bool add_record(card_file &c) {
+  const card_read &cr = reading(c);
+  if (!cr.ok) return refuse(c, cr.reason), false;
+  std::string rec = rec_of(cr.rec);
+  if (key_taken(rec, -1)) return refuse(c, quoted(name_of(rec.data())) + " is the name of another record in the book"), false;
+  R.recs.push_back({"", -1, true});
+  set_record(R.recs.size() - 1, rec), ++X.new_records;
+  X.report.push_back("new record: " + who(rec, c.name));
+  sync_link l;
+  l.file = c.name, l.uid = c.scan.uid, l.hash = c.hash, l.rec = rec, l.card = rec;
+  X.links.push_back(l);
+  return true;
+}
+
+// A card made for a record: a new file, named after a fresh UID of ours unless given.
+void add_card(int r, std::string uid, std::string name) {
+  if (uid.empty()) uid = new_uid();
+  if (name.empty() || R.card_named.count(name)) {
+    name = own_uuid(uid) + ".vcf";
+    while (R.card_named.count(name)) uid = new_uid(), name = own_uuid(uid) + ".vcf";
+  }
+  R.card_named[name] = -1;
+  const std::string &rec = R.recs[std::size_t(r)].bytes;
+  ++X.new_cards;
+  X.report.push_back("new card: " + who(rec, name));
+  write_card(name, vcard_card(rec.data(), uid), false, uid, rec, nullptr);
+}
+
+void decide_link(std::size_t l) {
+  const sync_link &old = R.st.links[l];
+  int r = R.link_rec[l], ci = R.link_card[l];
+  card_file *c = ci >= 0 ? &R.cards[std::size_t(ci)] : nullptr;
+  if (r >= 0) R.recs[std::size_t(r)].done = true;
+  if (c) c->done = true;
+  if (c && c->held) return X.links.push_back(old);
+  std::string card;
+  if (c && c->hash == old.hash) {
+    card = old.card;  // unchanged: read only should a patch need it
+  } else if (c) {
+    const card_read &cr = reading(*c);
+    if (!cr.ok) return refuse(*c, cr.reason), X.links.push_back(old);
+    card = rec_of(cr.rec);
+  }
+  const char *rp = r >= 0 ? R.recs[std::size_t(r)].bytes.data() : nullptr, *cp = c ? card.data() : nullptr;
+  decision d = sync_decide(old.rec.data(), old.card.data(), rp, cp, R.o.side);
+  if (d.what == verdict::conflict && c && c->hash != old.hash) {
+    // The same value in the card's own form is no conflict (a run killed before its state).
+    card_read as = read_card(patch_card(c->bytes, reading(*c), rp, d.conflicts), c->name);
+    if (as.ok) d = sync_decide(old.rec.data(), old.card.data(), rp, cp, R.o.side, as.rec);
+  }
+  switch (d.what) {
+    case verdict::keep:
+    case verdict::update:
+      if (c && c->hash == old.hash && !d.to_book && !d.to_card) {
+        sync_link same = old;
+        same.file = c->name, same.rec = R.recs[std::size_t(r)].bytes;
+        return X.links.push_back(same);
+      }
+      return apply_update(r, *c, d, &old);
+    case verdict::conflict:
+      conflict(R.recs[std::size_t(r)].bytes, *c, d.conflicts, card.data());
+      return X.links.push_back(old);
+    case verdict::delete_card: {
+      std::string kept = keep_deleted_card(R.st, c->name, c->bytes);
+      if (kept.empty()) {
+        tool_error(shown(c->name) + ": could not be kept (" + std::strerror(errno) + "); it is not deleted");
+        X.failed = true;
+        return X.links.push_back(old);
+      }
+      cardset_remove(X.set, c->name);
+      ++X.deleted_cards;
+      X.report.push_back("deleted card: " + who(old.rec, c->name) + ", kept in " + shown(kept));
+      return;
+    }
+    case verdict::delete_record: {
+      std::string kept = keep_deleted_record(R.st, rp);
+      if (kept.empty()) {
+        tool_error(name_of(rp) + ": could not be kept (" + std::strerror(errno) + "); it is not deleted");
+        X.failed = true;
+        return X.links.push_back(old);
+      }
+      ++X.deleted_records;
+      X.report.push_back("deleted record: " + who(R.recs[std::size_t(r)].bytes, old.file) + ", kept in " + shown(kept));
+      set_record(std::size_t(r), "");
+      return;
+    }
+    case verdict::remake_card: return add_card(r, old.uid, old.file);
+    case verdict::remake_record: add_record(*c); return;
+    default: return;  // both gone: the link goes
+  }
+}
+
+// Records and cards that no link stands for: first paired by name (or by the UID an
+// export gave the record), then a card made for each record left, a record for each card.
+void decide_new() {
+  std::multimap<std::string, std::size_t> free_cards;
+  for (std::size_t i = 0; i < R.cards.size(); ++i) {
+    card_file &c = R.cards[i];
+    if (c.done || c.held) continue;
+    if (!reading(c).ok) {
+      refuse(c, c.read.reason);
+      c.done = true;
+      continue;
+    }
+    free_cards.emplace(key_of(rec_of(c.read.rec)), i);
+  }
+  std::unordered_map<std::string, std::multimap<std::string, std::size_t>::iterator> by_uuid;
+  for (auto it = free_cards.begin(); it != free_cards.end(); ++it) {
+    std::string u = own_uuid(R.cards[it->second].scan.uid);
+    if (!u.empty()) by_uuid.emplace(u, it);
+  }
+  std::map<std::string, long> places;
+  for (std::size_t r = 0; r < R.recs.size(); ++r) {
+    book_rec &b = R.recs[r];
+    if (b.bytes.empty()) continue;
+    long place = places[key_of(b.bytes)]++;
+    if (b.done) continue;
+    auto range = free_cards.equal_range(key_of(b.bytes));
+    auto pick = free_cards.end();
+    auto u = by_uuid.find(own_uuid(record_uid(b.bytes.data(), place)));
+    if (u != by_uuid.end()) pick = u->second, by_uuid.erase(u);
+    for (auto it = range.first; it != range.second && pick == free_cards.end(); ++it)
+      if (rec_of(R.cards[it->second].read.rec) == b.bytes) pick = it;
+    if (pick == free_cards.end()) pick = range.first != range.second ? range.first : free_cards.end();
+    if (pick == free_cards.end()) continue;
+    card_file &c = R.cards[pick->second];
+    by_uuid.erase(own_uuid(c.scan.uid));
+    free_cards.erase(pick);
+    b.done = c.done = true;
+    decision d = sync_decide(nullptr, nullptr, b.bytes.data(), c.read.rec, R.o.side);
+    if (d.what == verdict::conflict) {
+      card_read as = read_card(patch_card(c.bytes, c.read, b.bytes.data(), d.conflicts), c.name);
+      if (as.ok) d = sync_decide(nullptr, nullptr, b.bytes.data(), c.read.rec, R.o.side, as.rec);
+    }
+    if (d.what == verdict::conflict) conflict(b.bytes, c, d.conflicts, c.read.rec);
+    else apply_update(int(r), c, d, nullptr);
+  }
+  for (std::size_t r = 0, n = R.recs.size(); r < n; ++r)
+    if (!R.recs[r].done && !R.recs[r].bytes.empty()) R.recs[r].done = true, add_card(int(r), "", "");
+  for (auto &fc : free_cards) add_record(R.cards[fc.second]);
+}
+
+}  // namespace
+
+void sync_decide_all() {
+  X = sync_outcome();
+  X.set.dir = R.o.dir;
+  for (std::size_t l = 0; l < R.st.links.size(); ++l) decide_link(l);
+  decide_new();
+}

@@ -1,0 +1,241 @@
+// A record's changed fields put into its card, and nothing else touched. Only the
+// properties a record maps to change, and only for the fields asked: the names (N's family
+// and given names, FN where it was made from N, this tool's X-ROSTRA-NAME and, on its
+// company cards, FN and ORG made from it), the TEL and the ADR that the record took, the
+// first category that fits the field, the change date (REV). A changed property keeps its
+// group, its place and its parameters (less a transfer encoding and charset, since the new
+// value is written plain); a missing one is added before END:VCARD. Every other line stays
+// byte for byte, in its place, with the card's own line ends.
+#include <cstring>
+#include <map>
+
+#include "cp437.h"
+#include "sync.h"
+#include "vcard.h"
+
+namespace {
+
+struct patch {
+  const std::string &bytes;
+  std::vector<card_line> lines;
+  std::string eol, version;
+  std::map<std::size_t, std::string> repl;  // line index: its new text ("" removes it)
+  std::vector<std::string> added;
+};
+
+// The index of the nth content line called name in the card (from 0), -1 when none.
+int nth(const patch &p, const char *name, int n = 0) {
+  for (std::size_t i = 0; i < p.lines.size(); ++i)
+    if (p.lines[i].depth == 1 && p.lines[i].name == name && n-- == 0) return int(i);
+  return -1;
+}
+
+bool ascii(const std::string &s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// The parameters without a transfer encoding or a charset (vCard 2.1's bare ones too);
+// VALUE=uri becomes VALUE=text for a plain value.
+std::string plain_params(const std::string &params, bool text_value) {
+  std::string out;
+  bool quoted = false;
+  std::vector<std::string> parts(1);
+  for (char c : params) {
+    if (c == '"') quoted = !quoted;
+    if (c == ';' && !quoted) parts.emplace_back();
+    else parts.back() += c;
+  }
+  for (const auto &part : parts) {
+    std::string u = upper(trim(part));
+    if (u.empty() || u.rfind("ENCODING=", 0) == 0 || u.rfind("CHARSET=", 0) == 0 || u == "QUOTED-PRINTABLE" ||
+        u == "BASE64" || u == "8BIT" || u == "7BIT")
+      continue;
+    out += ";" + (text_value && u == "VALUE=URI" ? std::string("VALUE=text") : part);
+  }
+  return out;
+}
+
+// One content line in the card's own form: folded, with its line ends.
+std::string line(const patch &p, const std::string &group, const std::string &name, const std::string &params,
+                 const std::string &value) {
+  std::string extra = p.version == "2.1" && !ascii(value) ? ";CHARSET=UTF-8" : "";
+  std::string s = vcard_fold(group + name + params + extra + ":" + value);
+  if (p.eol == "\r\n") return s;
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) out += s[i];
+  return out;
+}
+
+// Line i again with a new value; its group, name and parameters kept.
+void set_value(patch &p, int i, const std::string &value, bool text_value = false) {
+  const card_line &l = p.lines[std::size_t(i)];
+  std::string name = trim(p.bytes.substr(l.begin + l.group.size(), l.name.size()));  // as the card spells it
+  p.repl[std::size_t(i)] = line(p, l.group, name, plain_params(l.params, text_value), value);
+}
+
+std::string esc(const std::string &s) { return vcard_escape(s); }
+std::string part_text(const std::vector<std::string> &parts, std::size_t i) {
+  return i < parts.size() ? trim(vcard_unescape(parts[i])) : "";
+}
+std::string join_parts(const std::vector<std::string> &parts, char sep) {
+  std::string s;
+  for (std::size_t i = 0; i < parts.size(); ++i) s += (i ? std::string(1, sep) : "") + parts[i];
+  return s;
+}
+
+// A company's name as its label prints it (and this tool's cards give it in FN and ORG).
+std::string label(const char *rec) {
+  std::string s;
+  for (int i = 1; i < KEYLEN; ++i) {
+    auto c = static_cast<unsigned char>(rec[i]);
+    if (c == ' ' && (s.empty() || s.back() == ' ')) continue;
+    if (c >= 0x20 && c <= 0x7E) s += char(c);
+    else put_utf8(s, pc::cp437_to_unicode(c));
+  }
+  return trim(s);
+}
+
+void put_company_names(patch &p, const char *old, const char *rec) {
+  std::string names = esc(get_field(rec, FLD_LNAME)) + ";" + esc(get_field(rec, FLD_FNAME));
+  int x = nth(p, "X-ROSTRA-NAME");
+  if (x >= 0) set_value(p, x, names);
+  else p.added.push_back(line(p, "", "X-ROSTRA-NAME", "", names));
+  std::string was = label(old), now = esc(label(rec));
+  for (const char *prop : {"FN", "ORG"}) {
+    int i = nth(p, prop);
+    if (i < 0) continue;
+    std::vector<std::string> parts = vcard_split(p.lines[std::size_t(i)].value, ';');
+    if (part_text(parts, 0) != was) continue;
+    parts[0] = now;
+    set_value(p, i, join_parts(parts, ';'));
+  }
+}
+
+// N's family and given names; FN again where it was made from N's names (or, on a card
+// without N, from the record's names) in one of the usual orders.
+void put_person_names(patch &p, const char *old, const char *rec) {
+  std::string last = get_field(rec, FLD_LNAME), first = get_field(rec, FLD_FNAME);
+  int n = nth(p, "N"), fn = nth(p, "FN");
+  std::vector<std::string> parts = n >= 0 ? vcard_split(p.lines[std::size_t(n)].value, ';') : std::vector<std::string>();
+  std::string fam = n >= 0 ? part_text(parts, 0) : get_field(old, FLD_LNAME);
+  std::string giv = n >= 0 ? part_text(parts, 1) : get_field(old, FLD_FNAME);
+  std::string add = part_text(parts, 2), pre = part_text(parts, 3), suf = part_text(parts, 4);
+  if (fn >= 0) {
+    std::string f = trim(vcard_unescape(p.lines[std::size_t(fn)].value));
+    std::string made;
+    if (f == join_nonempty({giv, fam}, " ")) made = join_nonempty({first, last}, " ");
+    else if (f == join_nonempty({fam, giv}, " ")) made = join_nonempty({last, first}, " ");
+    else if (f == join_nonempty({pre, giv, add, fam, suf}, " ")) made = join_nonempty({pre, first, add, last, suf}, " ");
+    if (!made.empty()) set_value(p, fn, esc(made));
+  }
+  if (n < 0) return p.added.push_back(line(p, "", "N", "", esc(last) + ";" + esc(first) + ";;;"));
+  if (parts.size() < 5) parts.resize(5);
+  parts[0] = esc(last), parts[1] = esc(first);
+  set_value(p, n, join_parts(parts, ';'));
+}
+
+bool blank_phone(const char *rec) {
+  return std::memcmp(rec + rec_field[FLD_PHONE].offset, phone_template, std::size_t(rec_field[FLD_PHONE].width)) == 0 ||
+         get_field(rec, FLD_PHONE).empty();
+}
+
+void put_phone_line(patch &p, const card_read &r, const char *rec) {
+  int t = r.tel >= 0 ? nth(p, "TEL", r.tel) : -1;
+  std::string v = esc(get_field(rec, FLD_PHONE));
+  if (blank_phone(rec)) {
+    if (t >= 0) p.repl[std::size_t(t)] = "";
+  } else if (t >= 0) {
+    set_value(p, t, v, true);
+  } else {
+    p.added.push_back(line(p, "", "TEL", p.version == "4.0" ? ";VALUE=text" : "", v));
+  }
+}
+
+// ADR: the street line is the street (the extended address and post office box it was
+// made of go), the city line the locality (region and postal code go), the third the country.
+void put_adr_line(patch &p, const card_read &r, const char *rec, unsigned fields) {
+  int a = r.adr >= 0 ? nth(p, "ADR", r.adr) : -1;
+  std::string a1 = esc(get_field(rec, FLD_ADDR1)), a2 = esc(get_field(rec, FLD_ADDR2)), a3 = esc(get_field(rec, FLD_ADDR3));
+  if (a < 0) {
+    if (!a1.empty() || !a2.empty() || !a3.empty()) p.added.push_back(line(p, "", "ADR", "", ";;" + a1 + ";" + a2 + ";;;" + a3));
+    return;
+  }
+  std::vector<std::string> parts = vcard_split(p.lines[std::size_t(a)].value, ';');
+  if (parts.size() < 7) parts.resize(7);
+  if (fields & field_bit(FLD_ADDR1)) parts[0].clear(), parts[1].clear(), parts[2] = a1;
+  if (fields & field_bit(FLD_ADDR2)) parts[3] = a2, parts[4].clear(), parts[5].clear();
+  if (fields & field_bit(FLD_ADDR3)) parts[6] = a3;
+  set_value(p, a, join_parts(parts, ';'));
+}
+
+// The category the record took is the first value that fits its field: that one changes.
+void put_categ_line(patch &p, const char *rec) {
+  std::string now = esc(get_field(rec, FLD_CATEG));
+  int first = -1;
+  for (int n = 0, i; (i = nth(p, "CATEGORIES", n)) >= 0; ++n) {
+    if (first < 0) first = i;
+    std::vector<std::string> parts = vcard_split(p.lines[std::size_t(i)].value, ',');
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      std::string v = trim(vcard_unescape(parts[k])), bytes;
+      char32_t missing = 0;
+      if (v.empty() || !to_cp437(v, bytes, missing) || bytes.size() > 3) continue;
+      if (now.empty()) parts.erase(parts.begin() + long(k));
+      else parts[k] = now;
+      if (parts.empty()) p.repl[std::size_t(i)] = "";
+      else set_value(p, i, join_parts(parts, ','));
+      return;
+    }
+  }
+  if (now.empty()) return;
+  if (first < 0) return p.added.push_back(line(p, "", "CATEGORIES", "", now));
+  set_value(p, first, now + "," + p.lines[std::size_t(first)].value);
+}
+
+void put_date_line(patch &p, const char *rec) {
+  std::string rev = udate_to_rev(rec + rec_field[FLD_UDATE].offset), ud = esc(get_field(rec, FLD_UDATE));
+  int x = nth(p, "X-ROSTRA-UDATE"), r = nth(p, "REV");
+  if (!rev.empty()) {
+    if (x >= 0) p.repl[std::size_t(x)] = "";
+    if (r >= 0) set_value(p, r, rev);
+    else p.added.push_back(line(p, "", "REV", "", rev));
+  } else if (!ud.empty()) {
+    if (x >= 0) set_value(p, x, ud);
+    else p.added.push_back(line(p, "", "X-ROSTRA-UDATE", "", ud));
+  } else {
+    if (x >= 0) p.repl[std::size_t(x)] = "";
+    if (r >= 0) p.repl[std::size_t(r)] = "";
+  }
+}
+
+}  // namespace
+
+std::string patch_card(const std::string &bytes, const card_read &r, const char *rec, unsigned fields) {
+  patch p{bytes, card_lines(bytes), "\r\n", "", {}, {}};
+  if (bytes.find("\r\n") == std::string::npos) p.eol = "\n";
+  int v = nth(p, "VERSION");
+  if (v >= 0) p.version = trim(p.lines[std::size_t(v)].value);
+  if (fields & name_bits) {
+    if (nth(p, "X-ROSTRA-NAME") >= 0 || rec[0] == '*') put_company_names(p, r.rec, rec);
+    else put_person_names(p, r.rec, rec);
+  }
+  if (fields & field_bit(FLD_PHONE)) put_phone_line(p, r, rec);
+  if (fields & (field_bit(FLD_ADDR1) | field_bit(FLD_ADDR2) | field_bit(FLD_ADDR3))) put_adr_line(p, r, rec, fields);
+  if (fields & field_bit(FLD_CATEG)) put_categ_line(p, rec);
+  if (fields & field_bit(FLD_UDATE)) put_date_line(p, rec);
+  std::string out;
+  out.reserve(bytes.size() + 256);
+  for (std::size_t i = 0; i < p.lines.size(); ++i) {
+    const card_line &l = p.lines[i];
+    if (l.depth == 1 && l.name == "END") {
+      for (const auto &a : p.added) out += a;
+      p.added.clear();
+    }
+    auto e = p.repl.find(i);
+    if (e != p.repl.end()) out += e->second;
+    else out.append(bytes, l.begin, l.end - l.begin);
+  }
+  return out;
+}

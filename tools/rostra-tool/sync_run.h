@@ -1,0 +1,58 @@
+// One sync run's working state, shared by the run (sync.cpp), the matching of records and
+// cards to the state's links (sync_match.cpp) and the decisions on them (sync_apply.cpp).
+#pragma once
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "sync.h"
+
+struct book_rec {
+  std::string bytes;  // 120; "" once deleted
+  int link = -1;      // the state's link it matched; -1 none
+  bool done = false;  // settled in this run (linked anew or made)
+};
+struct card_file {
+  std::string name, bytes;
+  unsigned long long hash = 0;
+  card_scan scan;
+  bool held = false;  // never rewritten or removed: more than one card, or a UID of ours twice
+  int link = -1;
+  bool read_done = false, done = false;
+  card_read read;
+};
+
+struct sync_run {
+  sync_opts o;
+  sync_state st;
+  bool first = false;
+  std::vector<book_rec> recs;
+  std::vector<card_file> cards;
+  std::map<std::string, int> card_named;   // file name: index in cards
+  std::vector<int> link_rec, link_card;    // for each of the state's links: its record and card, -1 none
+  std::unordered_map<std::string, int> keys;  // the book's keys: how many records have each
+};
+extern sync_run R;
+
+// What the decisions come to: the state after the run, the cards to write, the report.
+struct sync_outcome {
+  std::vector<sync_link> links;
+  std::vector<std::string> report;  // lines for standard output
+  std::string rejects;              // the refused cards as they were
+  long to_cards = 0, to_book = 0, new_cards = 0, new_records = 0, deleted_cards = 0, deleted_records = 0;
+  long conflicts = 0, refused = 0;
+  bool book_changed = false, failed = false;
+  cardset set;
+  // For each card in set.writes: the link it makes (an index in links), and what that link
+  // is instead should the write not happen (has_fallback false: no link then).
+  std::vector<int> write_link;
+  std::vector<sync_link> write_fallback;
+  std::vector<bool> has_fallback;
+};
+extern sync_outcome X;
+void sync_decide_all();
+
+std::string key_of(const std::string &rec);  // the list's key, a to z as A to Z
+const card_read &reading(card_file &c);      // the card read once, when first needed
+void match_links();                          // state links to cards (file name, UID) and records
