@@ -155,3 +155,26 @@ TEST(tool_vdir, killed_at_each_step) {
       EXPECT_EQ(e.path().filename().string().find(".rostra-"), std::string::npos) << e.path();
   }
 }
+
+// A directory that a sync keeps in step, with this data file or another, is not exported
+// into: the export would take the sync's cards of the tool's for its own.
+TEST(tool_vdir, refuses_a_directory_a_sync_keeps) {
+  temp_dir d;
+  run_opts o;
+  o.env = {"XDG_STATE_HOME=" + d.file("state")};
+  write_file(d.file("rostra.dbf"), berg + smith);
+  write_file(d.file("other.dbf"), cole);
+  std::filesystem::create_directory(d.file("book"));
+  tool_result s = run_cmd({ROSTRA_TOOL_BIN, "sync", "book", "rostra.dbf"}, d.path, o);
+  ASSERT_EQ(s.code, 0) << s.err;
+  auto before = contents(d.file("book"));
+  ASSERT_EQ(before.size(), 2u);
+  for (const char *data : {"rostra.dbf", "other.dbf"}) {
+    SCOPED_TRACE(data);
+    tool_result t = run_cmd({ROSTRA_TOOL_BIN, "export", "--format", "vdir", "book", data}, d.path, o);
+    EXPECT_EQ(t.code, EXIT_DATA);
+    EXPECT_NE(t.err.find("book is kept in step by a sync: nothing is exported"), std::string::npos) << t.err;
+    EXPECT_NE(t.err.find("use 'rostra-tool sync book'"), std::string::npos) << t.err;
+    EXPECT_EQ(contents(d.file("book")), before);
+  }
+}

@@ -20,6 +20,7 @@
 #include <map>
 #include <set>
 
+#include "sync.h"
 #include "tool.h"
 
 namespace {
@@ -82,10 +83,30 @@ card_file judge(const std::string &name, const std::string &bytes) {
   return c;
 }
 
-// A sync keeps this directory in step with this data file: its state is there.
+// A sync keeps this directory in step with a data file, this one or another: a state in
+// the sync's place names the directory (the second half of its key line).
 bool synced(const std::string &dir) {
-  (void)dir;
-  return false;
+  sync_state s;
+  if (!state_place(database, dir, s)) return false;
+  const std::string wanted = s.key.substr(s.key.find('\t'));
+  std::string base = s.place.substr(0, s.place.rfind('/', s.place.size() - 2) + 1);
+  DIR *d = ::opendir(base.c_str());
+  if (!d) return false;
+  bool found = false;
+  while (dirent *e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::FILE *f = std::fopen((base + e->d_name + "/state").c_str(), "rb");
+    if (!f) continue;
+    std::string key;
+    for (int line = 0, c; line < 2 && (c = std::fgetc(f)) != EOF && key.size() < 16384;)
+      if (c == '\n') ++line;
+      else if (line == 1) key += char(c);
+    std::fclose(f);
+    if (key.size() >= wanted.size() && key.compare(key.size() - wanted.size(), wanted.size(), wanted) == 0)
+      found = true;
+  }
+  ::closedir(d);
+  return found;
 }
 
 bool same_content(const std::string &path, const std::string &text) {
