@@ -101,7 +101,7 @@ int carddav::request(const std::string &method, const std::string &path, const s
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) return close(fd), -1;
   std::string req = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
-                    "\r\nConnection: close\r\nContent-Length: " + std::to_string(content.size()) + "\r\n";
+                    "\r\nConnection: close\r\nAuthorization: Basic cm9zdHJhOmFueQ==\r\nContent-Length: " + std::to_string(content.size()) + "\r\n";
   if (!type.empty()) req += "Content-Type: " + type + "\r\n";
   req += "\r\n" + content;
   for (std::size_t done = 0; done < req.size();) {

@@ -28,7 +28,7 @@ class carddav {
   // The URL of an address book of the one user, "rostra".
   std::string url(const std::string &book) const;
 
-  // An HTTP request to the server; its status code (-1: no answer), the reply's body in body.
+  // An HTTP request to the server as the user "rostra" (any password will do); its status code (-1: no answer), the reply's body in body.
   int request(const std::string &method, const std::string &path, const std::string &content = "",
               const std::string &type = "", std::string *body = nullptr) const;
   bool make_book(const std::string &book) const;  // a new, empty address book

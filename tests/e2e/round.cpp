@@ -1,6 +1,7 @@
 // One user of the sync tests: their folder, vdirsyncer's and khard's configuration, the round.
 #include "round.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>

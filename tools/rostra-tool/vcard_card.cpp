@@ -105,7 +105,7 @@ bool put_tel(const vcard &c, char *rec, vcard_counts &counts, std::string &reaso
   const vprop *tel = choose(tels, true);
   if (!tel) return true;
   std::string v = vcard_unescape(tel->value);
-  if (!c.own && (tel->uri || upper(v.substr(0, 4)) == "TEL:")) {
+  if (tel->uri || upper(v.substr(0, 4)) == "TEL:") {  // khard writes tel: URIs into the tool's cards too
     if (upper(v.substr(0, 4)) == "TEL:") v.erase(0, 4);
     std::vector<std::string> params = vcard_split(v, ';');
     v = params[0];
