@@ -122,8 +122,7 @@ int vdir_export(const std::string &dir) {
     return tool_error(shown(dir) + ": " + std::strerror(errno)), EXIT_DATA;
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return tool_error(shown(dir) + " is not a directory"), EXIT_DATA;
-  const std::string use_sync = "; to keep a vdir that other programs write to in step with the data file, use "
-                               "'rostra-tool sync " + shown(dir) + "'";
+  const std::string use_sync = "; use 'rostra-tool sync " + shown(dir) + "'";
   if (synced(dir)) return tool_error(shown(dir) + " is kept in step by a sync: nothing is exported" + use_sync), EXIT_DATA;
   cardset_tidy(dir);
   DIR *d = ::opendir(dir.c_str());
@@ -152,12 +151,13 @@ int vdir_export(const std::string &dir) {
     std::sort(foreign.begin(), foreign.end());
     std::string which = shown(foreign[0]);
     if (foreign.size() > 1) which += " and " + std::to_string(foreign.size() - 1) + " more";
-    tool_error(shown(dir) + " holds cards of other programs (" + which + "): nothing is exported" + use_sync);
+    tool_error(shown(dir) + " holds cards of other programs (" + which + "): nothing is exported" + use_sync +
+               " to keep a directory that other programs write to in step");
     return EXIT_DATA;
   }
   auto leave = [&](const card_file &c) {
     tool_error(shown(dir + "/" + c.name) + " was changed by another program (" + c.touched +
-               "): it is neither rewritten nor removed" + use_sync);
+               "): it is neither rewritten nor removed" + use_sync + " to take such changes in");
     failed = true;
   };
   std::map<std::string, long> places;  // records of each key (case ignored) so far
