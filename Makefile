@@ -10,7 +10,7 @@
 #   make bench  build in Release and print the table of benchmark figures beside abook's
 BUILD_PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev
 TEST_PACKAGES  := libgtest-dev libvterm-dev clang libclang-rt-14-dev groff-base man-db file dpkg-dev \
-                  cups-daemon cups-client python3-vobject khard
+                  cups-daemon cups-client python3-vobject khard radicale vdirsyncer
 RUN_PACKAGES   := cups-client
 ARGS ?=
 FUZZ_SECONDS ?= 120
