@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "carddav.h"
 #include "fixture.h"
@@ -272,6 +273,24 @@ TEST_F(SyncBesideAPhone, OneUsersRounds) {
          std::string hall = card_of(dav.cards(book), "Hallberg");
          EXPECT_NE(hall.find("EMAIL;TYPE=home:peter@example.org"), std::string::npos) << hall;
        }},
+      {"a company added in the book, then its card edited on the phone, comes back whole",
+       [&] {
+         std::string rec = record("*Acme Widg", "ets GmbH").categ("SUP").phone("(503)555-0188").udate("03/04/24");
+         write_file(u.file("book.dbf"), rec + read_file(u.file("book.dbf")));  // "*" sorts first
+         r = u.round();
+         EXPECT_EQ(r.code, 0) << r.out << r.err;
+         std::string href;
+         std::string acme = card_of(dav.cards(book), "", &href);  // a company's N is empty
+         ASSERT_NE(acme, "") << r.out;
+         EXPECT_NE(acme.find("X-ROSTRA-NAME:*Acme Widg\\;ets GmbH"), std::string::npos) << acme;
+         // An Android phone edits the card as the server gave it, and puts its own PRODID in.
+         acme = replaced(acme, "TEL;VALUE=text:(503)555-0188", "TEL;TYPE=work:+1 503-555-0177");
+         acme = replaced(acme, "PRODID:-//ROSTRA//rostra-tool//EN", "PRODID:ez-vcard 0.11.3 (DAVx5/4.3.10-ose)");
+         ASSERT_EQ(dav.put(book, href, acme), 201);
+         r = u.round();
+         EXPECT_EQ(r.code, 0) << r.out << r.err;
+         EXPECT_EQ(record_of(u, "*Acme Widg"), "*Acme Widg\tets GmbH\tSUP\t(503)555-0177\t\t\t\t03/04/24");
+       }},
       {"a second sync with nothing changed writes nothing",
        [&] {
          r = u.round();  // whatever the step before left to settle
@@ -292,6 +311,13 @@ TEST_F(SyncBesideAPhone, OneUsersRounds) {
     SCOPED_TRACE(s.name);
     s.run();
     if (HasFatalFailure()) break;
+    // After every step: one card on the server for each record, each UID once.
+    auto now = dav.cards(book);
+    std::set<std::string> uids;
+    for (const auto &c : now)
+      for (const auto &l : card_lines(c.second))
+        if (prop_of(l) == "UID") EXPECT_TRUE(uids.insert(l).second) << l;
+    EXPECT_EQ(now.size(), u.records().size());
   }
 }
 

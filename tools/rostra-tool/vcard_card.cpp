@@ -76,6 +76,11 @@ bool put_names(const vcard &c, char *rec, vcard_counts &counts, std::string &rea
   auto exact = all(c, "X-ROSTRA-NAME");  // this tool's company record: the two fields as they were
   if (!exact.empty()) {
     std::vector<std::string> n = vcard_split(exact[0]->value, ';');
+    if (n.size() == 1) {  // another program escaped the separator: "*Acme Widg\;ets GmbH"
+      std::string v = exact[0]->value;
+      std::size_t semi = v.find("\\;");
+      if (semi != std::string::npos) n = {v.substr(0, semi), v.substr(semi + 2)};
+    }
     return put_field(rec, FLD_LNAME, component(n, 0, true, ""), reason) &&
            put_field(rec, FLD_FNAME, component(n, 1, true, ""), reason);
   }
