@@ -68,9 +68,10 @@ fuzz-run:
 bench:
 	@./.ci/need $(BUILD_PACKAGES) abook libbenchmark-dev
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DROSTRA_BENCH=ON -DROSTRA_TESTS=OFF >/dev/null
-	cmake --build build/bench --target rostra ptydrive micro >/dev/null
+	cmake --build build/bench --target rostra rostra-tool ptydrive micro >/dev/null
 	./build/bench/bench/micro --benchmark_format=csv >build/bench/micro.csv 2>/dev/null
-	./build/bench/bench/ptydrive --rostra build/bench/rostra --work build/bench/work --micro build/bench/micro.csv
+	./build/bench/bench/ptydrive --rostra build/bench/rostra --work build/bench/work --micro build/bench/micro.csv \
+	  --tool build/bench/rostra-tool
 
 deps-run:
 	@./.ci/need $(BUILD_PACKAGES) $(RUN_PACKAGES)

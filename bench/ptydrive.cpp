@@ -22,6 +22,8 @@
 #include "table.h"
 #include "testkit.h"
 
+void sync_rows(const std::string &tool, const std::string &work);  // syncbench.cpp
+
 namespace {
 
 using namespace bench;
@@ -102,7 +104,7 @@ struct figures {
   latency lat;
 };
 
-std::string g_rostra, g_work;
+std::string g_rostra, g_work, g_tool;
 int g_keys = 1000;
 
 figures run_rostra(const std::string &file, bool all, int lat_keys) {
@@ -189,6 +191,7 @@ int main(int argc, char **argv) {
     if (a == "--rostra") g_rostra = argv[i + 1];
     else if (a == "--work") g_work = argv[i + 1];
     else if (a == "--micro") micro = argv[i + 1];
+    else if (a == "--tool") g_tool = argv[i + 1];
     else if (a == "--keys") g_keys = std::atoi(argv[i + 1]);
   }
   if (g_rostra.empty() || g_work.empty()) {
@@ -199,6 +202,7 @@ int main(int argc, char **argv) {
   char real[PATH_MAX];  // the programs run in other directories
   if (realpath(g_work.c_str(), real)) g_work = real;
   if (realpath(g_rostra.c_str(), real)) g_rostra = real;
+  if (!g_tool.empty() && realpath(g_tool.c_str(), real)) g_tool = real;
   signal(SIGPIPE, SIG_IGN);
   const long sizes[] = {10000, 100000, 1000000};
   std::map<long, figures> ours, theirs;
@@ -313,6 +317,7 @@ int main(int argc, char **argv) {
     report("save of 1,000,000 (in process)", get("save_1M"), 1, " ms");
     report("display_14_rec (in process)", get("display_14_rec") * 1e3, 2, " us");
   }
+  if (!g_tool.empty()) sync_rows(g_tool, g_work);
   print_table();
   std::printf("cp of 120 MB: %.1f ms; cp + fsync: %.1f ms; empty run: %.0f kB resident\n", cp * 1000,
               cps1 * 1000, empty_kb);

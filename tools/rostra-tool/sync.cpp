@@ -6,6 +6,7 @@
 // killed before its state leaves work the next run finds done on one side: it sees the
 // same value on both and links the two again. With nothing changed nothing is written.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,16 +26,27 @@ long long mtime_of(const char *path) {
   return (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
 }
 
-bool read_bytes(const std::string &path, std::string &out) {
-  std::FILE *f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+// A regular file's bytes (never through a link, never a device or a pipe): 1 read, 0 not
+// a regular file, -1 an error (errno).
+int read_bytes(int dirfd, const std::string &name, std::string &out) {
+  int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return errno == ELOOP || errno == ENOENT ? 0 : -1;
+  struct stat st;
   out.clear();
-  char block[65536];
-  std::size_t n;
-  while ((n = std::fread(block, 1, sizeof block, f)) > 0) out.append(block, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return ::close(fd), 0;
+  out.reserve(std::size_t(st.st_size));
+  char block[16384];
+  for (;;) {
+    ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int e = errno;
+      ::close(fd);
+      errno = e;
+      return n == 0 ? 1 : -1;
+    }
+    out.append(block, std::size_t(n));
+  }
 }
 
 // The vdir's card files in name order; a file with more than one card, or a UID of ours
@@ -45,16 +57,14 @@ bool read_dir() {
   std::vector<std::string> names;
   while (dirent *e = ::readdir(d))
     if (vcf_name(e->d_name)) names.push_back(e->d_name);
-  ::closedir(d);
   std::sort(names.begin(), names.end());
   std::unordered_map<std::string, std::vector<int>> own;
   for (const auto &n : names) {
-    struct stat st;
-    std::string path = R.o.dir + "/" + n;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     card_file c;
     c.name = n;
-    if (!read_bytes(path, c.bytes)) return tool_error(shown(path) + ": " + std::strerror(errno)), false;
+    int got = read_bytes(::dirfd(d), n, c.bytes);
+    if (got < 0) return tool_error(shown(R.o.dir + "/" + n) + ": " + std::strerror(errno)), ::closedir(d), false;
+    if (got == 0) continue;
     c.hash = card_hash(c.bytes);
     c.scan = scan_card(c.bytes);
     if (c.scan.cards > 1) {
@@ -66,6 +76,7 @@ bool read_dir() {
     R.card_named[n] = int(R.cards.size());
     R.cards.push_back(std::move(c));
   }
+  ::closedir(d);
   for (const auto &o : own) {
     if (o.second.size() < 2) continue;
     std::string files;
@@ -166,10 +177,23 @@ int sync_body() {
   std::string why;
   R.first = !state_load(R.st, mtime_of(database), why);
   const std::vector<sync_link> before = R.st.links;
-  if (R.first) std::printf("first sync of %s and %s: %s\n", database, shown(R.o.dir).c_str(), why.c_str());
   cardset_tidy(R.o.dir);
   if (!read_dir()) return IMPORT_FAILED;
   match_links();
+  // A state none of whose cards, or none of whose records, is there any more belongs to
+  // another directory or data file (an emptied vdir, a book put in the file's place): a
+  // sync by it would delete everything on the other side.
+  if (!R.first && !R.st.links.empty() &&
+      (std::count(R.link_card.begin(), R.link_card.end(), -1) == long(R.link_card.size()) ||
+       std::count(R.link_rec.begin(), R.link_rec.end(), -1) == long(R.link_rec.size()))) {
+    R.first = true;
+    why = "none of the cards or none of the records of the last sync is there";
+    R.st.links.clear();
+    for (auto &c : R.cards) c.link = -1;
+    for (auto &b : R.recs) b.link = -1;
+    match_links();
+  }
+  if (R.first) std::printf("first sync of %s and %s: %s\n", database, shown(R.o.dir).c_str(), why.c_str());
   sync_decide_all();
   tool_step("decided");
   commit_cards();

@@ -103,6 +103,9 @@ bool state_save(const sync_state &s);  // atomically: the old state or the new o
 // A deleted card's bytes or record kept under the state's place; the path, "" on failure.
 std::string keep_deleted_card(const sync_state &s, const std::string &file, const std::string &bytes);
 std::string keep_deleted_record(const sync_state &s, const char *rec);
+// A sync state of any data file names the directory dir (an export into it would undo the
+// sync's work).
+bool dir_has_sync_state(const std::string &dir);
 
 // The sync run: sync.cpp.
 struct sync_opts {

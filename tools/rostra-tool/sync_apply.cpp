@@ -195,6 +195,34 @@ void decide_link(std::size_t l) {
   }
 }
 
+// A record and a card left over that hold the same fields but for the names (and the
+// change date), where only one record and one card do, in a first sync: one person renamed
+// on one side before it. The names are then a conflict, not a second person (once; from
+// then on the state knows the two sides, and a record and a card new on each are two).
+void pair_by_fields(std::multimap<std::string, std::size_t> &free_cards) {
+  auto others = [](const char *rec) {
+    return std::string(rec + rec_field[FLD_CATEG].offset, std::size_t(rec_field[FLD_UDATE].offset - rec_field[FLD_CATEG].offset));
+  };
+  std::string blank(RECLEN, ' ');
+  std::memcpy(&blank[0] + rec_field[FLD_PHONE].offset, phone_template, std::size_t(rec_field[FLD_PHONE].width));
+  std::map<std::string, std::vector<std::size_t>> recs;
+  std::map<std::string, std::vector<std::multimap<std::string, std::size_t>::iterator>> cards;
+  for (std::size_t r = 0; r < R.recs.size(); ++r)
+    if (!R.recs[r].done && !R.recs[r].bytes.empty()) recs[others(R.recs[r].bytes.data())].push_back(r);
+  for (auto it = free_cards.begin(); it != free_cards.end(); ++it) cards[others(R.cards[it->second].read.rec)].push_back(it);
+  for (const auto &rv : recs) {
+    auto cv = cards.find(rv.first);
+    if (rv.second.size() != 1 || cv == cards.end() || cv->second.size() != 1 || rv.first == others(blank.data())) continue;
+    std::size_t r = rv.second[0];
+    card_file &c = R.cards[cv->second[0]->second];
+    free_cards.erase(cv->second[0]);
+    R.recs[r].done = c.done = true;
+    decision d = sync_decide(nullptr, nullptr, R.recs[r].bytes.data(), c.read.rec, R.o.side);
+    if (d.what == verdict::conflict) conflict(R.recs[r].bytes, c, d.conflicts, c.read.rec);
+    else apply_update(int(r), c, d, nullptr);
+  }
+}
+
 // Records and cards that no link stands for: first paired by name (or by the UID an
 // export gave the record), then a card made for each record left, a record for each card.
 void decide_new() {
@@ -240,6 +268,7 @@ void decide_new() {
     if (d.what == verdict::conflict) conflict(b.bytes, c, d.conflicts, c.read.rec);
     else apply_update(int(r), c, d, nullptr);
   }
+  if (R.first) pair_by_fields(free_cards);
   for (std::size_t r = 0, n = R.recs.size(); r < n; ++r)
     if (!R.recs[r].done && !R.recs[r].bytes.empty()) R.recs[r].done = true, add_card(int(r), "", "");
   for (auto &fc : free_cards) add_record(R.cards[fc.second]);

@@ -78,8 +78,43 @@ std::vector<card_line> card_lines(const std::string &bytes) {
   return out;
 }
 
+namespace {
+
+// Case ignored: the line at begins with word.
+bool line_starts(const std::string &s, std::size_t at, const char *word) {
+  for (std::size_t i = 0; word[i]; ++i)
+    if (at + i >= s.size() || (s[at + i] & ~0x20) != (word[i] & ~0x20)) return false;
+  return true;
+}
+
+// The plain card most files are: one BEGIN, one unfolded UID line without a group or
+// parameters. Anything else is read line by line.
+bool quick_scan(const std::string &bytes, card_scan &s) {
+  int begins = 0;
+  std::size_t uid_at = std::string::npos;
+  for (std::size_t at = 0; at < bytes.size();) {
+    if (line_starts(bytes, at, "BEGIN:")) ++begins;
+    else if (line_starts(bytes, at, "UID:")) uid_at = uid_at == std::string::npos ? at : bytes.size();
+    std::size_t nl = bytes.find('\n', at);
+    if (nl == std::string::npos) break;
+    at = nl + 1;
+    if (uid_at != std::string::npos && uid_at < bytes.size() && uid_at < at && at < bytes.size() &&
+        (bytes[at] == ' ' || bytes[at] == '\t'))
+      return false;  // a folded UID
+  }
+  if (begins != 1 || uid_at >= bytes.size()) return false;
+  std::size_t end = bytes.find('\n', uid_at);
+  s.cards = 1;
+  s.uid = trim(bytes.substr(uid_at + 4, (end == std::string::npos ? bytes.size() : end) - uid_at - 4));
+  if (!s.uid.empty() && s.uid.back() == '\r') s.uid.pop_back();
+  return true;
+}
+
+}  // namespace
+
 card_scan scan_card(const std::string &bytes) {
   card_scan s;
+  if (quick_scan(bytes, s)) return s;
   for (const auto &l : card_lines(bytes)) {
     if (l.name == "BEGIN" && l.depth == 1 && upper(trim(l.value)) == "VCARD") ++s.cards;
     if (l.name == "UID" && l.depth == 1 && s.cards == 1 && s.uid.empty()) s.uid = trim(l.value);

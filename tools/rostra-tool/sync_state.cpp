@@ -4,6 +4,7 @@
 // would upload it and khard read it, and never beside the data file, where the programs'
 // own files are. The folder holds "state" (the links, one a line, replaced in one rename)
 // and "deleted/" (each card and record the sync deleted, for the user to take back).
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <stdlib.h>
@@ -46,6 +47,7 @@ int hexval(char c) {
 
 bool dec(const std::string &s, std::string &out, bool all_hex = false) {
   out.clear();
+  out.reserve(all_hex ? s.size() / 2 : s.size());
   for (std::size_t i = 0; i < s.size();) {
     if (!all_hex && s[i] != '%') {
       out += s[i++];
@@ -99,6 +101,13 @@ bool make_dirs(const std::string &dir) {
 // bytes into dir/name through a temporary file, durable before the rename and after it.
 bool write_durably(const std::string &dir, const std::string &name, const std::string &bytes) {
   if (!make_dirs(dir)) return false;
+  // What a run killed while writing this file left (the data file's lock keeps other runs
+  // of this pair away meanwhile).
+  if (DIR *d = ::opendir(dir.c_str())) {
+    while (dirent *e = ::readdir(d))
+      if (pc::dfio::is_temp_of(e->d_name, name)) ::unlinkat(::dirfd(d), e->d_name, 0);
+    ::closedir(d);
+  }
   std::string temp;
   int fd = pc::dfio::make_temp(dir, name, temp);
   if (fd < 0) return false;
@@ -161,16 +170,25 @@ bool state_load(sync_state &s, long long data_time_now, std::string &why) {
   bool found = false;
   std::string text = read_all(s.place + "state", found);
   if (!found) return why = "no sync state yet", false;
-  std::vector<std::string> lines = split(text, '\n');
-  bool fits = lines.size() >= 4 && lines[0] == magic && lines[1] == "key\t" + s.key;
+  // Read in place: a state of ten thousand links is read in a few milliseconds.
+  std::size_t at = 0;
+  auto next_line = [&](std::string &line) {
+    std::size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) return false;
+    line.assign(text, at, nl - at);
+    at = nl + 1;
+    return true;
+  };
+  std::string line, head = std::string(magic) + "\nkey\t" + s.key + "\n";
+  bool fits = text.compare(0, head.size(), head) == 0, ended = false;
+  at = head.size();
   long long time = 0;
-  fits = fits && std::sscanf(lines[2].c_str(), "time %lld", &time) == 1;
-  bool ended = false;
-  for (std::size_t i = 3; fits && i < lines.size(); ++i) {
-    std::vector<std::string> f = split(lines[i], '\t');
+  fits = fits && next_line(line) && std::sscanf(line.c_str(), "time %lld", &time) == 1;
+  std::vector<std::string> f;
+  while (fits && next_line(line)) {
+    f = split(line, '\t');
     if (f[0] == "end") {
-      fits = f.size() == 2 && std::to_string(s.links.size()) == f[1] && i + 2 == lines.size();
-      ended = true;
+      ended = f.size() == 2 && std::to_string(s.links.size()) == f[1] && at == text.size();
       break;
     }
     sync_link l;
@@ -205,13 +223,45 @@ bool state_save(const sync_state &s) {
   return false;
 }
 
+// A kept copy's name: the person's name in letters and digits, and a hash of the bytes,
+// so a run killed and run again keeps the same copy once.
+std::string kept_name(const std::string &who, const std::string &bytes, const char *ext) {
+  std::string s;
+  for (char c : who.substr(0, 60)) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    if (ok) s += c;
+    else if (!s.empty() && s.back() != '_') s += '_';
+  }
+  return s + (s.empty() ? "" : "-") + hex64(card_hash(bytes)).substr(0, 8) + ext;
+}
+
 std::string keep_deleted_card(const sync_state &s, const std::string &file, const std::string &bytes) {
-  std::string dir = s.place + "deleted/", name = hex64(card_hash(bytes)).substr(0, 8) + "-" + file;
+  std::string base = vcf_name(file) ? file.substr(0, file.size() - 4) : file;
+  std::string dir = s.place + "deleted/", name = kept_name(base, bytes, ".vcf");
   return write_durably(dir, name, bytes) ? dir + name : "";
 }
 
 std::string keep_deleted_record(const sync_state &s, const char *rec) {
   std::string bytes(rec, std::size_t(RECLEN));
-  std::string dir = s.place + "deleted/", name = hex64(card_hash(bytes)).substr(0, 8) + ".dbf";
+  std::string dir = s.place + "deleted/", name = kept_name(name_of(rec), bytes, ".dbf");
   return write_durably(dir, name, bytes) ? dir + name : "";
+}
+
+bool dir_has_sync_state(const std::string &dir) {
+  std::string base = state_base(), v = enc(full_name(dir));
+  DIR *d = base.empty() || v.empty() ? nullptr : ::opendir(base.c_str());
+  if (!d) return false;
+  bool found = false;
+  while (dirent *e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::string head(4096, '\0');
+    std::FILE *f = std::fopen((base + e->d_name + "/state").c_str(), "rb");
+    bool there = f != nullptr;
+    head.resize(f ? std::fread(&head[0], 1, head.size(), f) : 0);
+    if (f) std::fclose(f);
+    std::size_t tab = head.find('\t', head.find("\nkey\t") + 5), nl = head.find('\n', tab);
+    if (there && tab != std::string::npos && head.compare(tab + 1, nl - tab - 1, v) == 0) found = true;
+  }
+  ::closedir(d);
+  return found;
 }
