@@ -43,27 +43,29 @@ bool user::begin(const carddav &dav, const std::string &book, std::string &why) 
   return true;
 }
 
-tool_result user::run(const std::vector<std::string> &argv, const std::string &input) const {
+tool_result user::run(const std::vector<std::string> &argv, const std::string &input,
+                       const std::vector<std::string> &env) const {
   run_opts o;
   o.input = input;
   o.env = {"HOME=" + home(), "XDG_CONFIG_HOME=" + file("config"), "XDG_STATE_HOME=" + file("state"),
            "XDG_CACHE_HOME=" + file("cache"), "XDG_DATA_HOME=" + file("data"), "LC_ALL=C.UTF-8"};
+  o.env.insert(o.env.end(), env.begin(), env.end());
   return run_cmd(argv, home(), o);
 }
 
-tool_result user::tool(std::vector<std::string> args) const {
+tool_result user::tool(std::vector<std::string> args, const std::vector<std::string> &env) const {
   args.insert(args.begin(), ROSTRA_TOOL_BIN);
-  return run(args);
+  return run(args, "", env);
 }
 
 tool_result user::vdirsyncer_sync() const { return run({"vdirsyncer", "-c", file("vdirsyncer.conf"), "sync"}); }
 
-tool_result user::round(const std::vector<std::string> &sync_args, int *uploads) const {
+tool_result user::round(const std::vector<std::string> &sync_args, int *uploads, const std::string &kill_at) const {
   tool_result down = vdirsyncer_sync();
   EXPECT_EQ(down.code, 0) << down.out << down.err;
   std::vector<std::string> args{"sync", "cards", "book.dbf"};
   args.insert(args.end(), sync_args.begin(), sync_args.end());
-  tool_result r = tool(args);
+  tool_result r = tool(args, kill_at.empty() ? std::vector<std::string>{} : std::vector<std::string>{"ROSTRA_TOOL_KILL_AT=" + kill_at});
   tool_result up = vdirsyncer_sync();
   EXPECT_EQ(up.code, 0) << up.out << up.err;
   if (uploads) {

@@ -34,13 +34,15 @@ class user {
   std::string state() const { return file("state/rostra/sync"); }  // the tool's sync states
 
   // A program with the user's environment, in the user's folder.
-  tool_result run(const std::vector<std::string> &argv, const std::string &input = "") const;
-  tool_result tool(std::vector<std::string> args) const;  // rostra-tool ARGS
+  tool_result run(const std::vector<std::string> &argv, const std::string &input = "",
+                  const std::vector<std::string> &env = {}) const;
+  tool_result tool(std::vector<std::string> args, const std::vector<std::string> &env = {}) const;  // rostra-tool ARGS
   tool_result vdirsyncer_sync() const;
   // The round; the tool's result. A vdirsyncer run that fails is a test failure. uploads:
   // how many cards the second vdirsyncer run sent to the server (new or changed) and
-  // deleted there.
-  tool_result round(const std::vector<std::string> &sync_args = {}, int *uploads = nullptr) const;
+  // deleted there. kill_at: the sync is killed at that step (the tool's test hook).
+  tool_result round(const std::vector<std::string> &sync_args = {}, int *uploads = nullptr,
+                    const std::string &kill_at = "") const;
 
   // The records of book.dbf, as lines of the tool's query (tab-separated fields).
   std::vector<std::string> records() const;

@@ -291,6 +291,21 @@ TEST_F(SyncBesideAPhone, OneUsersRounds) {
          EXPECT_EQ(r.code, 0) << r.out << r.err;
          EXPECT_EQ(record_of(u, "*Acme Widg"), "*Acme Widg\tets GmbH\tSUP\t(503)555-0177\t\t\t\t03/04/24");
        }},
+      {"a round whose sync is killed after its first card, then the round again: nothing lost or doubled",
+       [&] {
+         ASSERT_TRUE(u.edit("Castillo", FLD_ADDR1, "900 Ocean Drive"));
+         ASSERT_TRUE(u.edit("Hallberg", FLD_PHONE, "(206)555-0100"));
+         write_file(u.file("book.dbf"), read_file(u.file("book.dbf")) + record("Ito", "Yuki").phone("(212)555-0198"));
+         r = u.round({}, nullptr, "renamed");
+         EXPECT_EQ(r.code, 128 + 9) << r.out << r.err;
+         r = u.round();
+         EXPECT_EQ(r.code, 0) << r.out << r.err;
+         auto now = dav.cards(book);
+         EXPECT_NE(card_of(now, "Castillo").find(";;900 Ocean Drive;Miami;FL;33131;"), std::string::npos);
+         EXPECT_NE(card_of(now, "Hallberg").find("(206)555-0100"), std::string::npos);
+         EXPECT_NE(card_of(now, "Ito"), "");
+         EXPECT_EQ(u.records().size(), 6u);
+       }},
       {"a second sync with nothing changed writes nothing",
        [&] {
          r = u.round();  // whatever the step before left to settle
@@ -316,7 +331,9 @@ TEST_F(SyncBesideAPhone, OneUsersRounds) {
     std::set<std::string> uids;
     for (const auto &c : now)
       for (const auto &l : card_lines(c.second))
-        if (prop_of(l) == "UID") EXPECT_TRUE(uids.insert(l).second) << l;
+        if (prop_of(l) == "UID") {
+          EXPECT_TRUE(uids.insert(l).second) << l;
+        }
     EXPECT_EQ(now.size(), u.records().size());
   }
 }

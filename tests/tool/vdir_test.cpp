@@ -142,7 +142,9 @@ TEST(tool_vdir, killed_at_each_step) {
     tool_result k = run_cmd({ROSTRA_TOOL_BIN, "export", "--format", "vdir", "book"}, d.path, o);
     ASSERT_EQ(k.code, 128 + 9) << k.err;
     auto now = contents(d.file("book"));
-    if (std::string(at) == "written" || std::string(at) == "durable") EXPECT_EQ(now, before);
+    if (std::string(at) == "written" || std::string(at) == "durable") {
+      EXPECT_EQ(now, before);
+    }
     for (const auto &c : now) {
       bool old_one = before.count(c.first) && before.at(c.first) == c.second;
       bool new_one = after.count(c.first) && after.at(c.first) == c.second;
