@@ -306,6 +306,27 @@ TEST_F(SyncBesideAPhone, OneUsersRounds) {
          EXPECT_NE(card_of(now, "Ito"), "");
          EXPECT_EQ(u.records().size(), 6u);
        }},
+      {"a card added on the phone and one deleted there: a new record, and the record gone (and kept)",
+       [&] {
+         server = dav.cards(book);
+         std::string ito;
+         card_of(server, "Ito", &ito);
+         ASSERT_EQ(dav.remove(book, ito), 200);
+         ASSERT_EQ(dav.put(book, "fischer.vcf",
+                           "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Fischer;Hanna;;;\r\nFN:Hanna Fischer\r\n"
+                           "TEL;TYPE=CELL:312-555-0162\r\nEMAIL;TYPE=INTERNET:hanna@example.com\r\nUID:fischer-0001\r\n"
+                           "END:VCARD\r\n"),
+                   201);
+         r = u.round({}, &uploads);
+         EXPECT_EQ(r.code, 0) << r.out << r.err;
+         EXPECT_EQ(uploads, 0) << r.out;
+         EXPECT_EQ(record_of(u, "Ito"), "");
+         EXPECT_EQ(phone_of(record_of(u, "Fischer")), "(312)555-0162");
+         bool kept = false;
+         for (const auto &f : e2e::files_seen(u.state()))
+           if (f.first.find("/deleted/") != std::string::npos && f.second.bytes.compare(0, 4, "Ito ") == 0) kept = true;
+         EXPECT_TRUE(kept) << r.out;
+       }},
       {"a second sync with nothing changed writes nothing",
        [&] {
          r = u.round();  // whatever the step before left to settle
