@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,6 +100,9 @@ int carddav::request(const std::string &method, const std::string &path, const s
   a.sin_family = AF_INET;
   a.sin_port = htons(uint16_t(port_));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval limit{20, 0};  // a server that stops answering fails the test instead of hanging it
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) return close(fd), -1;
   std::string req = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
                     "\r\nConnection: close\r\nAuthorization: Basic cm9zdHJhOmFueQ==\r\nContent-Length: " + std::to_string(content.size()) + "\r\n";
