@@ -175,7 +175,9 @@ TEST(tool_vdir, refuses_a_directory_a_sync_keeps) {
     SCOPED_TRACE(data);
     tool_result t = run_cmd({ROSTRA_TOOL_BIN, "export", "--format", "vdir", "book", data}, d.path, o);
     EXPECT_EQ(t.code, EXIT_DATA);
-    EXPECT_NE(t.err.find("book is kept in step by a sync: nothing is exported"), std::string::npos) << t.err;
+    EXPECT_NE(t.err.find("book is kept in step by a sync (its state is in " + d.file("state/rostra/sync/")),
+              std::string::npos) << t.err;
+    EXPECT_NE(t.err.find("): nothing is exported"), std::string::npos) << t.err;
     EXPECT_NE(t.err.find("use 'rostra-tool sync book'"), std::string::npos) << t.err;
     EXPECT_EQ(contents(d.file("book")), before);
   }

@@ -84,15 +84,16 @@ card_file judge(const std::string &name, const std::string &bytes) {
 }
 
 // A sync keeps this directory in step with a data file, this one or another: a state in
-// the sync's place names the directory (the second half of its key line).
-bool synced(const std::string &dir) {
+// the sync's place names the directory (the second half of its key line). Its folder in
+// place, "" when there is none.
+std::string synced(const std::string &dir) {
   sync_state s;
-  if (!state_place(database, dir, s)) return false;
+  if (!state_place(database, dir, s)) return "";
   const std::string wanted = s.key.substr(s.key.find('\t'));
   std::string base = s.place.substr(0, s.place.rfind('/', s.place.size() - 2) + 1);
   DIR *d = ::opendir(base.c_str());
-  if (!d) return false;
-  bool found = false;
+  if (!d) return "";
+  std::string found;
   while (dirent *e = ::readdir(d)) {
     if (e->d_name[0] == '.') continue;
     std::FILE *f = std::fopen((base + e->d_name + "/state").c_str(), "rb");
@@ -103,7 +104,7 @@ bool synced(const std::string &dir) {
       else if (line == 1) key += char(c);
     std::fclose(f);
     if (key.size() >= wanted.size() && key.compare(key.size() - wanted.size(), wanted.size(), wanted) == 0)
-      found = true;
+      found = base + e->d_name + "/";
   }
   ::closedir(d);
   return found;
@@ -123,7 +124,11 @@ int vdir_export(const std::string &dir) {
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return tool_error(shown(dir) + " is not a directory"), EXIT_DATA;
   const std::string use_sync = "; use 'rostra-tool sync " + shown(dir) + "'";
-  if (synced(dir)) return tool_error(shown(dir) + " is kept in step by a sync: nothing is exported" + use_sync), EXIT_DATA;
+  std::string state = synced(dir);
+  if (!state.empty())
+    return tool_error(shown(dir) + " is kept in step by a sync (its state is in " + shown(state) +
+                      "): nothing is exported" + use_sync),
+           EXIT_DATA;
   cardset_tidy(dir);
   DIR *d = ::opendir(dir.c_str());
   if (!d) return tool_error(shown(dir) + ": " + std::strerror(errno)), EXIT_DATA;
