@@ -72,6 +72,25 @@ TEST(tool_cardset, new_name_taken_meanwhile_is_left_alone) {
   EXPECT_EQ(names_in(d.path), (std::set<std::string>{"a.vcf", "b.vcf"}));
 }
 
+// A card another program changed after it was read is neither replaced nor removed.
+TEST(tool_cardset, a_card_changed_meanwhile_is_left_alone) {
+  temp_dir d;
+  start(d);
+  cardset s;
+  fill(s, d.path);
+  cardset_expect(s, "old c\r\n");  // c.vcf as it was read: still so
+  s.writes[0].check = true, s.writes[0].was = "old a\r\n";
+  write_file(d.file("a.vcf"), "theirs\r\n");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(cardset_commit(s));
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("a.vcf was changed by another program"), std::string::npos) << err;
+  EXPECT_EQ(read_file(d.file("a.vcf")), "theirs\r\n");
+  EXPECT_FALSE(s.writes[0].done);
+  EXPECT_TRUE(s.writes[1].done && s.removes[0].done);
+  EXPECT_EQ(names_in(d.path), (std::set<std::string>{"a.vcf", "b.vcf"}));
+}
+
 // Killed at each step: every card is its old or its new self, and before the renames the
 // directory holds exactly what it held. The next tidy leaves no temporary file.
 TEST(tool_cardset, killed_at_each_step) {

@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
+#include "dfile.h"
 #include "sync.h"
 #include "tool.h"
 #include "tool_run.h"
@@ -325,4 +327,47 @@ TEST(tool_sync_flow, killed_at_each_step_then_run_again) {
     EXPECT_EQ(sync(d, {"book"}).code, 0);
     EXPECT_EQ(snapshot(d.path), settled);
   }
+}
+
+namespace {
+
+int opens_seen;
+int fail_first_open(pc::io_op op) { return op == pc::io_op::open && opens_seen++ == 0 ? EACCES : 0; }
+
+// The sync run in this process, against the state under d (the fault hook set meanwhile).
+int sync_here(const temp_dir &d, int (*fault)(pc::io_op)) {
+  setenv("XDG_STATE_HOME", d.file("state").c_str(), 1);
+  std::string was = fs::current_path();
+  fs::current_path(d.path);
+  std::strcpy(database, "rostra.dbf");
+  sync_opts o;
+  o.dir = "book";
+  opens_seen = 0;
+  pc::io_fault = fault;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  int code = run_sync(o);
+  testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  pc::io_fault = nullptr;
+  pc::frelease();
+  fs::current_path(was);
+  unsetenv("XDG_STATE_HOME");
+  return code;
+}
+
+}  // namespace
+
+// A card that could not be written keeps its record's change waiting: the next run sends it.
+TEST(tool_sync_flow, a_card_not_written_is_written_by_the_next_run) {
+  temp_dir d;
+  start(d);
+  std::string hall_file = card_with(d, "N:Hall;"), hall_card = read_file(d.file("book/" + hall_file));
+  std::string book = read_file(d.file("rostra.dbf"));
+  write_file(d.file("rostra.dbf"), book.replace(2 * RECLEN + rec_field[FLD_PHONE].offset, 14, "(206)555-1111 "));
+  EXPECT_EQ(sync_here(d, fail_first_open), 1);
+  EXPECT_EQ(read_file(d.file("book/" + hall_file)), hall_card);
+  EXPECT_EQ(sync_here(d, nullptr), 0);
+  EXPECT_NE(read_file(d.file("book/" + hall_file)).find("TEL;VALUE=text:(206)555-1111"), std::string::npos);
+  EXPECT_EQ(read_file(d.file("rostra.dbf")), book);
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,22 @@ namespace {
 constexpr std::size_t max_open = 64;
 
 std::string path_in(const cardset &s, const std::string &name) { return s.dir + "/" + name; }
+
+// The file at path still holds exactly was; otherwise it is named and left alone.
+bool unchanged(cardset &s, const std::string &path, const std::string &was) {
+  std::string now;
+  std::FILE *f = std::fopen(path.c_str(), "rb");
+  if (f) {
+    char block[16384];
+    std::size_t n;
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0 && now.size() <= was.size()) now.append(block, n);
+    std::fclose(f);
+  }
+  if (f && now == was) return true;
+  tool_error(shown(path) + " was changed by another program meanwhile; it is left as it is (sync again)");
+  s.failed = true;
+  return false;
+}
 
 void fail(cardset &s, const std::string &path) {
   tool_error(shown(path) + ": " + std::strerror(errno ? errno : EIO));
@@ -50,9 +67,20 @@ void cardset_add(cardset &s, const std::string &name, const std::string &bytes, 
   card_write w;
   w.name = name, w.bytes = bytes, w.replace = replace;
   s.writes.push_back(std::move(w));
+  s.last_is_remove = false;
 }
 
-void cardset_remove(cardset &s, const std::string &name) { s.removes.push_back({name, false}); }
+void cardset_remove(cardset &s, const std::string &name) {
+  card_remove r;
+  r.name = name;
+  s.removes.push_back(std::move(r));
+  s.last_is_remove = true;
+}
+
+void cardset_expect(cardset &s, const std::string &was) {
+  if (s.last_is_remove && !s.removes.empty()) s.removes.back().check = true, s.removes.back().was = was;
+  else if (!s.writes.empty()) s.writes.back().check = true, s.writes.back().was = was;
+}
 
 bool cardset_commit(cardset &s) {
   if (s.writes.empty() && s.removes.empty()) return true;
@@ -86,6 +114,12 @@ bool cardset_commit(cardset &s) {
   tool_step("durable");
   for (auto &w : s.writes) {
     std::string to = path_in(s, w.name);
+    if (w.check && !unchanged(s, to, w.was)) {
+      ::unlink(w.temp.c_str());
+      w.temp.clear();
+      tool_step("renamed");
+      continue;
+    }
     int r = w.replace ? ::rename(w.temp.c_str(), to.c_str()) : pc::dfio::place_new(w.temp, to);
     if (r != 0) {
       if (errno == EEXIST) tool_error(shown(to) + " appeared meanwhile; it is left alone and the card not written");
@@ -100,6 +134,10 @@ bool cardset_commit(cardset &s) {
   }
   for (auto &rm : s.removes) {
     std::string path = path_in(s, rm.name);
+    if (rm.check && !unchanged(s, path, rm.was)) {
+      tool_step("removed");
+      continue;
+    }
     if (::unlink(path.c_str()) == 0 || errno == ENOENT) rm.done = true;
     else fail(s, path);
     tool_step("removed");

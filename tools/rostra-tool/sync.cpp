@@ -160,10 +160,25 @@ bool write_rejects() {
   return ok;
 }
 
+// The rejects file may be neither the data file nor in the vdir, where the next sync would
+// take it for a card.
+bool rejects_ok(const struct stat &dir) {
+  if (R.o.rejects.empty()) return true;
+  std::string r = R.o.rejects, parent = r.find('/') == std::string::npos ? "." : r.substr(0, r.rfind('/') + 1);
+  struct stat p, f, db;
+  bool in_dir = ::stat(parent.c_str(), &p) == 0 && p.st_dev == dir.st_dev && p.st_ino == dir.st_ino;
+  bool is_db = r == database || (::stat(r.c_str(), &f) == 0 && ::stat(database, &db) == 0 && f.st_dev == db.st_dev &&
+                                 f.st_ino == db.st_ino);
+  if (in_dir || is_db)
+    tool_error("--rejects " + shown(r) + " is in the directory synced or is the data file; name another file");
+  return !in_dir && !is_db;
+}
+
 int sync_body() {
   struct stat st;
   if (::stat(R.o.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return tool_error(shown(R.o.dir) + " is not a directory; nothing was synced"), IMPORT_FAILED;
+  if (!rejects_ok(st)) return IMPORT_FAILED;
   if (!data_load(true, false)) return IMPORT_FAILED;
   if (pc::fin_use())
     return tool_error(std::string(database) + " is in use by another program (rostra or rostram has it open); "

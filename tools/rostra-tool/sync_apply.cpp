@@ -12,7 +12,6 @@ sync_outcome X;
 
 namespace {
 
-
 std::string rec_of(const char *p) { return std::string(p, std::size_t(RECLEN)); }
 
 std::string who(const std::string &rec, const std::string &file) {
@@ -68,6 +67,11 @@ void write_card(const std::string &name, const std::string &text, bool replace, 
 // A record and its card that both exist, with the decision d: the fields go across.
 void apply_update(int r, card_file &c, const decision &d, const sync_link *old) {
   const card_read &cr = reading(c);
+  if (!cr.ok) {  // read the same before; a reader that changes its rules may refuse it now
+    refuse(c, cr.reason);
+    if (old) X.links.push_back(*old);
+    return;
+  }
   std::string rec = R.recs[std::size_t(r)].bytes, card = rec_of(cr.rec);
   for (int k = 0; k < NFIELDS; ++k)
     if (d.to_book & field_bit(k))
@@ -87,14 +91,16 @@ void apply_update(int r, card_file &c, const decision &d, const sync_link *old) 
     if (text != c.bytes) {
       ++X.to_cards;
       X.report.push_back("to the card: " + who(rec, c.name) + ": " + field_names(d.to_card));
-      // Should the write fail, the record's fields that were to go stay unsent.
+      // Should the write fail, the record's fields that were to go stay unsent: the link
+      // keeps their old values (a pair never linked is then not linked yet).
       sync_link fb;
       fb.file = c.name, fb.uid = uid, fb.hash = c.hash, fb.card = card, fb.rec = rec;
       for (int k = 0; k < NFIELDS; ++k)
         if ((d.to_card & field_bit(k)) && old)
           std::memcpy(&fb.rec[0] + rec_field[k].offset, old->rec.data() + rec_field[k].offset,
                       std::size_t(rec_field[k].width));
-      return write_card(c.name, text, true, uid, rec, &fb);
+      write_card(c.name, text, true, uid, rec, old ? &fb : nullptr);
+      return cardset_expect(X.set, c.bytes);
     }
   }
   sync_link l;
@@ -173,6 +179,7 @@ void decide_link(std::size_t l) {
         return X.links.push_back(old);
       }
       cardset_remove(X.set, c->name);
+      cardset_expect(X.set, c->bytes);
       ++X.deleted_cards;
       X.report.push_back("deleted card: " + who(old.rec, c->name) + ", kept in " + shown(kept));
       return;

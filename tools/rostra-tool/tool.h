@@ -111,26 +111,35 @@ bool csv_read(in_file &in, const read_opts &o, sink &s);
 // card's temporary file ".NAME.rostra-XXXXXX" is written first, all of them made durable
 // together, then each renamed into its place, the removed ones unlinked and the directory
 // synced once. Nothing in the directory changes when a temporary file cannot be written or
-// made durable. After commit, done tells for each card and name whether it happened;
-// commit is false (with the reason on standard error) when any did not.
+// made durable. With was (cardset_expect), a card is replaced or removed only while its
+// file still holds exactly those bytes: another program that changed it meanwhile (a
+// vdirsyncer run) keeps its work, and the card is named. After commit, done tells for each
+// card and name whether it happened; commit is false (with the reason on standard error)
+// when any did not.
 struct card_write {
   std::string name, bytes;
   bool replace = false, done = false;
+  bool check = false;
+  std::string was;
   std::string temp;
   int fd = -1;
 };
 struct card_remove {
   std::string name;
   bool done = false;
+  bool check = false;
+  std::string was;
 };
 struct cardset {
   std::string dir;
   std::vector<card_write> writes;
   std::vector<card_remove> removes;
   bool failed = false;
+  bool last_is_remove = false;
 };
 void cardset_add(cardset &s, const std::string &name, const std::string &bytes, bool replace);
 void cardset_remove(cardset &s, const std::string &name);
+void cardset_expect(cardset &s, const std::string &was);  // the last card or name added held was
 bool cardset_commit(cardset &s);
 void cardset_tidy(const std::string &dir);  // temporary files of killed batches, cleared away
 // Test hook: called at each step of a batch ("written", "durable", then "renamed" after
