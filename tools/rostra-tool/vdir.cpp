@@ -29,6 +29,7 @@ namespace {
 struct card_file {
   std::string name, uuid;  // uuid: of a UID the tool made, "" for any other or none
   std::string touched;     // what shows another program's hand, "" when none
+  std::string bytes;       // as read: a file that changed since is not written over
 };
 
 // The properties the export writes, each at most once: its group-free name and parameters.
@@ -110,11 +111,6 @@ std::string synced(const std::string &dir) {
   return found;
 }
 
-bool same_content(const std::string &path, const std::string &text) {
-  std::string now;
-  return read_whole(path, now) && now == text;
-}
-
 }  // namespace
 
 int vdir_export(const std::string &dir) {
@@ -143,12 +139,13 @@ int vdir_export(const std::string &dir) {
       continue;
     }
     card_file c = judge(n, bytes);
+    c.bytes = std::move(bytes);
     if (c.uuid.empty()) {
       foreign.push_back(n);
     } else if (cards.count(c.uuid)) {  // one UID in two files: neither is the tool's to manage
       cards[c.uuid].touched = "its UID is also in " + shown(n);
     } else {
-      cards[c.uuid] = c;
+      cards[c.uuid] = std::move(c);
     }
   }
   ::closedir(d);
@@ -187,16 +184,17 @@ int vdir_export(const std::string &dir) {
       tool_error(shown(path) + " is not a card this tool made; it is left alone and " + name_of(p->lname) +
                  " is not written");
       failed = true;
-    } else if (same_content(path, text)) {
+    } else if (c != cards.end() && c->second.bytes == text) {
       ++unchanged;
     } else {
       cardset_add(batch, name, text, c != cards.end());
+      if (c != cards.end()) cardset_expect(batch, c->second.bytes);
     }
   }
   for (const auto &c : cards) {
     if (current.count(c.first)) continue;
     if (!c.second.touched.empty()) leave(c.second);
-    else cardset_remove(batch, c.second.name);
+    else cardset_remove(batch, c.second.name), cardset_expect(batch, c.second.bytes);
   }
   if (!cardset_commit(batch)) failed = true;
   long written = 0, removed = 0;
