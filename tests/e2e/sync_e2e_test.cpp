@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -97,6 +98,26 @@ std::string phone_of(const std::string &record_line) {
   return s.substr(0, s.find('\t'));
 }
 
+// Whether the card holds text, case ignored: the server writes names and parameters in
+// a case of its own.
+bool holds(const std::string &card, const std::string &text) {
+  auto caps = [](std::string v) {
+    for (char &ch : v) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    return v;
+  };
+  return caps(card).find(caps(text)) != std::string::npos;
+}
+
+// The card with the line that contains text put as line (written with CR LF).
+std::string line_replaced(std::string card, const std::string &text, const std::string &line) {
+  std::size_t at = card.find(text);
+  EXPECT_NE(at, std::string::npos) << text << " in\n" << card;
+  if (at == std::string::npos) return card;
+  std::size_t begin = card.rfind('\n', at), end = card.find('\n', at);
+  begin = begin == std::string::npos ? 0 : begin + 1;
+  return card.replace(begin, end - begin + 1, line + "\r\n");
+}
+
 std::string replaced(std::string s, const std::string &from, const std::string &to) {
   std::size_t at = s.find(from);
   EXPECT_NE(at, std::string::npos) << from << " in\n" << s;
@@ -183,12 +204,16 @@ TEST_F(SyncBesideAPhone, OneUsersRounds) {
          std::string berg = card_of(now, "Berg", &href);
          EXPECT_EQ(href, "berg.vcf");
          EXPECT_EQ(changed_beyond(server.at("berg.vcf"), berg, {"TEL", "REV"}), "");
-         EXPECT_NE(berg.find("item1.TEL;TYPE=pref:(612)555-0123"), std::string::npos) << berg;
+         for (const char *kept_line : {"EMAIL;", "PHOTO;", "NOTE:Met at", "BDAY:1985-04-12", "item1.X-ABLabel:",
+                                       "item2.ADR;", "item2.X-ABADR:us", "ORG:Lakeside Clinic", "X-ABShowAs:PERSON",
+                                       "PRODID:-//Apple Inc.//iPhone OS 17.2//EN"})
+           EXPECT_TRUE(holds(berg, kept_line)) << kept_line << " in\n" << berg;
+         EXPECT_TRUE(holds(berg, "item1.TEL;TYPE=pref:(612)555-0123")) << berg;
          EXPECT_NE(berg.find("(612) 555-0100"), std::string::npos) << berg;  // the other number
          EXPECT_FALSE(now.count("eriksen.vcf"));
          std::string hall = card_of(now, "Hall");
          EXPECT_NE(hall.find("3311 Fremont Ave N"), std::string::npos) << hall;
-         EXPECT_NE(hall.find("UID:urn:uuid:ad0b057a-"), std::string::npos) << hall;
+         EXPECT_TRUE(holds(hall, "UID:urn:uuid:ad0b057a-")) << hall;
          // The deleted card is kept in the state's place.
          bool kept = false;
          for (const auto &f : e2e::files_seen(u.state()))
@@ -240,7 +265,7 @@ TEST_F(SyncBesideAPhone, OneUsersRounds) {
          EXPECT_EQ(r.code, 0) << r.out << r.err;
          EXPECT_EQ(phone_of(record_of(u, "Castillo")), "(305)555-0144");
          std::string c = dav.cards(book).at("castillo.vcf");
-         EXPECT_NE(c.find("TEL;TYPE=cell:(305)555-0144"), std::string::npos) << c;
+         EXPECT_TRUE(holds(c, "TEL;TYPE=cell:(305)555-0144")) << c;
          EXPECT_EQ(changed_beyond(server.at("castillo.vcf"), c, {"TEL", "REV"}), "");
        }},
       {"a record renamed in the book keeps its card",
@@ -257,7 +282,7 @@ TEST_F(SyncBesideAPhone, OneUsersRounds) {
          std::string hall = card_of(now, "Hallberg", &moved);
          EXPECT_EQ(moved, href);
          EXPECT_EQ(card_of(now, "Hall"), "");
-         EXPECT_NE(hall.find("FN:Peter Hallberg"), std::string::npos) << hall;
+         EXPECT_TRUE(holds(hall, "FN:Peter Hallberg")) << hall;
        }},
       {"khard edits a card of the book's, and the edit comes back",
        [&] {
@@ -271,7 +296,7 @@ TEST_F(SyncBesideAPhone, OneUsersRounds) {
          EXPECT_EQ(r.code, 0) << r.out << r.err;
          EXPECT_EQ(phone_of(record_of(u, "Hallberg")), "(206)555-0999");
          std::string hall = card_of(dav.cards(book), "Hallberg");
-         EXPECT_NE(hall.find("EMAIL;TYPE=home:peter@example.org"), std::string::npos) << hall;
+         EXPECT_TRUE(holds(hall, "EMAIL;TYPE=home:peter@example.org")) << hall;
        }},
       {"a company added in the book, then its card edited on the phone, comes back whole",
        [&] {
@@ -282,10 +307,10 @@ TEST_F(SyncBesideAPhone, OneUsersRounds) {
          std::string href;
          std::string acme = card_of(dav.cards(book), "", &href);  // a company's N is empty
          ASSERT_NE(acme, "") << r.out;
-         EXPECT_NE(acme.find("X-ROSTRA-NAME:*Acme Widg\\;ets GmbH"), std::string::npos) << acme;
+         EXPECT_TRUE(holds(acme, "X-ROSTRA-NAME:*Acme Widg\\;ets GmbH")) << acme;
          // An Android phone edits the card as the server gave it, and puts its own PRODID in.
-         acme = replaced(acme, "TEL;VALUE=text:(503)555-0188", "TEL;TYPE=work:+1 503-555-0177");
-         acme = replaced(acme, "PRODID:-//ROSTRA//rostra-tool//EN", "PRODID:ez-vcard 0.11.3 (DAVx5/4.3.10-ose)");
+         acme = line_replaced(acme, "(503)555-0188", "TEL;TYPE=work:+1 503-555-0177");
+         acme = line_replaced(acme, "-//ROSTRA//rostra-tool//EN", "PRODID:ez-vcard 0.11.3 (DAVx5/4.3.10-ose)");
          ASSERT_EQ(dav.put(book, href, acme), 201);
          r = u.round();
          EXPECT_EQ(r.code, 0) << r.out << r.err;
