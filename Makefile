@@ -12,7 +12,8 @@
 BUILD_PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev libcairo2-dev libcups2-dev
 TEST_PACKAGES  := libgtest-dev libvterm-dev clang libclang-rt-14-dev groff-base man-db file dpkg-dev \
                   cups-daemon cups-client python3-vobject khard locales \
-                  fonts-dejavu-core cups-ipp-utils cups-filters poppler-utils dbus-daemon
+                  fonts-dejavu-core cups-ipp-utils cups-filters poppler-utils dbus-daemon \
+                  radicale vdirsyncer
 RUN_PACKAGES   := cups-client fonts-dejavu-core
 ARGS ?=
 FUZZ_SECONDS ?= 120

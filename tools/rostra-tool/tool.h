@@ -133,9 +133,9 @@ bool csv_read(in_file &in, const read_opts &o, sink &s);
 // A batch of card files for one directory: cardset.cpp. Add the cards to write (replace:
 // the file may be there and is replaced; otherwise it must be a new name, and a file that
 // appeared there meanwhile is left alone) and the names to remove, then commit: every
-// card's temporary file ".NAME.rostra-XXXXXX" is written first, all of them made durable
-// together, then each renamed into its place, the removed ones unlinked and the directory
-// synced once. Nothing in the directory changes when a temporary file cannot be written or
+// card's temporary file (".NAME.RANDOM~rostra-tmp", as the data file's) is written first,
+// all of them made durable together, then each renamed into its place, the removed ones
+// unlinked and the directory synced once. Nothing in the directory changes when a temporary file cannot be written or
 // made durable. With was (cardset_expect), a card is replaced or removed only while its
 // file still holds exactly those bytes: another program that changed it meanwhile (a
 // vdirsyncer run) keeps its work, and the card is named. After commit, done tells for each

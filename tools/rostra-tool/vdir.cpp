@@ -1,8 +1,14 @@
 // Export into a vdir: one .vcf file for each record, named after its UID, the layout that
-// khard and vdirsyncer read. Exporting again updates the directory: a changed card is
-// rewritten (in one step, a new file put in the old one's place), an unchanged one left as
-// it is, and a card whose record is gone removed. Only files whose UID the tool itself made
-// are ever rewritten or removed; any other file in the directory is left alone.
+// khard reads. Exporting again updates the directory: a changed card is rewritten, an
+// unchanged one left as it is, and a card whose record is gone removed, all of them in one
+// batch (every new file written and made durable before any is put in its place).
+//
+// The export owns the directory alone. A directory that other programs write to (a card
+// whose UID the tool did not make) or that a sync keeps in step is refused: there a
+// rewrite from the record would undo the other side's work, and the sync is the way. A card
+// of the tool's that another program changed (a property the export never writes, another
+// PRODID, more than one card in the file, or its UID in two files) is neither rewritten
+// nor removed, only named.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,89 +18,97 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <set>
 
+#include "sync.h"
 #include "tool.h"
 
 namespace {
 
-// The UID of a card file, "" when it has none (the first UID property, unfolded).
-std::string uid_of(const std::string &path) {
-  auto in = std::make_unique<in_file>();
-  std::string error, uid;
-  if (!in_open(*in, path, error)) return "";
-  in_line l;
-  bool in_uid = false;
-  while (in_next(*in, l)) {
-    if (in_uid && !l.text.empty() && (l.text[0] == ' ' || l.text[0] == '\t')) {
-      uid += l.text.substr(1);
-      continue;
-    }
-    if (in_uid) break;
-    std::size_t colon = l.text.find(':');
-    std::string name = upper(l.text.substr(0, std::min(colon, l.text.find(';'))));
-    if (name.find('.') != std::string::npos) name.erase(0, name.rfind('.') + 1);
-    if (colon != std::string::npos && trim(name) == "UID") uid = l.text.substr(colon + 1), in_uid = true;
-  }
-  in_close(*in);
-  return trim(uid);
-}
+// A card file as the export judges it.
+struct card_file {
+  std::string name, uuid;  // uuid: of a UID the tool made, "" for any other or none
+  std::string touched;     // what shows another program's hand, "" when none
+  std::string bytes;       // as read: a file that changed since is not written over
+};
 
-// The cards of this tool in dir: their UUID and file name.
-bool own_cards(const std::string &dir, std::map<std::string, std::string> &cards) {
-  DIR *d = ::opendir(dir.c_str());
-  if (!d) return tool_error(shown(dir) + ": " + std::strerror(errno)), false;
-  while (dirent *e = ::readdir(d)) {
-    std::string n = e->d_name;
-    if (!vcf_name(n)) continue;
-    struct stat st;
-    std::string path = dir + "/" + n;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    std::string uuid = own_uuid(uid_of(path));
-    if (!uuid.empty() && !cards.count(uuid)) cards[uuid] = n;
-  }
-  ::closedir(d);
-  return true;
-}
+// The properties the export writes, each at most once: its group-free name and parameters.
+const char *const own_lines[] = {"BEGIN",      "VERSION", "PRODID", "UID", "KIND",          "N",  "FN", "ORG",
+                                 "X-ROSTRA-NAME", "TEL;VALUE=TEXT", "ADR", "CATEGORIES", "REV", "X-ROSTRA-UDATE",
+                                 "END"};
 
-bool same_content(const std::string &path, const std::string &text) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || st.st_size != off_t(text.size())) return false;
+bool read_whole(const std::string &path, std::string &bytes) {
   std::FILE *f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
-  std::string s(text.size(), '\0');
-  bool same = std::fread(&s[0], 1, s.size(), f) == s.size() && s == text;
+  char buf[65536];
+  std::size_t n;
+  bytes.clear();
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && bytes.size() <= max_unit) bytes.append(buf, n);
+  bool ok = !std::ferror(f);
   std::fclose(f);
-  return same;
-}
-
-// All of text, through short writes and interruptions; errno tells a failure.
-bool write_whole(int fd, const std::string &text) {
-  for (std::size_t done = 0; done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += std::size_t(n);
-  }
-  return true;
-}
-
-// The card into dir/name: a new file beside it, then in its place.
-bool write_card(const std::string &dir, const std::string &name, const std::string &text) {
-  std::string tmpl = dir + "/." + name + ".XXXXXX";
-  std::vector<char> tmp(tmpl.begin(), tmpl.end());
-  tmp.push_back(0);
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return tool_error(shown(dir) + ": " + std::strerror(errno)), false;
-  bool ok = write_whole(fd, text) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(tmp.data(), (dir + "/" + name).c_str()) == 0;
-  if (!ok) {
-    tool_error(shown(dir + "/" + name) + ": " + std::strerror(errno ? errno : EIO));
-    ::unlink(tmp.data());
-  }
   return ok;
+}
+
+// The card's content lines unfolded; its UID; and the first sign of another program.
+card_file judge(const std::string &name, const std::string &bytes) {
+  card_file c;
+  c.name = name;
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t nl = bytes.find('\n', at);
+    std::string l = bytes.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
+    at = nl == std::string::npos ? bytes.size() : nl + 1;
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (!l.empty() && (l[0] == ' ' || l[0] == '\t') && !lines.empty()) lines.back() += l.substr(1);
+    else if (!l.empty()) lines.push_back(l);
+  }
+  std::map<std::string, int> seen;
+  std::string uid;
+  int cards = 0;
+  for (const auto &l : lines) {
+    std::size_t colon = l.find(':');
+    std::string head = upper(l.substr(0, colon)), value = colon == std::string::npos ? "" : l.substr(colon + 1);
+    std::string prop = head.substr(0, head.find(';'));
+    if (prop == "BEGIN" && upper(trim(value)) == "VCARD") ++cards;
+    if (prop == "UID" && uid.empty()) uid = trim(value);
+    bool ours = std::find_if(std::begin(own_lines), std::end(own_lines),
+                             [&](const char *o) { return head == o; }) != std::end(own_lines);
+    if (c.touched.empty() && !ours) c.touched = "it holds " + shown(head.substr(0, 40));
+    if (c.touched.empty() && ++seen[head] > 1) c.touched = "it holds " + shown(prop) + " twice";
+    if (c.touched.empty() && prop == "PRODID" && trim(value) != own_prodid)
+      c.touched = "its PRODID is " + shown(trim(value).substr(0, 60));
+  }
+  c.uuid = own_uuid(uid);
+  if (cards > 1) c.touched = "it holds " + std::to_string(cards) + " cards";
+  else if (c.touched.empty() && !seen.count("PRODID")) c.touched = "it has no PRODID";
+  return c;
+}
+
+// A sync keeps this directory in step with a data file, this one or another: a state in
+// the sync's place names the directory (the second half of its key line). Its folder in
+// place, "" when there is none.
+std::string synced(const std::string &dir) {
+  sync_state s;
+  if (!state_place(database, dir, s)) return "";
+  const std::string wanted = s.key.substr(s.key.find('\t'));
+  std::string base = s.place.substr(0, s.place.rfind('/', s.place.size() - 2) + 1);
+  DIR *d = ::opendir(base.c_str());
+  if (!d) return "";
+  std::string found;
+  while (dirent *e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::FILE *f = std::fopen((base + e->d_name + "/state").c_str(), "rb");
+    if (!f) continue;
+    std::string key;
+    for (int line = 0, c; line < 2 && (c = std::fgetc(f)) != EOF && key.size() < 16384;)
+      if (c == '\n') ++line;
+      else if (line == 1) key += char(c);
+    std::fclose(f);
+    if (key.size() >= wanted.size() && key.compare(key.size() - wanted.size(), wanted.size(), wanted) == 0)
+      found = base + e->d_name + "/";
+  }
+  ::closedir(d);
+  return found;
 }
 
 }  // namespace
@@ -114,12 +128,54 @@ int vdir_export(const std::string &dir) {
     return tool_error(shown(dir) + ": " + std::strerror(errno)), EXIT_DATA;
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return tool_error(shown(dir) + " is not a directory"), EXIT_DATA;
-  std::map<std::string, std::string> cards;
-  if (!own_cards(dir, cards)) return EXIT_DATA;
+  const std::string use_sync = "; use 'rostra-tool sync " + shown(dir) + "'";
+  std::string state = synced(dir);
+  if (!state.empty())
+    return tool_error(shown(dir) + " is kept in step by a sync (its state is in " + shown(state) +
+                      "): nothing is exported" + use_sync),
+           EXIT_DATA;
+  cardset_tidy(dir);
+  DIR *d = ::opendir(dir.c_str());
+  if (!d) return tool_error(shown(dir) + ": " + std::strerror(errno)), EXIT_DATA;
+  std::map<std::string, card_file> cards;  // the tool's cards by UUID
+  std::vector<std::string> foreign;
+  bool failed = false;
+  while (dirent *e = ::readdir(d)) {
+    std::string n = e->d_name, path = dir + "/" + n, bytes;
+    if (!vcf_name(n) || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (!read_whole(path, bytes)) {
+      tool_error(shown(path) + ": " + std::strerror(errno ? errno : EIO) + "; it is left alone"), failed = true;
+      continue;
+    }
+    card_file c = judge(n, bytes);
+    c.bytes = std::move(bytes);
+    if (c.uuid.empty()) {
+      foreign.push_back(n);
+    } else if (cards.count(c.uuid)) {  // one UID in two files: neither is the tool's to manage
+      cards[c.uuid].touched = "its UID is also in " + shown(n);
+    } else {
+      cards[c.uuid] = std::move(c);
+    }
+  }
+  ::closedir(d);
+  if (!foreign.empty()) {
+    std::sort(foreign.begin(), foreign.end());
+    std::string which = shown(foreign[0]);
+    if (foreign.size() > 1) which += " and " + std::to_string(foreign.size() - 1) + " more";
+    tool_error(shown(dir) + " holds cards of other programs (" + which + "): nothing is exported" + use_sync +
+               " to keep a directory that other programs write to in step");
+    return EXIT_DATA;
+  }
+  auto leave = [&](const card_file &c) {
+    tool_error(shown(dir + "/" + c.name) + " was changed by another program (" + c.touched +
+               "): it is neither rewritten nor removed" + use_sync + " to take such changes in");
+    failed = true;
+  };
   std::map<std::string, long> places;  // records of each key (case ignored) so far
   std::set<std::string> current;
-  long written = 0, unchanged = 0, removed = 0;
-  bool failed = false;
+  cardset batch;
+  batch.dir = dir;
+  long unchanged = 0;
   for (addrrec *p = HEAD; p; p = p->next) {
     std::string key = upper(std::string(p->lname, KEYLEN));
     std::string uid = record_uid(p->lname, places[key]++), uuid = own_uuid(uid);
@@ -128,27 +184,31 @@ int vdir_export(const std::string &dir) {
       failed = true;
       continue;
     }
-    std::string name = cards.count(uuid) ? cards[uuid] : uuid + ".vcf", path = dir + "/" + name;
+    auto c = cards.find(uuid);
+    std::string name = c != cards.end() ? c->second.name : uuid + ".vcf", path = dir + "/" + name;
     std::string text = vcard_card(p->lname, uid);
-    if (!cards.count(uuid) && ::lstat(path.c_str(), &st) == 0) {
+    if (c != cards.end() && !c->second.touched.empty()) {
+      leave(c->second);
+    } else if (c == cards.end() && ::lstat(path.c_str(), &st) == 0) {
       tool_error(shown(path) + " is not a card this tool made; it is left alone and " + name_of(p->lname) +
                  " is not written");
       failed = true;
-    } else if (same_content(path, text)) {
+    } else if (c != cards.end() && c->second.bytes == text) {
       ++unchanged;
-    } else if (write_card(dir, name, text)) {
-      ++written;
     } else {
-      failed = true;
+      cardset_add(batch, name, text, c != cards.end());
+      if (c != cards.end()) cardset_expect(batch, c->second.bytes);
     }
   }
   for (const auto &c : cards) {
     if (current.count(c.first)) continue;
-    if (::unlink((dir + "/" + c.second).c_str()) == 0) ++removed;
-    else tool_error(shown(dir + "/" + c.second) + ": " + std::strerror(errno)), failed = true;
+    if (!c.second.touched.empty()) leave(c.second);
+    else cardset_remove(batch, c.second.name), cardset_expect(batch, c.second.bytes);
   }
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd >= 0) ::fsync(fd), ::close(fd);
+  if (!cardset_commit(batch)) failed = true;
+  long written = 0, removed = 0;
+  for (const auto &w : batch.writes) written += w.done;
+  for (const auto &r : batch.removes) removed += r.done;
   std::printf("%ld written, %ld unchanged, %ld removed in %s\n", written, unchanged, removed, shown(dir).c_str());
   return failed ? EXIT_DATA : 0;
 }

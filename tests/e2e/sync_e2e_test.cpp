@@ -1,0 +1,387 @@
+// The sync beside a phone, with the real programs: a private Radicale holds the address
+// book, vdirsyncer mirrors it into a vdir, rostra-tool syncs that vdir with the data file,
+// the program and khard edit, and a phone (cards as iOS, DAVx5 and Google write them, put
+// over CardDAV) edits on the server. Each row of the table is one step of one user's rounds
+// (vdirsyncer sync, rostra-tool sync, vdirsyncer sync) and what must then hold: on the
+// server every property the phone wrote is still there and no card is doubled, and each
+// side's edit reaches the other.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "carddav.h"
+#include "fixture.h"
+#include "round.h"
+#include "vt.h"
+
+namespace {
+
+using e2e::card_lines;
+using e2e::prop_of;
+
+// A photo as phones write it: base64, folded.
+const std::string photo =
+    "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAgGBgcGBQgHBwcJCQgKDBQNDA\r\n"
+    " sLDBkSEw8UHRofHh0aHBwgJC4nICIsIxwcKDcpLDAxNDQ0Hyc5PTgyPC4zNDL/wAALCAABAAEBAREA\r\n"
+    " /8QAFAABAAAAAAAAAAAAAAAAAAAACf/EABQQAQAAAAAAAAAAAAAAAAAAAAD/2gAIAQEAAD8AKp//2Q==\r\n";
+
+// An iPhone's card: grouped phone with its label, a second phone, a grouped address, an
+// e-mail, a note, a birthday, a photo, Apple's own X- properties.
+const std::string ios_berg =
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Apple Inc.//iPhone OS 17.2//EN\r\nN:Berg;Anna;;;\r\nFN:Anna Berg\r\n"
+    "ORG:Lakeside Clinic;\r\nitem1.TEL;type=pref:+1 (612) 555-0147\r\nitem1.X-ABLabel:_$!<Mobile>!$_\r\n"
+    "TEL;type=HOME;type=VOICE:(612) 555-0100\r\nEMAIL;type=INTERNET;type=HOME;type=pref:anna@example.org\r\n"
+    "item2.ADR;type=HOME;type=pref:;;14 Lake Street;Minneapolis;MN;55401;\r\nitem2.X-ABADR:us\r\n"
+    "NOTE:Met at the Duluth conference\r\nBDAY:1985-04-12\r\n" + photo +
+    "X-ABShowAs:PERSON\r\nUID:6B29FC40-CA47-1067-B31D-00DD010662DA\r\nEND:VCARD\r\n";
+// DAVx5 on Android (ez-vcard): TYPE=cell, Android's own rows as X-ANDROID-CUSTOM, REV.
+const std::string davx5_castillo =
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:ez-vcard 0.11.3 (DAVx5/4.3.10-ose)\r\nUID:a7c1b9e2-5d3f-4e8a-9b6c-1d2e3f4a5b6c\r\n"
+    "FN:Marco Castillo\r\nN:Castillo;Marco;;;\r\nTEL;TYPE=cell:+1 305-555-0199\r\nEMAIL;TYPE=work:marco@example.com\r\n"
+    "X-ANDROID-CUSTOM:vnd.android.cursor.item/nickname;Marc;1;;;;;;;;;;;;;\r\n"
+    "ADR;TYPE=home:;;801 Brickell Avenue;Miami;FL;33131;\r\nCATEGORIES:FAM\r\nREV:20240101T120000Z\r\nEND:VCARD\r\n";
+// Google Contacts: grouped address with an empty label, TYPE=CELL, categories of its own.
+const std::string google_dubois =
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Dubois;Claire;;;\r\nFN:Claire Dubois\r\nEMAIL;TYPE=INTERNET:claire@example.fr\r\n"
+    "TEL;TYPE=CELL:+1 514-555-0123\r\nitem1.ADR:;;12 rue des Lilas;Montreal;QC;H2X 1Y4;\r\nitem1.X-ABLabel:\r\n"
+    "NOTE:Prefers e-mail\r\nCATEGORIES:myContacts\r\nUID:3c9a1f0e8b7d6c5a\r\nEND:VCARD\r\n";
+const std::string ios_eriksen =
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Apple Inc.//iPhone OS 17.2//EN\r\nN:Eriksen;Lars;;;\r\nFN:Lars Eriksen\r\n"
+    "item1.TEL;type=pref:+1 (206) 555-0110\r\nitem1.X-ABLabel:_$!<Mobile>!$_\r\nUID:E1F2A3B4-0000-4000-8000-ERIKSEN00001\r\n"
+    "END:VCARD\r\n";
+
+// The card on the server whose N begins with family; "" when none, and a failure when two.
+std::string card_of(const std::map<std::string, std::string> &cards, const std::string &family, std::string *href = nullptr) {
+  std::string found;
+  for (const auto &c : cards) {
+    auto lines = card_lines(c.second);
+    bool his = std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string &l) { return prop_of(l) == "N" && l.find(":" + family + ";") != std::string::npos; });
+    if (!his) continue;
+    EXPECT_TRUE(found.empty()) << "two cards of " << family;
+    found = c.second;
+    if (href) *href = c.first;
+  }
+  return found;
+}
+
+// Lines of before that after lacks, and of after that before lacks, with their properties
+// outside `may`: what changed on the server beyond what the step may change.
+std::string changed_beyond(const std::string &before, const std::string &after, const std::set<std::string> &may) {
+  auto a = card_lines(before), b = card_lines(after);
+  std::sort(a.begin(), a.end()), std::sort(b.begin(), b.end());
+  std::vector<std::string> gone, came;
+  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(gone));
+  std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(came));
+  std::string s;
+  for (const auto &l : gone)
+    if (!may.count(prop_of(l))) s += "lost: " + l + "\n";
+  for (const auto &l : came)
+    if (!may.count(prop_of(l))) s += "new: " + l + "\n";
+  return s;
+}
+
+// The record line (tab-separated fields) of the book whose last name is last; "" when none.
+std::string record_of(const e2e::user &u, const std::string &last) {
+  for (const auto &r : u.records())
+    if (r.compare(0, last.size() + 1, last + "\t") == 0) return r;
+  return "";
+}
+std::string phone_of(const std::string &record_line) {
+  std::string s = record_line;
+  for (int i = 0; i < FLD_PHONE; ++i) s.erase(0, s.find('\t') + 1);
+  return s.substr(0, s.find('\t'));
+}
+
+// Whether the card holds text, case ignored: the server writes names and parameters in
+// a case of its own.
+bool holds(const std::string &card, const std::string &text) {
+  auto caps = [](std::string v) {
+    for (char &ch : v) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    return v;
+  };
+  return caps(card).find(caps(text)) != std::string::npos;
+}
+
+// The card with the line that contains text put as line (written with CR LF).
+std::string line_replaced(std::string card, const std::string &text, const std::string &line) {
+  std::size_t at = card.find(text);
+  EXPECT_NE(at, std::string::npos) << text << " in\n" << card;
+  if (at == std::string::npos) return card;
+  std::size_t begin = card.rfind('\n', at), end = card.find('\n', at);
+  begin = begin == std::string::npos ? 0 : begin + 1;
+  return card.replace(begin, end - begin + 1, line + "\r\n");
+}
+
+std::string replaced(std::string s, const std::string &from, const std::string &to) {
+  std::size_t at = s.find(from);
+  EXPECT_NE(at, std::string::npos) << from << " in\n" << s;
+  if (at != std::string::npos) s.replace(at, from.size(), to);
+  return s;
+}
+
+class SyncBesideAPhone : public e2e::test {};
+
+TEST_F(SyncBesideAPhone, OneUsersRounds) {
+  if (!e2e::carddav::radicale_path() || access("/usr/bin/vdirsyncer", X_OK) != 0)
+    GTEST_SKIP() << "radicale or vdirsyncer is not installed";
+  e2e::carddav dav;
+  std::string why;
+  ASSERT_TRUE(dav.start(why)) << why;
+  e2e::user u;
+  ASSERT_TRUE(u.begin(dav, "contacts", why)) << why;
+  const char *book = "contacts";
+  for (const auto &c : {std::make_pair("berg.vcf", ios_berg), std::make_pair("castillo.vcf", davx5_castillo),
+                        std::make_pair("dubois.vcf", google_dubois), std::make_pair("eriksen.vcf", ios_eriksen)})
+    ASSERT_EQ(dav.put(book, c.first, c.second), 201) << c.first;
+  std::map<std::string, std::string> server;  // the server's cards after the step before
+  tool_result r;
+  int uploads = 0;
+
+  struct step {
+    const char *name;
+    std::function<void()> run;
+  };
+  const step steps[] = {
+      {"the first sync fills a new book, and sends nothing back",
+       [&] {
+         server = dav.cards(book);
+         r = u.round({}, &uploads);
+         EXPECT_EQ(r.code, 0) << r.out << r.err;
+         EXPECT_EQ(uploads, 0) << r.out;
+         EXPECT_EQ(dav.cards(book), server);
+         // Each record is what an import of the card makes of it.
+         tool_result imp = u.tool({"import", "--format", "vcard", "--data", "expected.dbf", "cards"});
+         EXPECT_EQ(imp.code, 0) << imp.err;
+         EXPECT_EQ(read_file(u.file("book.dbf")), read_file(u.file("expected.dbf")));
+         EXPECT_EQ(u.records().size(), 4u);
+         EXPECT_EQ(phone_of(record_of(u, "Berg")), "(612)555-0147");
+       }},
+      {"a phone edit, an add and a delete in the program reach the server, the phone's properties kept",
+       [&] {
+         server = dav.cards(book);
+         vt::options o;
+         o.cwd = u.home();
+         o.args = {"book.dbf"};
+         vt::session s(ROSTRA_BIN, o);
+         started(s);
+         EXPECT_EQ(s.text(2, 7, 4), "Berg") << s.dump();
+         s.key("Enter");  // change Berg: the phone, the fourth field
+         ASSERT_TRUE(s.wait_text("Change Record")) << s.dump();
+         ASSERT_TRUE(s.quiet());
+         s.key("Tab"), s.key("Tab"), s.key("Tab");
+         s.type("(612)555-0123");
+         s.key("F3");
+         ASSERT_TRUE(s.quiet());
+         s.key("Down"), s.key("Down"), s.key("Down");  // Eriksen
+         ASSERT_TRUE(s.quiet());
+         s.type("D");
+         ASSERT_TRUE(s.quiet());
+         s.type("A");
+         ASSERT_TRUE(s.wait_text("Add / Insert")) << s.dump();
+         s.type("Hall\tPeter\t\t(206)555-0175\t3311 Fremont Ave N\tSeattle WA 98103");
+         ASSERT_TRUE(s.quiet());
+         s.key("F3");
+         ASSERT_TRUE(s.quiet());
+         s.type("S");
+         s.type("x");  // its message means the save is done
+         ASSERT_TRUE(s.wait_text("Wrong key pressed.")) << s.dump();
+         s.key("Esc");
+         ASSERT_EQ(s.wait_exit(), 0) << s.dump();
+         ASSERT_EQ(phone_of(record_of(u, "Berg")), "(612)555-0123");
+         ASSERT_EQ(record_of(u, "Eriksen"), "");
+
+         r = u.round();
+         EXPECT_EQ(r.code, 0) << r.out << r.err;
+         auto now = dav.cards(book);
+         EXPECT_EQ(now.size(), 4u);
+         std::string href;
+         std::string berg = card_of(now, "Berg", &href);
+         EXPECT_EQ(href, "berg.vcf");
+         EXPECT_EQ(changed_beyond(server.at("berg.vcf"), berg, {"TEL", "REV"}), "");
+         for (const char *kept_line : {"EMAIL;", "PHOTO;", "NOTE:Met at", "BDAY:1985-04-12", "item1.X-ABLabel:",
+                                       "item2.ADR;", "item2.X-ABADR:us", "ORG:Lakeside Clinic", "X-ABShowAs:PERSON",
+                                       "PRODID:-//Apple Inc.//iPhone OS 17.2//EN"})
+           EXPECT_TRUE(holds(berg, kept_line)) << kept_line << " in\n" << berg;
+         EXPECT_TRUE(holds(berg, "item1.TEL;TYPE=pref:(612)555-0123")) << berg;
+         EXPECT_NE(berg.find("(612) 555-0100"), std::string::npos) << berg;  // the other number
+         EXPECT_FALSE(now.count("eriksen.vcf"));
+         std::string hall = card_of(now, "Hall");
+         EXPECT_NE(hall.find("3311 Fremont Ave N"), std::string::npos) << hall;
+         EXPECT_TRUE(holds(hall, "UID:urn:uuid:ad0b057a-")) << hall;
+         // The deleted card is kept in the state's place.
+         bool kept = false;
+         for (const auto &f : e2e::files_seen(u.state()))
+           if (f.first.find("/deleted/") != std::string::npos && f.second.bytes.find("Eriksen") != std::string::npos)
+             kept = true;
+         EXPECT_TRUE(kept) << r.out;
+       }},
+      {"a phone edit on the server comes back into the record",
+       [&] {
+         server = dav.cards(book);
+         std::string c = replaced(server.at("castillo.vcf"), "+1 305-555-0199", "+1 305-555-0142");
+         ASSERT_EQ(dav.put(book, "castillo.vcf", c), 201);
+         server = dav.cards(book);
+         r = u.round({}, &uploads);
+         EXPECT_EQ(r.code, 0) << r.out << r.err;
+         EXPECT_EQ(phone_of(record_of(u, "Castillo")), "(305)555-0142");
+         EXPECT_EQ(uploads, 0) << r.out;
+         EXPECT_EQ(dav.cards(book), server);
+       }},
+      {"a conflict changes neither side and is named, exit 2",
+       [&] {
+         server = dav.cards(book);
+         ASSERT_EQ(dav.put(book, "dubois.vcf", replaced(server.at("dubois.vcf"), "+1 514-555-0123", "+1 514-555-0100")), 201);
+         server = dav.cards(book);
+         ASSERT_TRUE(u.edit("Dubois", FLD_PHONE, "(514)555-0199"));
+         r = u.round({}, &uploads);
+         EXPECT_EQ(r.code, 2) << r.out << r.err;
+         EXPECT_NE(r.err.find("Dubois"), std::string::npos) << r.err;
+         EXPECT_EQ(phone_of(record_of(u, "Dubois")), "(514)555-0199");
+         EXPECT_EQ(uploads, 0) << r.out;
+         EXPECT_EQ(dav.cards(book), server);
+       }},
+      {"the same conflict settled with --prefer cards",
+       [&] {
+         r = u.round({"--prefer", "cards"}, &uploads);
+         EXPECT_EQ(r.code, 0) << r.out << r.err;
+         EXPECT_EQ(phone_of(record_of(u, "Dubois")), "(514)555-0100");
+         EXPECT_EQ(uploads, 0) << r.out;
+         EXPECT_EQ(dav.cards(book), server);
+       }},
+      {"a conflict settled with --prefer book",
+       [&] {
+         server = dav.cards(book);
+         ASSERT_EQ(dav.put(book, "castillo.vcf", replaced(server.at("castillo.vcf"), "+1 305-555-0142", "+1 305-555-0143")),
+                   201);
+         server = dav.cards(book);
+         ASSERT_TRUE(u.edit("Castillo", FLD_PHONE, "(305)555-0144"));
+         r = u.round({"--prefer", "book"});
+         EXPECT_EQ(r.code, 0) << r.out << r.err;
+         EXPECT_EQ(phone_of(record_of(u, "Castillo")), "(305)555-0144");
+         std::string c = dav.cards(book).at("castillo.vcf");
+         EXPECT_TRUE(holds(c, "TEL;TYPE=cell:(305)555-0144")) << c;
+         EXPECT_EQ(changed_beyond(server.at("castillo.vcf"), c, {"TEL", "REV"}), "");
+       }},
+      {"a record renamed in the book keeps its card",
+       [&] {
+         server = dav.cards(book);
+         std::string href;
+         card_of(server, "Hall", &href);
+         ASSERT_TRUE(u.edit("Hall", FLD_LNAME, "Hallberg"));
+         r = u.round();
+         EXPECT_EQ(r.code, 0) << r.out << r.err;
+         auto now = dav.cards(book);
+         EXPECT_EQ(now.size(), server.size());
+         std::string moved;
+         std::string hall = card_of(now, "Hallberg", &moved);
+         EXPECT_EQ(moved, href);
+         EXPECT_EQ(card_of(now, "Hall"), "");
+         EXPECT_TRUE(holds(hall, "FN:Peter Hallberg")) << hall;
+       }},
+      {"khard edits a card of the book's, and the edit comes back",
+       [&] {
+         tool_result show = u.run({"khard", "-c", u.file("khard.conf"), "show", "--format", "yaml", "Hallberg"});
+         ASSERT_EQ(show.code, 0) << show.err;
+         std::string yaml = replaced(show.out, "(206)555-0175", "(206)555-0999");
+         write_file(u.file("edit.yaml"), replaced(yaml, "Email:\n    home:\n", "Email:\n    home: peter@example.org\n"));
+         tool_result ed = u.run({"khard", "-c", u.file("khard.conf"), "edit", "-i", u.file("edit.yaml"), "Hallberg"}, "y\n");
+         ASSERT_EQ(ed.code, 0) << ed.out << ed.err;
+         r = u.round();
+         EXPECT_EQ(r.code, 0) << r.out << r.err;
+         EXPECT_EQ(phone_of(record_of(u, "Hallberg")), "(206)555-0999");
+         std::string hall = card_of(dav.cards(book), "Hallberg");
+         EXPECT_TRUE(holds(hall, "EMAIL;TYPE=home:peter@example.org")) << hall;
+       }},
+      {"a company added in the book, then its card edited on the phone, comes back whole",
+       [&] {
+         std::string rec = record("*Acme Widg", "ets GmbH").categ("SUP").phone("(503)555-0188").udate("03/04/24");
+         write_file(u.file("book.dbf"), rec + read_file(u.file("book.dbf")));  // "*" sorts first
+         r = u.round();
+         EXPECT_EQ(r.code, 0) << r.out << r.err;
+         std::string href;
+         std::string acme = card_of(dav.cards(book), "", &href);  // a company's N is empty
+         ASSERT_NE(acme, "") << r.out;
+         EXPECT_TRUE(holds(acme, "X-ROSTRA-NAME:*Acme Widg\\;ets GmbH")) << acme;
+         // An Android phone edits the card as the server gave it, and puts its own PRODID in.
+         acme = line_replaced(acme, "(503)555-0188", "TEL;TYPE=work:+1 503-555-0177");
+         acme = line_replaced(acme, "-//ROSTRA//rostra-tool//EN", "PRODID:ez-vcard 0.11.3 (DAVx5/4.3.10-ose)");
+         ASSERT_EQ(dav.put(book, href, acme), 201);
+         r = u.round();
+         EXPECT_EQ(r.code, 0) << r.out << r.err;
+         EXPECT_EQ(record_of(u, "*Acme Widg"), "*Acme Widg\tets GmbH\tSUP\t(503)555-0177\t\t\t\t03/04/24");
+       }},
+      {"a round whose sync is killed after its first card, then the round again: nothing lost or doubled",
+       [&] {
+         ASSERT_TRUE(u.edit("Castillo", FLD_ADDR1, "900 Ocean Drive"));
+         ASSERT_TRUE(u.edit("Hallberg", FLD_PHONE, "(206)555-0100"));
+         write_file(u.file("book.dbf"), read_file(u.file("book.dbf")) + record("Ito", "Yuki").phone("(212)555-0198"));
+         r = u.round({}, nullptr, "renamed");
+         EXPECT_EQ(r.code, 128 + 9) << r.out << r.err;
+         r = u.round();
+         EXPECT_EQ(r.code, 0) << r.out << r.err;
+         auto now = dav.cards(book);
+         EXPECT_NE(card_of(now, "Castillo").find(";;900 Ocean Drive;Miami;FL;33131;"), std::string::npos);
+         EXPECT_NE(card_of(now, "Hallberg").find("(206)555-0100"), std::string::npos);
+         EXPECT_NE(card_of(now, "Ito"), "");
+         EXPECT_EQ(u.records().size(), 6u);
+       }},
+      {"a card added on the phone and one deleted there: a new record, and the record gone (and kept)",
+       [&] {
+         server = dav.cards(book);
+         std::string ito;
+         card_of(server, "Ito", &ito);
+         ASSERT_EQ(dav.remove(book, ito), 200);
+         ASSERT_EQ(dav.put(book, "fischer.vcf",
+                           "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Fischer;Hanna;;;\r\nFN:Hanna Fischer\r\n"
+                           "TEL;TYPE=CELL:312-555-0162\r\nEMAIL;TYPE=INTERNET:hanna@example.com\r\nUID:fischer-0001\r\n"
+                           "END:VCARD\r\n"),
+                   201);
+         r = u.round({}, &uploads);
+         EXPECT_EQ(r.code, 0) << r.out << r.err;
+         EXPECT_EQ(uploads, 0) << r.out;
+         EXPECT_EQ(record_of(u, "Ito"), "");
+         EXPECT_EQ(phone_of(record_of(u, "Fischer")), "(312)555-0162");
+         bool kept = false;
+         for (const auto &f : e2e::files_seen(u.state()))
+           if (f.first.find("/deleted/") != std::string::npos && f.second.bytes.compare(0, 4, "Ito ") == 0) kept = true;
+         EXPECT_TRUE(kept) << r.out;
+       }},
+      {"a second sync with nothing changed writes nothing",
+       [&] {
+         r = u.round();  // whatever the step before left to settle
+         EXPECT_EQ(r.code, 0) << r.out << r.err;
+         auto cards = e2e::files_seen(u.vdir()), state = e2e::files_seen(u.state());
+         auto data = e2e::files_seen(u.home()).at("book.dbf");
+         server = dav.cards(book);
+         r = u.round({}, &uploads);
+         EXPECT_EQ(r.code, 0) << r.out << r.err;
+         EXPECT_EQ(uploads, 0) << r.out;
+         EXPECT_TRUE(e2e::files_seen(u.vdir()) == cards);
+         EXPECT_TRUE(e2e::files_seen(u.state()) == state);
+         EXPECT_TRUE(e2e::files_seen(u.home()).at("book.dbf") == data);
+         EXPECT_EQ(dav.cards(book), server);
+       }},
+  };
+  for (const auto &s : steps) {
+    SCOPED_TRACE(s.name);
+    s.run();
+    if (HasFatalFailure()) break;
+    // After every step: one card on the server for each record, each UID once.
+    auto now = dav.cards(book);
+    std::set<std::string> uids;
+    for (const auto &c : now)
+      for (const auto &l : card_lines(c.second))
+        if (prop_of(l) == "UID") {
+          EXPECT_TRUE(uids.insert(l).second) << l;
+        }
+    EXPECT_EQ(now.size(), u.records().size());
+  }
+}
+
+}  // namespace
