@@ -1,6 +1,7 @@
 // The private Radicale of the sync tests. It is told to listen on port 0 and says in its
 // log which port the kernel gave it, so no port is guessed and none is raced for.
 #include "carddav.h"
+#include "servers.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -20,8 +21,6 @@
 namespace e2e {
 
 namespace {
-
-void pause_ms(int ms) { poll(nullptr, 0, ms); }
 
 // The port in the line "Listening on '[127.0.0.1]:PORT'" of the log; 0 while there is none.
 int port_in(const std::string &log) {
@@ -77,19 +76,7 @@ bool carddav::start(std::string &why) {
   return true;
 }
 
-void carddav::stop() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  for (int waited = 0; waitpid(pid_, nullptr, WNOHANG) != pid_; waited += 20) {
-    if (waited > 10000) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      break;
-    }
-    pause_ms(20);
-  }
-  pid_ = -1;
-}
+void carddav::stop() { stop_server(pid_, 10000); }
 
 // One request on its own connection (HTTP/1.1, closed after the reply).
 int carddav::request(const std::string &method, const std::string &path, const std::string &content,

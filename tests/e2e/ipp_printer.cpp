@@ -1,6 +1,7 @@
 // The driverless printer of the printing tests. ippeveprinter wants a D-Bus even when it
 // advertises nothing; its own bus keeps it off the machine's.
 #include "ipp_printer.h"
+#include "servers.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -22,8 +23,6 @@ extern char **environ;
 namespace e2e {
 
 namespace {
-
-void pause_ms(int ms) { poll(nullptr, 0, ms); }
 
 // A port on 127.0.0.1 that nothing listens on just now.
 int free_port() {
@@ -71,19 +70,7 @@ pid_t spawn(const std::vector<std::string> &argv, const std::string &log, const 
   _exit(127);
 }
 
-void end(pid_t &pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  for (int waited = 0; waitpid(pid, nullptr, WNOHANG) != pid; waited += 20) {
-    if (waited > 5000) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-      break;
-    }
-    pause_ms(20);
-  }
-  pid = -1;
-}
+void end(pid_t &pid) { stop_server(pid, 5000); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // other access (it then runs as root and can write the job files here), the system group
 // root, and its own printcap file instead of the system's.
 #include "spooler.h"
+#include "servers.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -23,8 +24,6 @@
 namespace e2e {
 
 namespace {
-
-void pause_ms(int ms) { poll(nullptr, 0, ms); }
 
 // Runs a client of the scheduler (lpadmin, lpstat) on its socket; its exit status, and
 // what it said in said.
@@ -128,19 +127,7 @@ bool spooler::add_driverless(const std::string &name, const std::string &uri, st
 
 int spooler::run(const std::string &args, std::string *said) const { return client(socket(), args, said); }
 
-void spooler::stop() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  for (int waited = 0; waitpid(pid_, nullptr, WNOHANG) != pid_; waited += 20) {
-    if (waited > 10000) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      break;
-    }
-    pause_ms(20);
-  }
-  pid_ = -1;
-}
+void spooler::stop() { stop_server(pid_, 10000); }
 
 std::vector<std::string> spooler::jobs(std::size_t n) {
   std::vector<std::string> names;
