@@ -81,6 +81,9 @@ std::vector<row> rows() {
        {{"a.vcf", card("Smith", "John", "1") + card("Adams", "", "2") + card("Moe", "") + card("Zzz", "") +
                       card("Aaa", "") + card("Berg", "Anna", "3") + card("Moe", "", "4")}},
        {"--replace", "a.vcf"}},
+      {"a data file out of order: the last record decides first", record("Adams") + record("Cole") + record("Berg"),
+       {{"a.vcf", card("Bz", "") + card("Berg", "", "1") + card("Cole", "", "2") + card("Ab", "")}},
+       {"a.vcf"}},
       {"accents, a company, cases", record("M\x81ller", "Anna") + record("*Northwest", "ern Supply"),
        {{"a.vcf", card("M\xC3\x9C" "ller", "Anna") + card("m\xC3\xBCller", "anna", "1") + card("M\xC3\xBCller", "Anna", "2") +
                       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:;;;;\r\nFN:Northwestern Supply\r\nORG:Northwestern Supply\r\n"

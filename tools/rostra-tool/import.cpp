@@ -25,6 +25,9 @@ struct run {
   std::string header, last_header;  // CSV: the current file's header line, the one last written
   bool header_done = false;
   bool write_failed = false;
+  std::vector<addrrec *> kept_recs;    // the records read, in their order, not yet in the list
+  std::vector<std::size_t> where_at;  // where each one came from: its start in wheres
+  std::string wheres;
 };
 run r;
 
@@ -32,19 +35,41 @@ void out(std::FILE *f, const std::string &s) {
   if (f && std::fwrite(s.data(), 1, s.size(), f) != s.size()) r.write_failed = true;
 }
 
+// A record read is kept aside; all of them come into the list together once every input
+// is read (merge_kept), which decides as inserting them one after another would.
 void keep(const char *rec, const std::string &where) {
-  switch (data_insert(rec)) {
-    case insert_result::added: ++r.added; break;
-    case insert_result::replaced:
+  addrrec *p = qalloc();
+  if (!p) throw std::bad_alloc();
+  std::memcpy(p->lname, rec, RECLEN);
+  r.kept_recs.push_back(p);
+  r.where_at.push_back(r.wheres.size());
+  r.wheres += where;
+}
+
+// The kept records into the list; the report names each one that met a name already
+// there, in the order they were read.
+void merge_kept() {
+  const std::size_t n = r.kept_recs.size();
+  std::vector<signed char> result(n);
+  qmerge(r.kept_recs.data(), long(n), result.data());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (result[i] == QMERGE_ADDED) {
+      ++r.added;
+      continue;
+    }
+    const char *rec = r.kept_recs[i]->lname;
+    std::size_t end = i + 1 < n ? r.where_at[i + 1] : r.wheres.size();
+    std::string where = r.wheres.substr(r.where_at[i], end - r.where_at[i]);
+    if (result[i] == QMERGE_REPLACED) {
       ++r.replaced;
       out(r.report, "replaced: " + name_of(rec) + " (" + where + ")\n");
-      break;
-    case insert_result::kept:
+    } else {
       ++r.kept;
       out(r.report, "kept: " + name_of(rec) + " (" + where + "): the name is in the file already; --replace replaces it\n");
-      break;
-    case insert_result::no_memory: throw std::bad_alloc();
+    }
+    qfree(r.kept_recs[i]);
   }
+  r.kept_recs.clear();
 }
 
 void refuse(const std::string &raw, const std::string &where, const std::string &reason) {
@@ -170,6 +195,7 @@ int import_body(const import_opts &o) {
   if (!r.report) return tool_error(std::string("a temporary file: ") + std::strerror(errno)), IMPORT_FAILED;
   if (!o.rejects.empty() && !o.dry_run && !open_rejects(o)) return IMPORT_FAILED;
   if (!read_all(o)) return drop_rejects(), IMPORT_FAILED;
+  merge_kept();
   if (o.strict && r.refused) {
     bool placed = place_rejects(o);
     tool_error(std::to_string(r.refused) + " record(s) refused; with --strict nothing was imported and " + database +
