@@ -87,7 +87,7 @@ void qmerge(addrrec **recs, long n, signed char *result) {
   if (!list_in_order()) {  // made elsewhere: each place depends on all that came before
     for (long i = 0; i < n; ++i) {
       addrrec *old = place_one(recs[i]);
-      result[i] = old ? met(old, recs[i]) : QMERGE_ADDED;
+      result[i] = old ? met(old, recs[i]) : static_cast<signed char>(QMERGE_ADDED);
     }
     return;
   }
@@ -118,6 +118,6 @@ void qmerge(addrrec **recs, long n, signed char *result) {
   }
   for (long i = 0; i < n; ++i) {
     addrrec *old = meets[std::size_t(i)];
-    result[i] = old ? met(old, recs[i]) : QMERGE_ADDED;
+    result[i] = old ? met(old, recs[i]) : static_cast<signed char>(QMERGE_ADDED);
   }
 }

@@ -19,21 +19,18 @@ struct utf8_char {
   unsigned char len;
   char b[4];
 };
-const utf8_char *utf8_table() {
+const utf8_char *make_table() {
   static utf8_char t[256];
-  static bool made = false;
-  if (!made) {
-    for (int c = 0; c < 256; ++c) {
-      std::string s;
-      if (c >= 0x20 && c <= 0x7E) s += char(c);
-      else put_utf8(s, pc::cp437_to_unicode(static_cast<unsigned char>(c)));
-      t[c].len = static_cast<unsigned char>(s.size());
-      std::memcpy(t[c].b, s.data(), s.size());
-    }
-    made = true;
+  for (int c = 0; c < 256; ++c) {
+    std::string s;
+    if (c >= 0x20 && c <= 0x7E) s += char(c);
+    else put_utf8(s, pc::cp437_to_unicode(static_cast<unsigned char>(c)));
+    t[c].len = static_cast<unsigned char>(s.size());
+    std::memcpy(t[c].b, s.data(), s.size());
   }
   return t;
 }
+const utf8_char *const utf8 = make_table();
 
 // A line being made: ample for the longest property a record gives.
 struct line {
@@ -43,22 +40,42 @@ struct line {
   void add(const char *s) { add(s, std::strlen(s)); }
 };
 
-// Field k's text without its trailing blanks, as get_field gives it.
+// Field k's text without its trailing blanks, as get_field gives it; quotes: it holds a
+// comma or a double quote.
 struct text {
-  char b[4 * 25];
+  char b[4 * 25 + 4];  // room for a whole character past the longest field's end
   std::size_t n = 0;
+  bool quotes = false;
   bool empty() const { return n == 0; }
 };
 void field(const char *rec, int k, text &t) {
-  const utf8_char *u = utf8_table();
   const recfield &f = rec_field[k];
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(rec + f.offset);
   int len = f.width;
-  while (len > 0 && rec[f.offset + len - 1] == ' ') --len;
-  t.n = 0;
-  for (int i = 0; i < len; ++i) {
-    const utf8_char &c = u[static_cast<unsigned char>(rec[f.offset + i])];
-    std::memcpy(t.b + t.n, c.b, c.len), t.n += c.len;
+  for (std::uint64_t v; len >= 8 && (std::memcpy(&v, p + len - 8, 8), v == 0x2020202020202020ull);) len -= 8;
+  while (len > 0 && p[len - 1] == ' ') --len;
+  unsigned quotes = 0, other = 0;  // over the whole width: the trailing blanks change neither
+  for (int i = 0; i < f.width; ++i) {
+    quotes |= unsigned(p[i] == ',') | unsigned(p[i] == '"');
+    other |= unsigned(p[i] - 0x20u >= 0x5Fu);
   }
+  t.quotes = quotes != 0;
+  if (!other) {  // printable ASCII, as most fields of every book: the bytes themselves
+    std::memcpy(t.b, p, std::size_t(f.width));
+    t.n = std::size_t(len);
+    return;
+  }
+  char *d = t.b;
+  for (int i = 0; i < len; ++i) {
+    unsigned c = p[i];
+    std::memcpy(d, utf8[c].b, 4);
+    d += utf8[c].len;
+  }
+  t.n = std::size_t(d - t.b);
+}
+
+void fields(const char *rec, text *f) {
+  for (int k = 0; k < NFIELDS; ++k) field(rec, k, f[k]);
 }
 
 // The text escaped as vcard_escape escapes it (its line breaks cannot occur here).
@@ -73,6 +90,12 @@ void escaped(line &l, const text &t) { escaped(l, t.b, t.n); }
 
 // The line folded as vcard_fold folds it, with its CR LF.
 void folded(const line &l) {
+  if (l.n <= 75) {  // one line needs no fold
+    char o[80];
+    std::memcpy(o, l.b, l.n);
+    o[l.n] = '\r', o[l.n + 1] = '\n';
+    return out_put(o, l.n + 2);
+  }
   char o[1600];
   std::size_t n = 0;
   int count = 0;
@@ -110,7 +133,10 @@ void uid(line &l, const char *rec, long place) {
   }
   std::size_t n = KEYLEN;
   key[n++] = '#';
-  n += std::size_t(std::snprintf(key + n, sizeof key - n, "%ld", place));
+  char digits[24];
+  int nd = 0;
+  for (unsigned long v = static_cast<unsigned long>(place); nd == 0 || v; v /= 10) digits[nd++] = char('0' + v % 10);
+  while (nd) key[n++] = digits[--nd];
   std::uint64_t a = fnv1a(key, n, 0xCBF29CE484222325ull), b = fnv1a(key, n, 0x84222325CBF29CE4ull);
   l.add("urn:uuid:ad0b057a-");
   hex(l, a >> 48 & 0xFFFF, 4);
@@ -124,7 +150,7 @@ void uid(line &l, const char *rec, long place) {
 
 // A company's name as vcard_write's company_name makes it.
 void company(const char *rec, text &t) {
-  const utf8_char *u = utf8_table();
+  const utf8_char *u = utf8;
   t.n = 0;
   for (int i = 1; i < KEYLEN; ++i) {
     auto c = static_cast<unsigned char>(rec[i]);
@@ -137,6 +163,22 @@ void company(const char *rec, text &t) {
   std::memmove(t.b, t.b + a, t.n - a), t.n -= a;
 }
 
+// udate_to_rev's timestamp of a change date MM/DD/YY that is a real day; false for any other.
+bool rev_of(const char *d, line &l) {
+  for (int i : {0, 1, 3, 4, 6, 7})
+    if (d[i] < '0' || d[i] > '9') return false;
+  if (d[2] != '/' || d[5] != '/') return false;
+  int mm = (d[0] - '0') * 10 + d[1] - '0', dd = (d[3] - '0') * 10 + d[4] - '0', yy = (d[6] - '0') * 10 + d[7] - '0';
+  int year = yy < 80 ? 2000 + yy : 1900 + yy;
+  static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (mm < 1 || mm > 12 || dd < 1 || dd > (mm == 2 && leap ? 29 : days[mm - 1])) return false;
+  char s[15] = {char('0' + year / 1000), char('0' + year / 100 % 10), char('0' + year / 10 % 10), char('0' + year % 10),
+                d[0], d[1], d[3], d[4], 'T', '0', '0', '0', '0', '0', '0'};
+  l.add(s, sizeof s);
+  return true;
+}
+
 bool untouched_phone(const char *rec) {
   return std::memcmp(rec + rec_field[FLD_PHONE].offset, phone_template, rec_field[FLD_PHONE].width) == 0;
 }
@@ -147,7 +189,7 @@ const char own_head[] = "BEGIN:VCARD\r\nVERSION:4.0\r\nPRODID:-//ROSTRA//rostra-
 
 void card_out(const char *rec, long place) {
   text f[NFIELDS];
-  for (int k = 0; k < NFIELDS; ++k) field(rec, k, f[k]);
+  fields(rec, f);
   out_put(own_head, sizeof own_head - 1);
   line l;
   l.add("UID:");
@@ -193,11 +235,11 @@ void card_out(const char *rec, long place) {
     m.add("CATEGORIES:"), escaped(m, f[FLD_CATEG]);
     folded(m);
   }
-  std::string rev = udate_to_rev(rec + rec_field[FLD_UDATE].offset);  // 15 characters: no heap
-  if (!rev.empty()) {
-    line m;
-    m.add("REV:"), m.add(rev.data(), rev.size()), m.add("\r\n");
-    out_put(m.b, m.n);
+  line rev;
+  rev.add("REV:");
+  if (rev_of(rec + rec_field[FLD_UDATE].offset, rev)) {
+    rev.add("\r\n");
+    out_put(rev.b, rev.n);
   } else if (!f[FLD_UDATE].empty()) {
     line m;
     m.add("X-ROSTRA-UDATE:"), escaped(m, f[FLD_UDATE]);
@@ -209,12 +251,13 @@ void card_out(const char *rec, long place) {
 // csv_quote's rule: quoted when the field holds a comma or a quote or begins or ends with a
 // blank (a NUL shows as one; line breaks cannot occur here).
 void csv_out(const char *rec) {
+  text fs[NFIELDS];
+  fields(rec, fs);
   line l;
   for (int k = 0; k < NFIELDS; ++k) {
-    text f;
-    field(rec, k, f);
+    const text &f = fs[k];
     if (k) l.b[l.n++] = ',';
-    bool quote = std::memchr(f.b, ',', f.n) || std::memchr(f.b, '"', f.n) || (f.n && (f.b[0] == ' ' || f.b[f.n - 1] == ' '));
+    bool quote = f.quotes || (f.n && (f.b[0] == ' ' || f.b[f.n - 1] == ' '));
     if (!quote) {
       l.add(f.b, f.n);
       continue;
@@ -231,33 +274,35 @@ void csv_out(const char *rec) {
 }
 
 void query_out(const char *rec) {
+  text f[NFIELDS];
+  fields(rec, f);
   line l;
   for (int k = 0; k < NFIELDS; ++k) {
     if (k) l.b[l.n++] = '\t';
-    if (k == FLD_PHONE && untouched_phone(rec)) continue;
-    text f;
-    field(rec, k, f);
-    l.add(f.b, f.n);
+    if (k != FLD_PHONE || !untouched_phone(rec)) l.add(f[k].b, f[k].n);
   }
   l.b[l.n++] = '\n';
   out_put(l.b, l.n);
 }
 
+// Trailing blanks are no control codes, so the whole record can be looked at at once.
 bool field_odd(const char *rec) {
-  for (int k = 0; k < NFIELDS; ++k) {
-    const recfield &f = rec_field[k];
-    int len = f.width;
-    while (len > 0 && rec[f.offset + len - 1] == ' ') --len;
-    for (int i = 0; i < len; ++i) {
-      auto c = static_cast<unsigned char>(rec[f.offset + i]);
-      if (c < 0x20 || c == 0x7F) return true;
-    }
+  unsigned odd = 0;
+  for (int i = 0; i < RECLEN; ++i) {
+    unsigned c = static_cast<unsigned char>(rec[i]);
+    odd |= unsigned(c < 0x20) | unsigned(c == 0x7F);
   }
-  return false;
+  return odd != 0;
 }
 
 // name_matches: in the last name, the first name or "first last", a to z as A to Z.
 bool name_found(const char *rec, const std::string &t) {
+  // The text's first character, when it is ASCII and no blank, can only come from a byte of
+  // the two names that is that letter in either case: most records end here.
+  if (!t.empty() && t[0] != ' ' && static_cast<unsigned char>(t[0]) < 0x80) {
+    char c = t[0], lower = c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+    if (!std::memchr(rec, c, KEYLEN) && (lower == c || !std::memchr(rec, lower, KEYLEN))) return false;
+  }
   text last, first;
   field(rec, FLD_LNAME, last), field(rec, FLD_FNAME, first);
   for (text *x : {&last, &first})
