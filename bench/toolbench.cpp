@@ -30,6 +30,7 @@ using namespace bench;
 
 std::string g_work;
 double g_limit = 300;
+std::vector<std::string> g_stopped;  // the commands that ran past the limit
 
 struct ran {
   double s = NAN;  // NAN: it failed, or ran past the limit
@@ -61,6 +62,9 @@ ran run(const std::vector<std::string> &argv, const std::string &out = "/dev/nul
       kill(pid, SIGKILL);
       wait4(pid, &status, 0, &ru);
       std::fprintf(stderr, "  %s: stopped after %.0f s\n", argv[0].c_str(), g_limit);
+      std::string cmd;
+      for (std::size_t i = 1; i < argv.size(); ++i) cmd += (i > 1 ? " " : "") + argv[i];
+      g_stopped.push_back(cmd);
       return {};
     }
     usleep(500);
@@ -115,10 +119,15 @@ void remove_path(const std::string &p) {
   if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", p.c_str());
 }
 
+// A copy on the disk before the run, so that its writing-back is not the run's wait.
 void copy(const std::string &from, const std::string &to) {
-  std::ifstream in(path(from), std::ios::binary);
-  std::ofstream out(path(to), std::ios::binary | std::ios::trunc);
-  out << in.rdbuf();
+  {
+    std::ifstream in(path(from), std::ios::binary);
+    std::ofstream out(path(to), std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+  }
+  int fd = open(path(to).c_str(), O_RDONLY);
+  if (fd >= 0) fsync(fd), close(fd);
 }
 
 goal at_most(double v, const std::string &text = "") {
@@ -209,6 +218,7 @@ int main(int argc, char **argv) {
       at_most(1.5 * cp.s, "<= 1.5 x cp -r + sync = " + num(1.5 * cp.s, 3) + " s"));
   print_table();
   std::printf("memory of CSV export: %.1f MiB; abook's vCard export: %.1f MiB\n", csv.mib, abook.mib);
+  for (const auto &c : g_stopped) std::printf("n/a: stopped after %.0f s: %s\n", g_limit, c.c_str());
   remove_path(path("import.dbf")), remove_path(found);
   return 0;
 }

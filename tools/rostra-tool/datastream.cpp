@@ -92,6 +92,13 @@ void out_put(const char *s, std::size_t n) {
   out_len += n;
 }
 
+char *out_room(std::size_t n) {
+  if (out_len + n > sizeof out_buf) out_flush();
+  return out_buf + out_len;
+}
+
+void out_used(std::size_t n) { out_len += n; }
+
 // Into standard output, whose errors output_done reports at the end.
 void out_flush() {
   if (out_len) std::fwrite(out_buf, 1, out_len, out_file ? out_file : stdout);

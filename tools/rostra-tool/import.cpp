@@ -25,7 +25,7 @@ struct run {
   std::string header, last_header;  // CSV: the current file's header line, the one last written
   bool header_done = false;
   bool write_failed = false;
-  std::vector<addrrec *> kept_recs;    // the records read, in their order, not yet in the list
+  std::vector<addrrec *> incoming;     // the records read, in their order, not yet in the list
   std::vector<std::size_t> where_at;  // where each one came from: its start in wheres
   std::string wheres;
 };
@@ -36,28 +36,28 @@ void out(std::FILE *f, const std::string &s) {
 }
 
 // A record read is kept aside; all of them come into the list together once every input
-// is read (merge_kept), which decides as inserting them one after another would.
+// is read (merge_incoming), which decides as inserting them one after another would.
 void keep(const char *rec, const std::string &where) {
   addrrec *p = qalloc();
   if (!p) throw std::bad_alloc();
   std::memcpy(p->lname, rec, RECLEN);
-  r.kept_recs.push_back(p);
+  r.incoming.push_back(p);
   r.where_at.push_back(r.wheres.size());
   r.wheres += where;
 }
 
 // The kept records into the list; the report names each one that met a name already
 // there, in the order they were read.
-void merge_kept() {
-  const std::size_t n = r.kept_recs.size();
+void merge_incoming() {
+  const std::size_t n = r.incoming.size();
   std::vector<signed char> result(n);
-  qmerge(r.kept_recs.data(), long(n), result.data());
+  qmerge(r.incoming.data(), long(n), result.data());
   for (std::size_t i = 0; i < n; ++i) {
     if (result[i] == QMERGE_ADDED) {
       ++r.added;
       continue;
     }
-    const char *rec = r.kept_recs[i]->lname;
+    const char *rec = r.incoming[i]->lname;
     std::size_t end = i + 1 < n ? r.where_at[i + 1] : r.wheres.size();
     std::string where = r.wheres.substr(r.where_at[i], end - r.where_at[i]);
     if (result[i] == QMERGE_REPLACED) {
@@ -67,9 +67,9 @@ void merge_kept() {
       ++r.kept;
       out(r.report, "kept: " + name_of(rec) + " (" + where + "): the name is in the file already; --replace replaces it\n");
     }
-    qfree(r.kept_recs[i]);
+    qfree(r.incoming[i]);
   }
-  r.kept_recs.clear();
+  r.incoming.clear();
 }
 
 void refuse(const std::string &raw, const std::string &where, const std::string &reason) {
@@ -195,7 +195,7 @@ int import_body(const import_opts &o) {
   if (!r.report) return tool_error(std::string("a temporary file: ") + std::strerror(errno)), IMPORT_FAILED;
   if (!o.rejects.empty() && !o.dry_run && !open_rejects(o)) return IMPORT_FAILED;
   if (!read_all(o)) return drop_rejects(), IMPORT_FAILED;
-  merge_kept();
+  merge_incoming();
   if (o.strict && r.refused) {
     bool placed = place_rejects(o);
     tool_error(std::to_string(r.refused) + " record(s) refused; with --strict nothing was imported and " + database +

@@ -253,36 +253,36 @@ void card_out(const char *rec, long place) {
 void csv_out(const char *rec) {
   text fs[NFIELDS];
   fields(rec, fs);
-  line l;
+  char *const start = out_room(1024), *d = start;
   for (int k = 0; k < NFIELDS; ++k) {
     const text &f = fs[k];
-    if (k) l.b[l.n++] = ',';
+    if (k) *d++ = ',';
     bool quote = f.quotes || (f.n && (f.b[0] == ' ' || f.b[f.n - 1] == ' '));
     if (!quote) {
-      l.add(f.b, f.n);
+      std::memcpy(d, f.b, f.n), d += f.n;
       continue;
     }
-    l.b[l.n++] = '"';
+    *d++ = '"';
     for (std::size_t i = 0; i < f.n; ++i) {
-      if (f.b[i] == '"') l.b[l.n++] = '"';
-      l.b[l.n++] = f.b[i];
+      if (f.b[i] == '"') *d++ = '"';
+      *d++ = f.b[i];
     }
-    l.b[l.n++] = '"';
+    *d++ = '"';
   }
-  l.add("\r\n");
-  out_put(l.b, l.n);
+  *d++ = '\r', *d++ = '\n';
+  out_used(std::size_t(d - start));
 }
 
 void query_out(const char *rec) {
   text f[NFIELDS];
   fields(rec, f);
-  line l;
+  char *const start = out_room(1024), *d = start;
   for (int k = 0; k < NFIELDS; ++k) {
-    if (k) l.b[l.n++] = '\t';
-    if (k != FLD_PHONE || !untouched_phone(rec)) l.add(f[k].b, f[k].n);
+    if (k) *d++ = '\t';
+    if (k != FLD_PHONE || !untouched_phone(rec)) std::memcpy(d, f[k].b, f[k].n), d += f[k].n;
   }
-  l.b[l.n++] = '\n';
-  out_put(l.b, l.n);
+  *d++ = '\n';
+  out_used(std::size_t(d - start));
 }
 
 // Trailing blanks are no control codes, so the whole record can be looked at at once.

@@ -25,6 +25,8 @@ void ds_close(data_stream &s);
 // Standard output (or the file given) through one buffer.
 void out_put(const char *s, std::size_t n);
 void out_flush();
+char *out_room(std::size_t n);  // room for n bytes (at most 4 KiB) at the buffer's end
+void out_used(std::size_t n);   // of which n now hold output
 void out_to(std::FILE *f);
 
 // A record's forms, into the output: record_out.cpp
