@@ -15,7 +15,6 @@ extern char buffer[257];  // one record read from the file; the find key; last b
 extern long qalloc_limit;  // records the heap may still give; -1: no limit (tests lower it)
 
 addrrec *qalloc();
-void qexpect(long n);    // room for n more records, asked for at once before a load
 void qfree(addrrec *p);  // releases a record that is not in the list
 int qkeycomp(const char *lp, const char *lq);
 int qinsert(addrrec *ptr);

@@ -15,6 +15,14 @@ namespace {
 
 const char *key(const addrrec *p) { return p->lname; }
 
+// qkeycomp's sign, with the first letters (where most keys of a walk differ) compared here.
+int keycmp(const char *a, const char *b) {
+  int x = static_cast<unsigned char>(a[0]), y = static_cast<unsigned char>(b[0]);
+  if (x >= 'a' && x <= 'z') x -= 32;
+  if (y >= 'a' && y <= 'z') y -= 32;
+  return x != y || x == 0 ? x - y : qkeycomp(a, b);
+}
+
 // The first eight bytes of a key as one number, with a to z as A to Z and nothing from the
 // first NUL on: two prefixes that differ order their keys as qkeycomp does.
 std::uint64_t prefix(const char *k) {
@@ -44,7 +52,7 @@ bool before(const entry &a, const entry &b) {
 
 bool list_in_order() {
   for (addrrec *p = HEAD; p && p->next; p = p->next)
-    if (qkeycomp(key(p), key(p->next)) > 0) return false;
+    if (keycmp(key(p), key(p->next)) > 0) return false;
   return true;
 }
 
@@ -103,7 +111,7 @@ void qmerge(addrrec **recs, long n, signed char *result) {
     std::size_t b = a + 1;
     const char *k = key(sorted[a].rec);
     while (b < sorted.size() && sorted[b].pre == sorted[a].pre && qkeycomp(key(sorted[b].rec), k) == 0) ++b;
-    while (p && qkeycomp(key(p), k) < 0) p = p->next;
+    while (p && keycmp(key(p), k) < 0) p = p->next;
     addrrec *into;
     std::size_t others = a;
     if (p && qkeycomp(key(p), k) == 0) {

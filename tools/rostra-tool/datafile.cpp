@@ -42,7 +42,6 @@ bool data_load(bool take_lock, bool must_exist) {
     pc::FILE *in = pc::fopen(database, "r");
     if (!in && errno == ENOENT && !must_exist) return true;
     if (!in) return tool_error(std::string(database) + ": " + std::strerror(errno)), false;
-    qexpect(pc::fsize(in) / RECLEN);  // the records' room in one block, as the programs load
     bool ok = load_records([&](char *b) { return pc::fread(b, 1, RECLEN, in); });
     if (ok && pc::ferror(in)) ok = false, tool_error(std::string(database) + ": read error");
     pc::fclose(in);

@@ -48,20 +48,22 @@ struct text {
   bool quotes = false;
   bool empty() const { return n == 0; }
 };
-void field(const char *rec, int k, text &t) {
-  const recfield &f = rec_field[k];
-  const unsigned char *p = reinterpret_cast<const unsigned char *>(rec + f.offset);
-  int len = f.width;
+// One function for each field, so that its width is known where its bytes are looked at.
+template <int K>
+void field(const char *rec, text &t) {
+  constexpr int width = rec_field[K].width;
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(rec + rec_field[K].offset);
+  int len = width;
   for (std::uint64_t v; len >= 8 && (std::memcpy(&v, p + len - 8, 8), v == 0x2020202020202020ull);) len -= 8;
   while (len > 0 && p[len - 1] == ' ') --len;
   unsigned quotes = 0, other = 0;  // over the whole width: the trailing blanks change neither
-  for (int i = 0; i < f.width; ++i) {
+  for (int i = 0; i < width; ++i) {
     quotes |= unsigned(p[i] == ',') | unsigned(p[i] == '"');
     other |= unsigned(p[i] - 0x20u >= 0x5Fu);
   }
   t.quotes = quotes != 0;
   if (!other) {  // printable ASCII, as most fields of every book: the bytes themselves
-    std::memcpy(t.b, p, std::size_t(f.width));
+    std::memcpy(t.b, p, std::size_t(width));
     t.n = std::size_t(len);
     return;
   }
@@ -75,7 +77,9 @@ void field(const char *rec, int k, text &t) {
 }
 
 void fields(const char *rec, text *f) {
-  for (int k = 0; k < NFIELDS; ++k) field(rec, k, f[k]);
+  field<0>(rec, f[0]), field<1>(rec, f[1]), field<2>(rec, f[2]), field<3>(rec, f[3]);
+  field<4>(rec, f[4]), field<5>(rec, f[5]), field<6>(rec, f[6]), field<7>(rec, f[7]);
+  static_assert(NFIELDS == 8, "every field");
 }
 
 // The text escaped as vcard_escape escapes it (its line breaks cannot occur here).
@@ -304,7 +308,7 @@ bool name_found(const char *rec, const std::string &t) {
     if (!std::memchr(rec, c, KEYLEN) && (lower == c || !std::memchr(rec, lower, KEYLEN))) return false;
   }
   text last, first;
-  field(rec, FLD_LNAME, last), field(rec, FLD_FNAME, first);
+  field<FLD_LNAME>(rec, last), field<FLD_FNAME>(rec, first);
   for (text *x : {&last, &first})
     for (std::size_t i = 0; i < x->n; ++i)
       if (x->b[i] >= 'a' && x->b[i] <= 'z') x->b[i] = char(x->b[i] - 32);
