@@ -17,7 +17,6 @@ static bool load_records(Read read) {
   std::size_t got;
   while ((got = read(buffer)) == RECLEN) {
     qload(buffer);
-    qclrbuf(buffer);
     ++count;
     if (load_fail_sw) {
       tool_error(std::string(database) + ": " + last_message());
