@@ -8,7 +8,8 @@
 #               tree as the fuzz targets) and run every test
 #   make tsan   build with ThreadSanitizer and run every test
 #   make fuzz   build the fuzz targets and run them side by side for FUZZ_SECONDS (longer runs)
-#   make bench  build in Release and print the table of benchmark figures beside abook's
+#   make bench  build in Release and print the table of benchmark figures beside abook's,
+#               then the companion tool's table (make bench-tool: that one alone)
 BUILD_PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev libcairo2-dev libcups2-dev
 TEST_PACKAGES  := libgtest-dev libvterm-dev clang libclang-rt-14-dev groff-base man-db file dpkg-dev \
                   cups-daemon cups-client python3-vobject khard locales \
@@ -20,7 +21,7 @@ FUZZ_SECONDS ?= 120
 TEST_FUZZ_SECONDS ?= 20
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all run test asan tsan fuzz fuzz-run bench deps-run deps-test clean install uninstall package
+.PHONY: all run test asan tsan fuzz fuzz-run bench bench-tool deps-run deps-test clean install uninstall package
 
 all: deps-run
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DROSTRA_TESTS=OFF >/dev/null
@@ -79,6 +80,14 @@ bench:
 	./build/bench/bench/micro --benchmark_format=csv >build/bench/micro.csv 2>/dev/null
 	./build/bench/bench/ptydrive --rostra build/bench/rostra --work build/bench/work --micro build/bench/micro.csv \
 	  --tool build/bench/rostra-tool
+	$(MAKE) --no-print-directory bench-tool
+
+# The companion tool at a hundred thousand and a million people (about 1 GB in build/bench/tool).
+bench-tool:
+	@./.ci/need $(BUILD_PACKAGES) abook libbenchmark-dev
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DROSTRA_BENCH=ON -DROSTRA_TESTS=OFF >/dev/null
+	cmake --build build/bench --target rostra-tool toolbench >/dev/null
+	./build/bench/bench/toolbench --tool build/bench/rostra-tool --work build/bench/tool
 
 deps-run:
 	@./.ci/need $(BUILD_PACKAGES) $(RUN_PACKAGES)

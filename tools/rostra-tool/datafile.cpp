@@ -1,5 +1,5 @@
-// The data file through the record store: loading it whole with qload, adding records with
-// qinsert (the programs' key order and duplicate rule) and writing it with save_to_disk.
+// The data file through the record store: loading it whole with qload and writing it with
+// save_to_disk (an import adds its records with qmerge, the programs' key order and rule).
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -17,7 +17,6 @@ static bool load_records(Read read) {
   std::size_t got;
   while ((got = read(buffer)) == RECLEN) {
     qload(buffer);
-    qclrbuf(buffer);
     ++count;
     if (load_fail_sw) {
       tool_error(std::string(database) + ": " + last_message());
@@ -88,18 +87,6 @@ bool data_open_for_import() {
   tool_error(std::string(database) + " is in use by another program (rostra or rostram has it open); "
              "nothing was imported");
   return false;
-}
-
-// Adds one record at its place by the programs' rules: a record whose key exists is kept,
-// or replaces the old one with --replace (replace_sw).
-insert_result data_insert(const char *rec) {
-  addrrec *p = qalloc();
-  if (!p) return insert_result::no_memory;
-  std::memcpy(p->lname, rec, RECLEN);
-  CURR = p;
-  qinsert(p);  // CURR moves to the old record when the key exists; t is the answer
-  if (CURR == p) return insert_result::added;
-  return t == 1 ? insert_result::replaced : insert_result::kept;
 }
 
 // Saves the list with the programs' safe save; false with the message given.

@@ -30,6 +30,11 @@ struct run {
   std::string header, last_header;  // CSV: the current file's header line, the one last written
   bool header_done = false;
   bool write_failed = false;
+  std::vector<addrrec *> incoming;     // the records read, in their order, not yet in the list
+  std::vector<std::size_t> where_at;  // where each one came from: its start in wheres
+  std::string wheres;
+  std::vector<bool> again;         // the same record of a name once more: stays out
+  std::vector<std::string> notes;  // what the report says of each beside its outcome
 };
 run r;
 
@@ -97,44 +102,81 @@ std::string check(const char *rec) {
          " in this run; only one record a name can be stored";
 }
 
-// The report's lines for the values the record holds in another form than the input's.
-void report_changes(const char *rec, const std::string &where) {
+// The report's lines for the values the record holds in another form than the input's, as
+// the reader of its card or row has just left them in field_changes.
+std::string changes_text(const char *rec, const std::string &where) {
+  std::string text;
   for (const auto &c : field_changes) {
     if (std::strcmp(c.how, "form") == 0) continue;  // the phone template: the ordinary rule
     std::string field = c.field == FLD_COMPANY ? "company name" : rec_field[c.field].name;
     if (std::strcmp(c.how, "left out") == 0)
-      out(r.report, "left out: " + name_of(rec) + " (" + where + "): " + field + " " + quoted(c.from) +
-                        (c.field == FLD_ADDR3 ? " (the locale's own country)\n"
-                                              : " (no number that fits the 14 characters)\n"));
+      text += "left out: " + name_of(rec) + " (" + where + "): " + field + " " + quoted(c.from) +
+              (c.field == FLD_ADDR3 ? " (the locale's own country)\n" : " (no number that fits the 14 characters)\n");
     else
-      out(r.report, "stored as: " + name_of(rec) + " (" + where + "): " + field + " " + quoted(c.from) + " as " +
-                        quoted(c.to) + " (" + c.how + ")\n");
+      text += "stored as: " + name_of(rec) + " (" + where + "): " + field + " " + quoted(c.from) + " as " +
+              quoted(c.to) + " (" + c.how + ")\n";
+  }
+  return text;
+}
+
+// A record read is kept aside with what the report will say of it; all of them come into
+// the list together once every input is read (merge_incoming), which decides as inserting
+// them one after another would. The same record of a name once more (check let it by)
+// stays out of the list and is named kept.
+void keep(const char *rec, const std::string &where) {
+  std::string key(rec, KEYLEN);
+  const auto t = taken.find(key);
+  const bool again = t != taken.end();
+  addrrec *p = qalloc();
+  if (!p) throw std::bad_alloc();
+  std::memcpy(p->lname, rec, RECLEN);
+  r.incoming.push_back(p);
+  r.again.push_back(again);
+  r.where_at.push_back(r.wheres.size());
+  r.wheres += where;
+  if (again) {
+    r.notes.push_back("kept: " + name_of(rec) + " (" + where + "): the same record came in from " + t->second.second + "\n");
+  } else {
+    taken[key] = {std::string(rec, RECLEN), where};
+    r.notes.push_back(changes_text(rec, where));
   }
 }
 
-void keep(const char *rec, const std::string &where) {
-  std::string key(rec, KEYLEN);
-  bool again = taken.count(key) > 0;  // the same record of a name once more (check said so): kept
-  if (!again) taken[key] = {std::string(rec, RECLEN), where};
-  switch (again ? insert_result::kept : data_insert(rec)) {
-    case insert_result::added:
+// The kept records into the list; the report names each one that met a name already
+// there, and each value stored in another form, in the order they were read.
+void merge_incoming() {
+  const std::size_t n = r.incoming.size();
+  std::vector<addrrec *> fresh;
+  for (std::size_t i = 0; i < n; ++i)
+    if (!r.again[i]) fresh.push_back(r.incoming[i]);
+  std::vector<signed char> result(fresh.size());
+  qmerge(fresh.data(), long(fresh.size()), result.data());
+  for (std::size_t i = 0, k = 0; i < n; ++i) {
+    const char *rec = r.incoming[i]->lname;
+    std::size_t end = i + 1 < n ? r.where_at[i + 1] : r.wheres.size();
+    std::string where = r.wheres.substr(r.where_at[i], end - r.where_at[i]);
+    const int got = r.again[i] ? QMERGE_KEPT : result[k++];
+    if (got == QMERGE_ADDED) {
       ++r.added;
-      report_changes(rec, where);
-      break;
-    case insert_result::replaced:
+      out(r.report, r.notes[i]);
+      continue;
+    }
+    if (r.again[i]) {
+      ++r.kept;
+      out(r.report, r.notes[i]);
+    } else if (got == QMERGE_REPLACED) {
       ++r.replaced;
       out(r.report, "replaced: " + name_of(rec) + " (" + where + ")\n");
-      report_changes(rec, where);
-      break;
-    case insert_result::kept:
+      out(r.report, r.notes[i]);
+    } else {
       ++r.kept;
-      if (again)
-        out(r.report, "kept: " + name_of(rec) + " (" + where + "): the same record came in from " + taken[key].second + "\n");
-      else
-        out(r.report, "kept: " + name_of(rec) + " (" + where + "): the name is in the file already; --replace replaces it\n");
-      break;
-    case insert_result::no_memory: throw std::bad_alloc();
+      out(r.report, "kept: " + name_of(rec) + " (" + where + "): the name is in the file already; --replace replaces it\n");
+    }
+    qfree(r.incoming[i]);
   }
+  r.incoming.clear();
+  r.again.clear();
+  r.notes.clear();
 }
 
 void refuse(const std::string &raw, const std::string &where, const std::string &reason) {
@@ -276,6 +318,7 @@ int import_body(const import_opts &o) {
   if (!r.report) return tool_error(std::string("a temporary file: ") + std::strerror(errno)), IMPORT_FAILED;
   if (!o.rejects.empty() && !o.dry_run && !open_rejects(o)) return IMPORT_FAILED;
   if (!read_all(o)) return drop_rejects(), IMPORT_FAILED;
+  merge_incoming();
   if (o.strict && (r.refused || r.unread)) {
     bool placed = place_rejects(o);
     tool_error(std::to_string(r.refused) + " record(s) refused" +

@@ -1,13 +1,13 @@
 // rostra-tool: the command line, its checks and the three commands (export, import,
-// query) over the data file. Formats, the import run, the store and the data file live in
-// their own files.
+// query) over the data file. Formats, the import run, the store, the data file and the
+// streams of export and query (stream_cmds.cpp) live in their own files.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <new>
 
 #include "dos.h"
+#include "stream.h"
 #include "sync.h"
 #include "tool.h"
 
@@ -151,6 +151,7 @@ static int do_export(const options &o) {
   if (o.args.size() < dirs) return usage_error("export --format vdir needs a directory");
   if (o.args.size() > dirs + 1) return usage_error("export takes one data file");
   if (int r = set_database(o, o.args.size() > dirs ? &o.args.back() : nullptr)) return r;
+  if (!vdir) return output_done(export_stream(o.format == "vcard"));
   if (!data_load(false, true)) return EXIT_DATA;
   long number = 0;
   for (addrrec *p = HEAD; p; p = p->next) {
@@ -161,16 +162,7 @@ static int do_export(const options &o) {
       tool_error(std::string(database) + " record " + std::to_string(number) +
                  ": control codes written as the program shows them; an import refuses them");
   }
-  if (vdir) return output_done(vdir_export(o.args[0]));
-  bool vcard = o.format == "vcard";
-  if (!vcard) std::fputs(csv_header().c_str(), stdout);
-  std::map<std::string, long> places;  // records of each key (case ignored) so far
-  for (addrrec *p = HEAD; p; p = p->next) {
-    std::string s = vcard ? vcard_card(p->lname, record_uid(p->lname, places[upper(std::string(p->lname, KEYLEN))]++))
-                          : csv_row(p->lname);
-    std::fwrite(s.data(), 1, s.size(), stdout);
-  }
-  return output_done(0);
+  return output_done(vdir_export(o.args[0]));
 }
 
 static int do_query(const options &o) {
@@ -180,15 +172,7 @@ static int do_query(const options &o) {
   std::string digits = digits_of(o.phone);
   if (o.has_phone && digits.empty()) return usage_error("--phone " + shown(o.phone) + " has no digits");
   if (int r = set_database(o, o.args.size() > text_args ? &o.args.back() : nullptr)) return r;
-  if (!data_load(false, true)) return EXIT_DATA;
-  if (o.header) std::fputs(query_header().c_str(), stdout);
-  int found = 0;
-  for (addrrec *p = HEAD; p; p = p->next) {
-    if (o.has_phone ? !phone_matches(p->lname, digits) : !name_matches(p->lname, o.args[0])) continue;
-    ++found;
-    std::fputs(query_line(p->lname).c_str(), stdout);
-  }
-  return output_done(found ? 0 : EXIT_MATCH_NONE);
+  return output_done(query_stream(o.has_phone, o.has_phone ? digits : o.args[0], o.header));
 }
 
 static int do_import(const options &o) {

@@ -180,8 +180,6 @@ int vdir_export(const std::string &dir);
 // The data file and the list: datafile.cpp
 bool data_load(bool take_lock, bool must_exist);
 bool data_open_for_import();
-enum class insert_result { added, replaced, kept, no_memory };
-insert_result data_insert(const char *rec);
 bool data_save();
 extern int replace_sw;  // the answer the tool gives to "Record exist.  Replace?"
 

@@ -1,0 +1,131 @@
+// Many new records into the sorted list at once: sorted once by the key rule, then merged
+// into the list in one walk. The list, the current record, the questions about existing
+// keys (asked in the order the records were given) and what their answers do are exactly
+// what qinsert gives when it is called for one record after another.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "msg_texts.h"
+#include "store.h"
+#include "store_ui.h"
+
+namespace {
+
+const char *key(const addrrec *p) { return p->lname; }
+
+// qkeycomp's sign, with the first letters (where most keys of a walk differ) compared here.
+int keycmp(const char *a, const char *b) {
+  int x = static_cast<unsigned char>(a[0]), y = static_cast<unsigned char>(b[0]);
+  if (x >= 'a' && x <= 'z') x -= 32;
+  if (y >= 'a' && y <= 'z') y -= 32;
+  return x != y || x == 0 ? x - y : qkeycomp(a, b);
+}
+
+// The first eight bytes of a key as one number, with a to z as A to Z and nothing from the
+// first NUL on: two prefixes that differ order their keys as qkeycomp does.
+std::uint64_t prefix(const char *k) {
+  std::uint64_t v = 0;
+  bool ended = false;
+  for (int i = 0; i < 8; ++i) {
+    unsigned c = static_cast<unsigned char>(k[i]);
+    if (c == 0) ended = true;
+    if (ended) c = 0;
+    else if (c >= 'a' && c <= 'z') c -= 32;
+    v = v << 8 | c;
+  }
+  return v;
+}
+
+struct entry {
+  std::uint64_t pre;
+  addrrec *rec;
+  long place;  // in the order given: the first of equal keys comes first
+};
+
+bool before(const entry &a, const entry &b) {
+  if (a.pre != b.pre) return a.pre < b.pre;
+  int c = qkeycomp(key(a.rec), key(b.rec));
+  return c != 0 ? c < 0 : a.place < b.place;
+}
+
+bool list_in_order() {
+  for (addrrec *p = HEAD; p && p->next; p = p->next)
+    if (keycmp(key(p), key(p->next)) > 0) return false;
+  return true;
+}
+
+// Links r in before p, or after the last record when p is null.
+void link_before(addrrec *r, addrrec *p) {
+  r->next = p;
+  r->prev = p ? p->prev : TAIL;
+  if (r->prev) r->prev->next = r;
+  else HEAD = r;
+  if (p) p->prev = r;
+  else TAIL = r;
+}
+
+// The record r meets in the list; r is linked in (and null given) when it meets none.
+// Where qinsert puts it: before the head when the head's key is greater, after the last
+// record when its key is smaller, otherwise before the first record of the list whose key
+// is not smaller (or onto it when equal). In an ordered list that is its sorted place.
+addrrec *place_one(addrrec *r) {
+  const char *k = key(r);
+  if (!HEAD || qkeycomp(key(HEAD), k) > 0) return link_before(r, HEAD), nullptr;
+  if (qkeycomp(key(TAIL), k) < 0) return link_before(r, nullptr), nullptr;
+  addrrec *p = HEAD;
+  while (qkeycomp(key(p), k) < 0) p = p->next;
+  if (qkeycomp(key(p), k) == 0) return p;
+  return link_before(r, p), nullptr;
+}
+
+// The question about an existing key, and what the answer does, as qinsert asks it.
+signed char met(addrrec *old, const addrrec *r) {
+  t = getfield(msg_ins_fail);
+  if (t == 1) std::memcpy(old->lname, r->lname, RECLEN);
+  CURR = old;
+  return t == 1 ? QMERGE_REPLACED : QMERGE_KEPT;
+}
+
+}  // namespace
+
+void qmerge(addrrec **recs, long n, signed char *result) {
+  if (n <= 0) return;
+  if (!list_in_order()) {  // made elsewhere: each place depends on all that came before
+    for (long i = 0; i < n; ++i) {
+      addrrec *old = place_one(recs[i]);
+      result[i] = old ? met(old, recs[i]) : static_cast<signed char>(QMERGE_ADDED);
+    }
+    return;
+  }
+  std::vector<entry> sorted(static_cast<std::size_t>(n));
+  for (long i = 0; i < n; ++i) sorted[std::size_t(i)] = {prefix(key(recs[i])), recs[i], i};
+  std::sort(sorted.begin(), sorted.end(), before);
+  // Each run of equal keys: its first record (in the order given) is linked in unless the
+  // list has the key already; every other one meets that record or the list's first of
+  // the key, as qinsert's walk from the head meets it.
+  std::vector<addrrec *> meets(static_cast<std::size_t>(n), nullptr);
+  addrrec *p = HEAD;
+  for (std::size_t a = 0; a < sorted.size();) {
+    std::size_t b = a + 1;
+    const char *k = key(sorted[a].rec);
+    while (b < sorted.size() && sorted[b].pre == sorted[a].pre && qkeycomp(key(sorted[b].rec), k) == 0) ++b;
+    while (p && keycmp(key(p), k) < 0) p = p->next;
+    addrrec *into;
+    std::size_t others = a;
+    if (p && qkeycomp(key(p), k) == 0) {
+      into = p;
+    } else {
+      into = sorted[a].rec;
+      link_before(into, p);
+      others = a + 1;
+    }
+    for (std::size_t j = others; j < b; ++j) meets[std::size_t(sorted[j].place)] = into;
+    a = b;
+  }
+  for (long i = 0; i < n; ++i) {
+    addrrec *old = meets[std::size_t(i)];
+    result[i] = old ? met(old, recs[i]) : static_cast<signed char>(QMERGE_ADDED);
+  }
+}
