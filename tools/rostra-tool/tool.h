@@ -119,6 +119,8 @@ extern const char own_prodid[];
 std::string vcard_escape(const std::string &value);
 std::string vcard_fold(const std::string &line);
 std::string vcard_card(const char *rec, const std::string &uid);
+// A company's name as its label prints it, as the tool's cards give it in FN and ORG.
+std::string company_name(const char *rec);
 std::string udate_to_rev(const char *udate);
 std::string record_uid(const char *rec, long place);
 std::string own_uuid(const std::string &uid);

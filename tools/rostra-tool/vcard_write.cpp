@@ -119,7 +119,7 @@ std::string own_uuid(const std::string &uid) {
 
 // A company's name as its label prints it: the nine characters after the "*" and the first
 // name, runs of blanks as one.
-static std::string company_name(const char *rec) {
+std::string company_name(const char *rec) {
   std::string s;
   for (int i = 1; i < KEYLEN; ++i) {
     auto c = static_cast<unsigned char>(rec[i]);
