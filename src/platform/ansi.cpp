@@ -99,8 +99,6 @@ void set_attr(screen &s, int a) {
 }
 
 namespace {
-int digits(int v) { return v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : 4; }
-
 enum class move { none, cup, cha, cuf, cub, bs, down };
 
 // The shortest way from (fx, fy) to (x, y), and its length in bytes.

@@ -21,6 +21,9 @@ constexpr int SHIFTED = 0x100;
 // CGA colour numbers to ANSI ones: blue and red, cyan and brown change places.
 inline int cga_to_ansi(int c) { return (c & 1) << 2 | (c & 2) | (c & 4) >> 2; }
 
+// The decimal digits of v (v >= 0): what a number in a sequence costs.
+constexpr int digits(int v) { return v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : 3 + digits(v / 1000); }
+
 // What the terminal shows and where it stands.
 struct screen {
   std::uint32_t shown[CELLS];  // video cells as the terminal shows them

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ansi.h"
+#include "cp437.h"
 
 namespace pc::ansi {
 
@@ -28,10 +29,9 @@ bool better(int cost, int fancy, const way &than) {
   return cost < than.cost || (cost == than.cost && fancy < than.fancy);
 }
 
-int glyph_len(const screen &s, wchar_t u) { return !s.utf8 ? 1 : u < 0x80 ? 1 : u < 0x800 ? 2 : 3; }
-int num_len(int v) { return v < 10 ? 1 : v < 100 ? 2 : 3; }
+int glyph_len(const screen &s, wchar_t u) { return !s.utf8 ? 1 : utf8_len(static_cast<char32_t>(u)); }
 // "\e[nb" repeats the last character n more times, "\e[nX" erases n cells; n 1 is left out.
-int csi_len(int n) { return n == 1 ? 3 : 3 + num_len(n); }
+int csi_len(int n) { return n == 1 ? 3 : 3 + digits(n); }
 void put_csi(screen &s, int n, char final) {
   s.out += "\x1b[";
   if (n != 1) s.out += std::to_string(n);
@@ -39,18 +39,8 @@ void put_csi(screen &s, int n, char final) {
 }
 
 void put_glyph(screen &s, wchar_t u) {
-  if (!s.utf8) {
-    s.out += static_cast<char>(u & 0xFF);
-  } else if (u < 0x80) {
-    s.out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    s.out += static_cast<char>(0xC0 | u >> 6);
-    s.out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    s.out += static_cast<char>(0xE0 | u >> 12);
-    s.out += static_cast<char>(0x80 | (u >> 6 & 0x3F));
-    s.out += static_cast<char>(0x80 | (u & 0x3F));
-  }
+  if (!s.utf8) s.out += static_cast<char>(u & 0xFF);
+  else put_utf8(s.out, static_cast<char32_t>(u));
 }
 
 // An erased cell keeps only the background set (bce) and a plain foreground: a blank in

@@ -1,5 +1,6 @@
 // Code page 437, the character set of text video memory.
 #pragma once
+#include <string>
 
 namespace pc {
 
@@ -12,5 +13,10 @@ char cp437_acs(unsigned char c);
 // The ASCII character nearest to the lines and arrows of code c ('-', '|', '+', '^', ...),
 // for a terminal without a line-drawing set; 0 for any other.
 char cp437_ascii(unsigned char c);
+
+// Character c appended to s as UTF-8, and the number of bytes that takes: the one encoder
+// of the programs and the tool.
+void put_utf8(std::string &s, char32_t c);
+int utf8_len(char32_t c);
 
 }  // namespace pc

@@ -36,19 +36,6 @@ void set_style(bool bold, bool condensed) {
   r.bold = bold, r.condensed = condensed;
 }
 
-void put_utf8(std::string &s, char32_t u) {
-  if (u < 0x80) {
-    s += static_cast<char>(u);
-  } else if (u < 0x800) {
-    s += static_cast<char>(0xC0 | (u >> 6));
-    s += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | (u >> 12));
-    s += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (u & 0x3F));
-  }
-}
-
 // A character at the print position, which then moves on by the character's width.
 void print_char(unsigned char c) {
   const int width = r.condensed ? escp_pitch_condensed : escp_pitch_normal;

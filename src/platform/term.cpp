@@ -52,22 +52,6 @@ bool unusable = false;
 
 // ---- input ----
 
-void load_key_strings() {
-  const struct { const char *cap; int code; } caps[] = {
-      {"kf1", pc::key::F1}, {"kf2", pc::key::F2}, {"kf3", pc::key::F3}, {"kf4", pc::key::F4},
-      {"kf5", pc::key::F5}, {"kf6", pc::key::F6}, {"kf7", pc::key::F7}, {"kf8", pc::key::F8},
-      {"kf9", pc::key::F9}, {"kf10", pc::key::F10},
-      {"khome", pc::key::HOME}, {"kend", pc::key::END}, {"kcuu1", pc::key::UP},
-      {"kcud1", pc::key::DOWN}, {"kcub1", pc::key::LEFT}, {"kcuf1", pc::key::RIGHT},
-      {"kpp", pc::key::PGUP}, {"knp", pc::key::PGDN}, {"kich1", pc::key::INS},
-      {"kdch1", pc::key::DEL}, {"kbs", 8}, {"kent", 13}, {"kf11", pc::key::F11},
-      {"kf12", pc::key::F12}, {"kcbt", pc::key::SHIFT_TAB}};
-  for (const auto &c : caps) {
-    const char *s = tigetstr(c.cap);
-    if (s && s != reinterpret_cast<char *>(-1)) st.decoder.add(s, c.code);
-  }
-}
-
 void push_keys(const std::vector<int> &keys) {
   for (int k : keys) pc::kbd::push(k);
 }
@@ -156,33 +140,10 @@ void open_input() {
   if (!st.own_tty_in) st.tty_in = STDIN_FILENO;  // read only after poll says there is data
 }
 
-// A fatal fault gives the terminal back with the strings that leave our modes: keypad
-// transmit, cursor style, hidden cursor, attributes, the screen cleared (a terminal
-// without an alternate screen keeps nothing of the list), the alternate screen.
+// A fatal fault gives the terminal back with the strings that leave our modes (see
+// termcaps::restore); a terminal without an alternate screen keeps nothing of the list.
 void arm_crash_restore() {
-  std::string restore;
-  for (const char *cap : {"rmkx", "Se", "cnorm", "sgr0", "clear", "rmcup"}) {
-    const char *s = tigetstr(cap);
-    if (s && s != reinterpret_cast<char *>(-1)) restore += s;
-  }
-  pc::crash::arm(st.have_tio ? &st.saved_tio : nullptr, restore.data(), restore.size());
-}
-
-// The terminal's string capability, or null where it has none.
-const char *cap_string(const char *cap) {
-  const char *c = tigetstr(cap);
-  return c && c != reinterpret_cast<char *>(-1) ? c : nullptr;
-}
-
-// The terminal can move its cursor to any place (dumb and hard-copy terminals cannot).
-bool addressable() { return cap_string("cup") && tigetflag("hc") <= 0; }
-
-// True when the terminal's capability, given p, is the ANSI sequence the direct path sends.
-bool ansi_cap(const char *cap, int p, const char *want) {
-  const char *c = tigetstr(cap);
-  if (!c || c == reinterpret_cast<char *>(-1)) return false;
-  const char *got = std::strcmp(cap, "csr") == 0 ? tiparm(c, p, p) : tiparm(c, p);
-  return got && std::strcmp(got, want) == 0;
+  pc::crash::arm(st.have_tio ? &st.saved_tio : nullptr, st.caps.restore.data(), st.caps.restore.size());
 }
 
 }  // namespace
@@ -206,30 +167,16 @@ void state::setup_screen() {
     tcsetattr(STDIN_FILENO, TCSANOW, &t);
     def_prog_mode();
   }
-  mode = has_colors() ? 3 : 7;
+  mode = caps.colours ? 3 : 7;
   if (mode == 3) {
     start_color();
-    bright_colours = COLORS >= 16;
     wbkgdset(stdscr, ' ' | COLOR_PAIR(pair_for(7, 0)));
   }
-  direct = mode == 3 && tigetflag("xenl") > 0 && ansi_cap("setaf", 1, "\x1b[31m") &&
-           ansi_cap("setab", 1, "\x1b[41m") && (!bright_colours || ansi_cap("setaf", 9, "\x1b[91m"));
-  ans.bright = bright_colours;
-  ans.can_scroll = direct && ansi_cap("csr", 0, "\x1b[1;1r") && ansi_cap("indn", 1, "\x1b[1S") &&
-               ansi_cap("rin", 1, "\x1b[1T");
-  // Blank runs erased in the colour set, and a run of one character repeated, where the
-  // terminal says it has them in the form we send.
-  ans.can_erase = direct && tigetflag("bce") > 0 && ansi_cap("ech", 5, "\x1b[5X");
-  const char *rep = tigetstr("rep");
-  const char *rep5 = rep && rep != reinterpret_cast<char *>(-1) ? tiparm(rep, 'x', 5) : nullptr;
-  ans.can_repeat = direct && rep5 && std::strcmp(rep5, "x\x1b[4b") == 0;
-  const char *ss = tigetstr("Ss"), *se = tigetstr("Se");
-  cap_ss = ss && ss != reinterpret_cast<char *>(-1) ? ss : nullptr;
-  cap_se = se && se != reinterpret_cast<char *>(-1) ? se : nullptr;
-  cap_civis = cap_string("civis");
-  cap_cnorm = cap_string("cnorm");
-  cap_cvvis = cap_string("cvvis");
-  load_key_strings();
+  ans.bright = caps.bright;
+  ans.can_scroll = caps.can_scroll;
+  ans.can_erase = caps.can_erase;
+  ans.can_repeat = caps.can_repeat;
+  for (const auto &[seq, code] : caps.keys) decoder.add(seq, code);
 }
 
 // Out of our modes: plain colours, the cursor shown in the terminal's own style, keypad
@@ -238,12 +185,11 @@ void give_back() {
   pc::holding hold(out_lock);
   if (!st.ours) return;
   st.ours = false;
-  if (st.direct) {  // plain colours, the cursor where ncurses last left it, and shown
-    std::string back = "\x1b[0m\x1b[H";
-    if (st.cap_cnorm) back += st.cap_cnorm;
+  if (st.caps.direct) {  // plain colours, the cursor where ncurses last left it, and shown
+    const std::string back = "\x1b[0m\x1b[H" + st.caps.cnorm;
     write_all(STDOUT_FILENO, back.data(), back.size());
   }
-  if (st.ss_sent && st.cap_se) putp(st.cap_se);
+  if (st.ss_sent && !st.caps.se.empty()) putp(st.caps.se.c_str());
   st.ss_sent = false;
   keypad(stdscr, FALSE);
   curs_set(1);
@@ -291,7 +237,8 @@ bool open_screen() REQUIRES(out_lock) {
   open_input();
   install_signals();  // first, so that ncurses installs no handlers of its own
   st.scr = newterm(nullptr, stdout, stdin);
-  if (st.scr && !addressable()) {  // a screen it cannot place text on is no screen
+  if (st.scr) st.caps = read_termcaps();
+  if (st.scr && !st.caps.addressable) {  // a screen it cannot place text on is no screen
     endwin();
     delscreen(st.scr);
     st.scr = nullptr;
@@ -313,7 +260,7 @@ bool open_screen() REQUIRES(out_lock) {
   st.open_sw = true;
   werase(stdscr);
   forget_shown();
-  if (st.direct) {  // ncurses sends what it holds back and clears; from here on cells are ours
+  if (st.caps.direct) {  // ncurses sends what it holds back and clears; from here on cells are ours
     wnoutrefresh(stdscr);
     doupdate();
     pc::ansi::forget(st.ans);

@@ -14,6 +14,7 @@
 #include "backend_ops.h"
 #include "keydecode.h"
 #include "lockcheck.h"
+#include "termcaps.h"
 #include "video.h"
 
 struct screen;  // ncurses' SCREEN
@@ -48,20 +49,17 @@ struct state {
   // Showing video memory (termout.cpp). What the terminal is and can do is set while the
   // terminal is opened, before the tick thread starts, and only read from then on; what
   // it shows is under out_lock.
+  // What its terminfo entry says it can do, read once when it is opened (termcaps.cpp).
+  // caps.direct is the direct path: cells go out as our own escape sequences (ansi.cpp),
+  // not through ncurses; caps.bright, foreground 8-15 as colours, not bold.
+  termcaps caps;
   int mode = 3;                // 3 with colours, 7 without
-  bool bright_colours = false;  // 16 colours: foreground 8-15 as colours, not bold
-  // The direct path: cells go out as our own escape sequences (ansi.cpp), not through ncurses.
-  bool direct = false;
   // Each character code as the direct output sends it (see ansi::ACS), and as ncurses is
   // given it (with A_ALTCHARSET for the line-drawing set).
   bool utf8 = true;  // the locale's character set is UTF-8
   wchar_t glyph[256] = {};
   wchar_t cell_wc[256] = {};
   bool cell_acs[256] = {};
-  const char *cap_ss = nullptr, *cap_se = nullptr;  // cursor style strings, or null
-  // The cursor hidden, shown, and shown very visibly (a block where no style can be set),
-  // for the direct path's one write; null where the terminal has no such string.
-  const char *cap_civis = nullptr, *cap_cnorm = nullptr, *cap_cvvis = nullptr;
   int shape_start = 6, shape_end = 7;   // the last cursor shape call; main thread
 
   bool ours GUARDED_BY(out_lock) = false;  // the terminal is in our modes (full screen, raw)
@@ -76,7 +74,7 @@ struct state {
   int shown_vis GUARDED_BY(out_lock) = -1, shown_block GUARDED_BY(out_lock) = -1;
   int shown_x GUARDED_BY(out_lock) = -1, shown_y GUARDED_BY(out_lock) = -1;
 
-  // ncurses' modes, and what the terminal can do (term.cpp).
+  // ncurses' modes, and what the output uses of caps (term.cpp).
   void setup_screen() REQUIRES(out_lock);
 };
 

@@ -43,8 +43,8 @@ cchar_t make_cell(std::uint16_t v) REQUIRES(out_lock) {
     else if ((fg & 7) == 0) { wc[0] = L' '; at = A_NORMAL; }
     else if ((fg & 7) == 1) at |= A_UNDERLINE;
   } else {
-    if (!st.bright_colours && (fg & 8)) at |= A_BOLD;
-    pair = pair_for(st.bright_colours ? fg : fg & 7, bg);
+    if (!st.caps.bright && (fg & 8)) at |= A_BOLD;
+    pair = pair_for(st.caps.bright ? fg : fg & 7, bg);
   }
   cchar_t cc{};
   setcchar(&cc, wc, at, pair, nullptr);
@@ -112,16 +112,16 @@ bool draw_direct() REQUIRES(out_lock) {
 // then its style and its place after the cells.
 void place_cursor(const cursor_want &c) REQUIRES(out_lock) {
   if (!c.vis && st.shown_vis != 0) {  // hidden before anything is drawn
-    if (!st.direct) curs_set(0);
-    else if (st.cap_civis) st.ans.out.insert(0, st.cap_civis);
+    if (!st.caps.direct) curs_set(0);
+    else st.ans.out.insert(0, st.caps.civis);
   }
-  if (c.vis && st.cap_ss && (st.shown_vis != 1 || st.shown_block != c.block)) {
-    const char *style = tiparm(st.cap_ss, c.block ? 1 : 3);  // blinking block / blinking underline
-    if (st.direct) st.ans.out += style;
+  if (c.vis && !st.caps.ss.empty() && (st.shown_vis != 1 || st.shown_block != c.block)) {
+    const char *style = tiparm(st.caps.ss.c_str(), c.block ? 1 : 3);  // blinking block / blinking underline
+    if (st.caps.direct) st.ans.out += style;
     else putp(style);
     st.ss_sent = true;
   }
-  if (st.direct) {
+  if (st.caps.direct) {
     if (c.vis) pc::ansi::move_to(st.ans, c.x - 1, c.y - 1);
   } else {
     leaveok(stdscr, c.vis ? FALSE : TRUE);
@@ -133,8 +133,8 @@ void place_cursor(const cursor_want &c) REQUIRES(out_lock) {
 // form for a block where the terminal cannot set its shape: 0 when it needs nothing, else
 // the cursor visibility to ask for.
 int visibility_wanted(const cursor_want &c) REQUIRES(out_lock) {
-  if (!c.vis || (st.shown_vis == 1 && (st.cap_ss || st.shown_block == c.block))) return 0;
-  return !st.cap_ss && c.block ? 2 : 1;
+  if (!c.vis || (st.shown_vis == 1 && (!st.caps.ss.empty() || st.shown_block == c.block))) return 0;
+  return st.caps.ss.empty() && c.block ? 2 : 1;
 }
 
 // The terminal's cursor is now the one asked for.
@@ -148,13 +148,12 @@ void cursor_shown(const cursor_want &c) REQUIRES(out_lock) {
 // Sends the cells that differ from what the terminal shows, and the cursor c: through the
 // direct output in one write, or through ncurses. Sends nothing when nothing changed.
 void send(const cursor_want &c) REQUIRES(out_lock) {
-  const bool changed = st.direct ? draw_direct() : draw_curses();
+  const bool changed = st.caps.direct ? draw_direct() : draw_curses();
   if (!changed && cursor_as_shown(c)) return;
   place_cursor(c);
   const int vis = visibility_wanted(c);
-  if (st.direct) {
-    const char *s = vis == 2 && st.cap_cvvis ? st.cap_cvvis : vis ? st.cap_cnorm : nullptr;
-    if (s) st.ans.out += s;
+  if (st.caps.direct) {
+    if (vis) st.ans.out += vis == 2 && !st.caps.cvvis.empty() ? st.caps.cvvis : st.caps.cnorm;
     write_all(STDOUT_FILENO, st.ans.out.data(), st.ans.out.size());
   } else {
     wnoutrefresh(stdscr);
@@ -191,7 +190,7 @@ short pair_for(int fg, int bg) {
   short &p = st.pairs[fg][bg];
   if (p) return p;
   if (st.next_pair < COLOR_PAIRS && st.next_pair <= 0x7FFF) {
-    const int f = st.bright_colours ? cga_to_ansi(fg & 7) + (fg & 8) : cga_to_ansi(fg & 7);
+    const int f = st.caps.bright ? cga_to_ansi(fg & 7) + (fg & 8) : cga_to_ansi(fg & 7);
     init_pair(static_cast<short>(st.next_pair), static_cast<short>(f),
               static_cast<short>(cga_to_ansi(bg)));
     return p = static_cast<short>(st.next_pair++);
@@ -202,11 +201,6 @@ short pair_for(int fg, int bg) {
 }
 
 namespace {
-
-const char *cap(const char *name) {
-  const char *s = tigetstr(name);
-  return s && s != reinterpret_cast<char *>(-1) ? s : nullptr;
-}
 
 // The byte of the locale's (single-byte) character set for u, or -1 when it has none; the
 // control range 80h-9Fh never counts.
@@ -227,12 +221,12 @@ int locale_byte(char32_t u) {
 // ones; without that set the nearest ASCII; '?' for the rest.
 void build_glyphs() REQUIRES(out_lock) {
   st.ans.utf8 = st.utf8;
-  const char *acsc = cap("acsc"), *smacs = cap("smacs"), *rmacs = cap("rmacs");
-  const bool have_acs = acsc && smacs && rmacs;
-  st.ans.smacs = have_acs ? smacs : "";
-  st.ans.rmacs = have_acs ? rmacs : "";
+  const termcaps &tc = st.caps;
+  const bool have_acs = !tc.acsc.empty() && !tc.smacs.empty() && !tc.rmacs.empty();
+  st.ans.smacs = have_acs ? tc.smacs : "";
+  st.ans.rmacs = have_acs ? tc.rmacs : "";
   unsigned char acs_to[128] = {};  // the terminal's byte for each line-drawing character
-  for (const char *p = have_acs ? acsc : ""; p[0] && p[1]; p += 2) acs_to[p[0] & 0x7F] = static_cast<unsigned char>(p[1]);
+  for (const char *p = have_acs ? tc.acsc.c_str() : ""; p[0] && p[1]; p += 2) acs_to[p[0] & 0x7F] = static_cast<unsigned char>(p[1]);
   for (int c = 0; c < 256; ++c) {
     const char32_t u = pc::cp437_to_unicode(static_cast<unsigned char>(c));
     st.cell_acs[c] = false;
@@ -288,7 +282,7 @@ void repaint_locked() {
   werase(stdscr);
   clearok(curscr, TRUE);
   forget_shown();
-  if (st.direct) {  // cleared in the colours of an empty cell, 07h
+  if (st.caps.direct) {  // cleared in the colours of an empty cell, 07h
     static const char clear[] = "\x1b[0;37;40m\x1b[H\x1b[2J";
     write_all(STDOUT_FILENO, clear, sizeof clear - 1);
     st.ans.x = st.ans.y = 0;
@@ -309,7 +303,7 @@ void final_flush() {
   pc::holding hold(out_lock);
   if (!st.ours) return;
   if (video_blank()) return send(wanted_cursor());
-  if (!st.direct) {
+  if (!st.caps.direct) {
     werase(stdscr);
     clearok(curscr, TRUE);
     wnoutrefresh(stdscr);

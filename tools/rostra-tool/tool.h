@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cp437.h"
 #include "layout.h"
 #include "msg_texts.h"
 #include "store.h"
@@ -76,7 +77,7 @@ bool encoding_named(const std::string &name, encoding &e);
 bool to_utf8(const std::string &bytes, encoding e, std::string &out, std::size_t *bad);
 bool to_cp437(const std::string &utf8, std::string &bytes, char32_t &missing, bool *transliterated = nullptr);
 int utf8_at(const std::string &s, std::size_t i, char32_t &cp);
-void put_utf8(std::string &s, char32_t c);
+using pc::put_utf8;  // the platform's one encoder (cp437.h)
 std::string shown(const std::string &s);  // input text made safe for a message
 std::string char_name(char32_t c);
 
