@@ -155,7 +155,7 @@ void merge_incoming() {
     const char *rec = r.incoming[i]->lname;
     std::size_t end = i + 1 < n ? r.where_at[i + 1] : r.wheres.size();
     std::string where = r.wheres.substr(r.where_at[i], end - r.where_at[i]);
-    const int got = r.again[i] ? QMERGE_KEPT : result[k++];
+    const int got = r.again[i] ? int(QMERGE_KEPT) : int(result[k++]);
     if (got == QMERGE_ADDED) {
       ++r.added;
       out(r.report, r.notes[i]);
