@@ -52,49 +52,67 @@ int open_for_lock_fails(const char *path, int flags, mode_t mode) {
   return ::open(path, flags, mode);
 }
 
-// The directory refuses the new file beside (the first open): the save goes in place.
-int in_place(pc::io_op op) {
-  static int opens;
-  if (op == pc::io_op::count) return opens = 0;
-  return op == pc::io_op::open && ++opens == 1 ? EACCES : 0;
+// The operation hook's plan: where in_place, the directory refuses the new file beside (the
+// first open) and the save goes in place; where full_disk, its room cannot be had; the
+// calls of kind fail with err.
+struct {
+  bool in_place, full_disk;
+  pc::io_op kind;
+  int err, opens;
+} hook;
+int planned(pc::io_op op) {
+  if (hook.in_place && op == pc::io_op::open && ++hook.opens == 1) return EACCES;
+  if (hook.full_disk && op == pc::io_op::allocate) return ENOSPC;
+  if (op != hook.kind) return 0;
+  ++stand_in_calls;
+  return hook.err;
 }
-int in_place_full_disk(pc::io_op op) { return op == pc::io_op::allocate ? ENOSPC : in_place(op); }
 
 template <class F>
 pc::dfio::sys::fn as_fn(F f) {
   return reinterpret_cast<pc::dfio::sys::fn>(f);
 }
 
+// Each call failed through the table (call, stand_in) or through the operation hook (kind).
 TEST_F(DSys, FaultsReachCallsOutsideTheRetryRule) {
+  constexpr auto none = pc::io_op::count;
   struct {
     const char *what, *call;
     pc::dfio::sys::fn stand_in;
-    int (*hook)(pc::io_op);
+    pc::io_op kind;
+    int fail_with;
+    bool in_place, full_disk;
     int result, err;  // of the save
     bool old_kept;    // else the new list is the file's or a recovery copy's
   } cases[] = {
-      {"the new file's close", "close", as_fn(close_fails), nullptr, -1, EIO, true},
-      {"the lock's open: the save goes on", "open", as_fn(open_for_lock_fails), nullptr, 0, 0, false},
-      {"the directory's fsync: the save is done", "fsync", as_fn(fsync_fails_on_directories), nullptr, 0, 0, false},
-      {"the cut to length in place", "ftruncate", as_fn(ftruncate_fails), in_place, -1, EIO, false},
-      {"the length put back in place", "ftruncate", as_fn(ftruncate_fails), in_place_full_disk, -1, ENOSPC, true},
+      {"the new file's close", "close", as_fn(close_fails), none, 0, false, false, -1, EIO, true},
+      {"the lock's open: the save goes on", "open", as_fn(open_for_lock_fails), none, 0, false, false, 0, 0, false},
+      {"the directory's fsync: the save is done", "fsync", as_fn(fsync_fails_on_directories), none, 0, false, false,
+       0, 0, false},
+      {"the cut to length in place", "ftruncate", as_fn(ftruncate_fails), none, 0, true, false, -1, EIO, false},
+      {"the length put back in place", "ftruncate", as_fn(ftruncate_fails), none, 0, true, true, -1, ENOSPC, true},
+      {"hook: the in-place file's close", nullptr, nullptr, pc::io_op::close, EIO, true, false, -1, EIO, false},
+      {"hook: the lock's open", nullptr, nullptr, pc::io_op::lock_open, EACCES, false, false, 0, 0, false},
+      {"hook: the directory's fsync", nullptr, nullptr, pc::io_op::sync_dir, EIO, false, false, 0, 0, false},
+      {"hook: the length put back", nullptr, nullptr, pc::io_op::truncate, EIO, true, true, -1, ENOSPC, true},
   };
   const std::string old = records(50, 99), data = records(20, 3);
   for (auto &c : cases) {
     write_file(file, old);
-    int held = ::open(file.c_str(), O_RDONLY);  // another program's lock, for the lock's open
+    int held = ::open(file.c_str(), O_RDONLY);  // another program's lock: only its open fails
     ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
-    if (std::string(c.call) != "open") ::close(held), held = -1;
+    bool lock_case = c.kind == pc::io_op::lock_open || (c.call && std::string(c.call) == "open");
+    if (!lock_case) ::close(held), held = -1;
     stand_in_calls = 0;
-    if (c.hook) c.hook(pc::io_op::count);
-    pc::io_fault = c.hook;
-    ASSERT_TRUE(pc::dfio::sys::set(c.call, c.stand_in)) << c.what;
+    hook = {c.in_place, c.full_disk, c.kind, c.fail_with, 0};
+    pc::io_fault = planned;
+    if (c.call) ASSERT_TRUE(pc::dfio::sys::set(c.call, c.stand_in)) << c.what;
     errno = 0;
     int r = save(file, data), e = errno;
     pc::dfio::sys::reset();
     pc::io_fault = nullptr;
     if (held >= 0) ::close(held);
-    EXPECT_GT(stand_in_calls, 0) << c.what << ": the call went past the table";
+    EXPECT_GT(stand_in_calls, 0) << c.what << ": the fault did not reach the call";
     EXPECT_EQ(r, c.result) << c.what;
     if (r) {
       EXPECT_EQ(e, c.err) << c.what;
