@@ -101,7 +101,7 @@ FILE *make_stream(int fd, kind how, std::size_t block) {
 FILE *open_read(const char *name) {
   note_name(name);
   struct stat st;
-  if (::stat(name, &st) != 0) {
+  if (sys::stat(name, &st) != 0) {
     if (errno == ENOENT) remember_missing();
     return nullptr;
   }
@@ -109,29 +109,29 @@ FILE *open_read(const char *name) {
     errno = not_a_file(st.st_mode);
     return nullptr;
   }
-  int fd = int(attempt(io_op::open, [&](int) { return long(::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC)); }));
+  int fd = int(attempt(io_op::open, [&](int) { return long(sys::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC)); }));
   if (fd < 0) return nullptr;
   int e = 0;
-  if (::fstat(fd, &st) != 0) e = errno;
+  if (sys::fstat(fd, &st) != 0) e = errno;
   else if (!S_ISREG(st.st_mode)) e = not_a_file(st.st_mode);
   FILE *f = e ? nullptr : make_stream(fd, kind::read, read_block);
   if (!f) {
     if (!e) e = errno;
-    ::close(fd);
+    sys::close(fd);
     errno = e;
     return nullptr;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  sys::fcntl(fd, F_SETFL, sys::fcntl(fd, F_GETFL, 0) & ~O_NONBLOCK);
   remember(st);
   f->size = st.st_size;
-  int keep = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  int keep = sys::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   int locked = keep < 0 ? errno : take_lock(keep);
   std::string target;
   if (locked == 0) {
     hold_lock(keep);
     if (resolve_links(name, target)) tidy(name, target, fd);
   } else {
-    if (keep >= 0) ::close(keep);
+    if (keep >= 0) sys::close(keep);
     // Without the lock nothing is cleared away: another program's save may be running.
     if (locked == EWOULDBLOCK) lost_lock();
     else no_lock();
@@ -154,13 +154,13 @@ int create_beside(const std::string &target, const struct stat *old, std::string
   mode_t mode = 0666 & ~current_umask();
   if (old) {
     // Owner first: changing it may clear set-id bits that the mode then puts back.
-    if (::fchown(fd, old->st_uid, old->st_gid) != 0) (void)!::fchown(fd, uid_t(-1), old->st_gid);
+    if (sys::fchown(fd, old->st_uid, old->st_gid) != 0) (void)!sys::fchown(fd, uid_t(-1), old->st_gid);
     mode = old->st_mode & 07777;
   }
-  if (::fchmod(fd, mode) != 0) {
+  if (sys::fchmod(fd, mode) != 0) {
     int e = errno;
-    ::close(fd);
-    ::unlink(name.c_str());
+    sys::close(fd);
+    sys::unlink(name.c_str());
     errno = e;
     return -1;
   }
@@ -171,18 +171,18 @@ int create_beside(const std::string &target, const struct stat *old, std::string
 // The fallback where the directory takes no new file: the old file itself, overwritten on
 // close, never emptied first.
 int open_in_place(const std::string &target) {
-  int fd = int(attempt(io_op::open, [&](int) { return long(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)); }));
+  int fd = int(attempt(io_op::open, [&](int) { return long(sys::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)); }));
   if (fd < 0) return -1;
   struct stat st;
   int e = 0;
-  if (::fstat(fd, &st) != 0) e = errno;
+  if (sys::fstat(fd, &st) != 0) e = errno;
   else if (!S_ISREG(st.st_mode)) e = not_a_file(st.st_mode);
   if (e) {
-    ::close(fd);
+    sys::close(fd);
     errno = e;
     return -1;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  sys::fcntl(fd, F_SETFL, sys::fcntl(fd, F_GETFL, 0) & ~O_NONBLOCK);
   return fd;
 }
 
@@ -196,7 +196,7 @@ FILE *open_write(const char *name) {
   }
   if (!resolve_links(name, target)) return nullptr;
   struct stat st;
-  bool exists = ::stat(target.c_str(), &st) == 0;
+  bool exists = sys::stat(target.c_str(), &st) == 0;
   if (!exists && errno != ENOENT) return nullptr;
   if (exists && !S_ISREG(st.st_mode)) {
     errno = not_a_file(st.st_mode);
@@ -206,7 +206,7 @@ FILE *open_write(const char *name) {
     errno = EISDIR;
     return nullptr;
   }
-  if (exists && ::access(target.c_str(), W_OK) != 0) return nullptr;
+  if (exists && sys::access(target.c_str(), W_OK) != 0) return nullptr;
   int guard = exists ? lock_for_save(target) : -1;
   if (guard == -2) {
     errno = EWOULDBLOCK;
@@ -219,9 +219,9 @@ FILE *open_write(const char *name) {
   FILE *f = fd < 0 ? nullptr : make_stream(fd, how, write_block);
   if (!f) {
     int e = fd < 0 ? errno : ENOMEM;
-    if (fd >= 0) ::close(fd);
-    if (!temp.empty()) ::unlink(temp.c_str());
-    if (guard >= 0) ::close(guard);
+    if (fd >= 0) sys::close(fd);
+    if (!temp.empty()) sys::unlink(temp.c_str());
+    if (guard >= 0) sys::close(guard);
     errno = e;
     return nullptr;
   }
@@ -249,7 +249,7 @@ FILE *open_copy(const char *name) {
 bool refill(FILE *f) {
   if (f->eof || f->error) return false;
   backend->busy();
-  long r = attempt(io_op::read, [&](int) { return long(::read(f->fd, f->buf.get(), read_block)); });
+  long r = attempt(io_op::read, [&](int) { return long(sys::read(f->fd, f->buf.get(), read_block)); });
   if (r < 0) {
     fail(f, errno);
     return false;
@@ -271,24 +271,6 @@ bool flush(FILE *f) {
   return !f->error;
 }
 
-// Puts the new file at the target's name: over the old file, or, where there was none,
-// only while the name is still free, so that a file another program made meanwhile is
-// never replaced. Without a way to do that here, a check just before is the nearest.
-int commit(FILE *f) {
-  auto rename = [&] {
-    return int(attempt(io_op::rename, [&](int) { return long(::rename(f->temp.c_str(), f->target.c_str())); }));
-  };
-  if (!f->fresh) return rename();
-  if (place_new(f->temp, f->target) == 0) return 0;
-  if (errno != EOPNOTSUPP) return -1;
-  struct stat st;
-  if (::lstat(f->target.c_str(), &st) == 0) {
-    errno = EEXIST;
-    return -1;
-  }
-  return rename();
-}
-
 // The end of a save beside: everything written, on the disk, closed, then the new file put
 // in place. Any failure before that removes the new file.
 int close_save(FILE *f) {
@@ -296,23 +278,21 @@ int close_save(FILE *f) {
   if (!f->error && !sync_fd(f->fd)) fail(f, errno);
   // The new file's descriptor keeps the lock, so no other program can take the file
   // between its rename and our next save.
-  int keep = f->error ? -1 : ::fcntl(f->fd, F_DUPFD_CLOEXEC, 0);
-  int fault = io_fault ? io_fault(io_op::close) : 0;
-  // Never retried: on Linux the descriptor is gone whatever close reports.
-  if (::close(f->fd) != 0) fail(f, errno);
-  if (fault > 0) fail(f, fault);
-  if (!f->error && commit(f) != 0) fail(f, errno);
+  int keep = f->error ? -1 : sys::fcntl(f->fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  if (close_fd(f->fd) != 0) fail(f, errno);
+  if (!f->error && put_in_place(f->temp, f->target, f->fresh ? put::fresh_or_checked : put::replace) != 0)
+    fail(f, errno);
   note_temp("");
   if (f->error) {
-    ::unlink(f->temp.c_str());
-    if (keep >= 0) ::close(keep);
+    sys::unlink(f->temp.c_str());
+    if (keep >= 0) sys::close(keep);
     return -1;
   }
   sync_dir(f->target);
   saved();
   // Taken after the rename, which sets the change time.
   struct stat st;
-  if (keep >= 0 ? ::fstat(keep, &st) == 0 : ::stat(f->target.c_str(), &st) == 0) remember(st);
+  if (keep >= 0 ? sys::fstat(keep, &st) == 0 : sys::stat(f->target.c_str(), &st) == 0) remember(st);
   if (keep >= 0) hold_lock(keep);
   return 0;
 }
@@ -321,11 +301,9 @@ int close_in_place(FILE *f) {
   if (!f->error && save_in_place(f->fd, f->name.c_str(), f->all) != 0) fail(f, errno);
   // Whatever came of it, this program wrote to the file last.
   struct stat st;
-  if (::fstat(f->fd, &st) == 0) remember(st);
+  if (sys::fstat(f->fd, &st) == 0) remember(st);
   if (!f->error && f->guard >= 0) hold_lock(f->guard), f->guard = -1;
-  int fault = io_fault ? io_fault(io_op::close) : 0;
-  if (::close(f->fd) != 0) fail(f, errno);
-  if (fault > 0) fail(f, fault);
+  if (close_fd(f->fd) != 0) fail(f, errno);
   if (!f->error) saved();
   return f->error ? -1 : 0;
 }
@@ -402,7 +380,7 @@ std::size_t fwrite(const void *buf, std::size_t size, std::size_t n, FILE *f) {
 long long fsize(FILE *f) { return f ? f->size : 0; }
 
 void fdrop_temp() {
-  if (save_temp_set) (void)::unlink(save_temp);
+  if (save_temp_set) (void)sys::unlink(save_temp);
 }
 
 int ferror(FILE *f) { return f && f->error ? 1 : 0; }
@@ -420,12 +398,10 @@ int fclose(FILE *f) {
   } else if (f->how == kind::copy) {
     r = close_copy(f);
   } else {
-    int fault = io_fault ? io_fault(io_op::close) : 0;
-    r = ::close(f->fd) == 0 && fault <= 0 ? 0 : -1;
-    if (fault > 0) f->first_errno = fault;
-    else if (r) f->first_errno = errno;
+    r = close_fd(f->fd);
+    if (r) f->first_errno = errno;
   }
-  if (f->guard >= 0) ::close(f->guard);
+  if (f->guard >= 0) sys::close(f->guard);
   int e = f->first_errno;
   delete f;
   if (r) errno = e ? e : EIO;

@@ -49,8 +49,10 @@ void fclear(const char *name);
 void fdrop_temp();
 
 // Test hook: called before each operation; a positive result is the errno it fails with,
-// -1 on a write makes it write only half.
-enum class io_op { open, read, write, fsync, close, rename, allocate, truncate, remove, lock, count };
+// -1 on a write makes it write only half. sync_dir: the directory's fsync after a file was
+// put in place; lock_open: the open of a file to take its lock before a save replaces it.
+// (Every system call can also be failed by name through the table of dfile_sys.h.)
+enum class io_op { open, read, write, fsync, close, rename, allocate, truncate, remove, lock, sync_dir, lock_open, count };
 extern int (*io_fault)(io_op op);
 // Where a hang-up copy that no place took is reported, with the data file's full path and
 // the last error: the system log; tests may catch it instead.

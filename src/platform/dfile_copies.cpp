@@ -94,11 +94,11 @@ std::string fallback_dir(bool create) {
   }
   std::string dir = base + "/rostra";
   for (std::size_t at = dir.find('/', 1); create; at = dir.find('/', at + 1)) {
-    (void)::mkdir(dir.substr(0, at).c_str(), 0700);
+    (void)sys::mkdir(dir.substr(0, at).c_str(), 0700);
     if (at == std::string::npos) break;
   }
   struct stat st;
-  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return "";
+  if (sys::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return "";
   return dir + "/";
 }
 
@@ -110,7 +110,7 @@ std::string home_dir() {
     home = pw ? pw->pw_dir : nullptr;
   }
   struct stat st;
-  if (!home || home[0] != '/' || ::stat(home, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+  if (!home || home[0] != '/' || sys::stat(home, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
     return "";
   std::string dir = home;
   return dir.back() == '/' ? dir : dir + "/";
@@ -129,7 +129,7 @@ constexpr char PRIVATE_PREFIX[] = "rostra-";
 // A new private directory (mkdtemp: mode 0700, a fresh name); "" when none can be made.
 std::string new_private_dir() {
   std::string t = temp_base() + "/" + PRIVATE_PREFIX + "XXXXXX";
-  if (!::mkdtemp(&t[0])) return "";
+  if (!sys::mkdtemp(&t[0])) return "";
   return t + "/";
 }
 
@@ -156,7 +156,7 @@ void each_entry(const std::string &dir, Each each) {
 
 // The entry is a regular file of this user's, not a link or someone else's file.
 bool own_file(int dirfd, const std::string &entry, struct stat &st) {
-  return ::fstatat(dirfd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+  return sys::fstatat(dirfd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
          st.st_uid == ::geteuid();
 }
 
@@ -166,11 +166,10 @@ bool own_file(int dirfd, const std::string &entry, struct stat &st) {
 int copy_in(const std::string &dir, const std::string &stem, const char *suffix, bool own_dir,
             const std::vector<unsigned char> &bytes, std::string &placed) {
   std::string temp;
-  int fd = make_temp(dir, stem, temp);
+  int fd = write_temp(dir, stem, bytes.data(), bytes.size(), temp);
   if (fd < 0) return -1;
-  bool ok = write_at(fd, bytes.data(), bytes.size(), -1) && sync_fd(fd);
+  bool ok = make_durable(fd);
   int e = errno;
-  ::close(fd);
   for (int i = 0; ok && i < max_copies; ++i) {
     std::string to = dir + stem + "." + suffix + (i ? "." + std::to_string(i) : "");
     if (place_new(temp, to) == 0) {
@@ -180,13 +179,13 @@ int copy_in(const std::string &dir, const std::string &stem, const char *suffix,
     }
     e = errno;
     struct stat st;
-    if (e == EOPNOTSUPP && own_dir && ::lstat(to.c_str(), &st) != 0 && ::rename(temp.c_str(), to.c_str()) == 0) {
+    if (e == EOPNOTSUPP && own_dir && sys::lstat(to.c_str(), &st) != 0 && sys::rename(temp.c_str(), to.c_str()) == 0) {
       placed = to;
       return 0;
     }
     if (e != EEXIST && !(e == EOPNOTSUPP && own_dir)) break;
   }
-  ::unlink(temp.c_str());
+  sys::unlink(temp.c_str());
   errno = e ? e : EEXIST;
   return -1;
 }
@@ -196,28 +195,28 @@ void clear_temps(const std::string &dir, const std::string &stem) {
   each_entry(dir, [&](int dirfd, const std::string &entry) {
     struct stat st, open_st;
     if (!is_temp_of(entry, stem) || !own_file(dirfd, entry, st)) return false;
-    int fd = ::openat(dirfd, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fd = sys::openat(dirfd, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
-    if (::fstat(fd, &open_st) == 0 && open_st.st_dev == st.st_dev && open_st.st_ino == st.st_ino &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-      (void)::unlinkat(dirfd, entry.c_str(), 0);
-    ::close(fd);
+    if (sys::fstat(fd, &open_st) == 0 && open_st.st_dev == st.st_dev && open_st.st_ino == st.st_ino &&
+        sys::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      (void)sys::unlinkat(dirfd, entry.c_str(), 0);
+    sys::close(fd);
     return false;
   });
 }
 
 // The file at dirfd/entry has the same bytes as the open file fd.
 bool same_content(int dirfd, const std::string &entry, int fd, off_t size) {
-  int c = ::openat(dirfd, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  int c = sys::openat(dirfd, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (c < 0) return false;
   std::vector<char> a(std::size_t(1) << 16), b(a.size());
   bool same = true;
   for (off_t at = 0; same && at < size;) {
-    ssize_t n = ::pread(fd, a.data(), a.size(), at), m = n > 0 ? ::pread(c, b.data(), std::size_t(n), at) : -1;
+    ssize_t n = sys::pread(fd, a.data(), a.size(), at), m = n > 0 ? sys::pread(c, b.data(), std::size_t(n), at) : -1;
     same = n > 0 && m == n && std::memcmp(a.data(), b.data(), std::size_t(n)) == 0;
     at += n > 0 ? n : 0;
   }
-  ::close(c);
+  sys::close(c);
   return same;
 }
 
@@ -225,12 +224,12 @@ bool same_content(int dirfd, const std::string &entry, int fd, off_t size) {
 // finished but before it removed its copy left: nothing in it waits for the user.
 void drop_equal_copies(const std::string &dir, const std::string &stem, int fd) {
   struct stat data;
-  if (::fstat(fd, &data) != 0) return;
+  if (sys::fstat(fd, &data) != 0) return;
   each_entry(dir, [&](int dirfd, const std::string &entry) {
     struct stat st;
     if (is_copy_of(entry, stem, "recover") && own_file(dirfd, entry, st) && st.st_size == data.st_size &&
         same_content(dirfd, entry, fd, data.st_size))
-      (void)::unlinkat(dirfd, entry.c_str(), 0);
+      (void)sys::unlinkat(dirfd, entry.c_str(), 0);
     return false;
   });
 }
@@ -256,7 +255,7 @@ std::vector<std::string> private_dirs() {
   each_entry(base, [&](int dirfd, const std::string &entry) {
     struct stat st;
     if (entry.size() == prefix.size() + 6 && entry.compare(0, prefix.size(), prefix) == 0 &&
-        ::fstatat(dirfd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+        sys::fstatat(dirfd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
         st.st_uid == ::geteuid() && (st.st_mode & 077) == 0)
       out.push_back(base + "/" + entry + "/");
     return false;
@@ -309,7 +308,7 @@ int write_copy(const char *name, bool recovery, const std::vector<unsigned char>
   if (!own.empty()) {
     if (copy_in(own, stem, suffix, true, bytes, placed) == 0) return 0;
     e = errno;
-    (void)::rmdir(own.c_str());
+    (void)sys::rmdir(own.c_str());
   } else {
     e = errno;
   }
@@ -333,13 +332,13 @@ void tidy(const char *name, const std::string &target, int fd) {
 
 void left_copy(const std::string &path) {
   struct stat st;
-  if (::lstat(path.c_str(), &st) == 0) run_copies.push_back({path, st.st_dev, st.st_ino});
+  if (sys::lstat(path.c_str(), &st) == 0) run_copies.push_back({path, st.st_dev, st.st_ino});
 }
 
 void saved() {
   for (const auto &c : run_copies) {
     struct stat st;
-    if (::lstat(c.path.c_str(), &st) == 0 && st.st_dev == c.dev && st.st_ino == c.ino && ::unlink(c.path.c_str()) == 0)
+    if (sys::lstat(c.path.c_str(), &st) == 0 && st.st_dev == c.dev && st.st_ino == c.ino && sys::unlink(c.path.c_str()) == 0)
       sync_dir(c.path);
   }
   run_copies.clear();
@@ -368,7 +367,7 @@ void fclear(const char *name) {
 int fkept(const char *name) {
   using namespace dfio;
   struct stat data;
-  bool have_data = ::stat(name, &data) == 0;
+  bool have_data = sys::stat(name, &data) == 0;
   auto not_older = [&](const struct stat &k) {
     return !have_data || k.st_mtim.tv_sec > data.st_mtim.tv_sec ||
            (k.st_mtim.tv_sec == data.st_mtim.tv_sec && k.st_mtim.tv_nsec >= data.st_mtim.tv_nsec);

@@ -22,7 +22,7 @@ constexpr std::size_t piece = std::size_t(1) << 16;
 // the old file. False with errno: ENOSPC, or EOPNOTSUPP where the file system cannot.
 bool preallocate(int fd, off_t size) {
   if (size == 0) return true;
-  return attempt(io_op::allocate, [&](int) { return long(::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size)); }) == 0;
+  return attempt(io_op::allocate, [&](int) { return long(sys::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size)); }) == 0;
 }
 
 bool write_pieces(int fd, const unsigned char *p, std::size_t n, off_t at) {
@@ -32,24 +32,24 @@ bool write_pieces(int fd, const unsigned char *p, std::size_t n, off_t at) {
 }
 
 bool cut_to(int fd, off_t size) {
-  return attempt(io_op::truncate, [&](int) { return long(::ftruncate(fd, size)); }) == 0;
+  return attempt(io_op::truncate, [&](int) { return long(sys::ftruncate(fd, size)); }) == 0;
 }
 
 void remove_copy(const std::string &copy) {
-  if (attempt(io_op::remove, [&](int) { return long(::unlink(copy.c_str())); }) == 0) sync_dir(copy);
+  if (attempt(io_op::remove, [&](int) { return long(sys::unlink(copy.c_str())); }) == 0) sync_dir(copy);
 }
 
 // Back to the old length after a failure before anything old was overwritten. Best effort:
 // should it fail too, the old records are still whole and only blocks past them remain.
 void restore_size(int fd, off_t old_size) {
-  if (::ftruncate(fd, old_size) != 0) return;
+  (void)once(io_op::truncate, [&] { return long(sys::ftruncate(fd, old_size)); });
 }
 
 }  // namespace
 
 int save_in_place(int fd, const char *name, const std::vector<unsigned char> &bytes) {
   struct stat st;
-  if (::fstat(fd, &st) != 0) return -1;
+  if (sys::fstat(fd, &st) != 0) return -1;
   const off_t old_size = st.st_size, size = off_t(bytes.size());
   off_t tail = size;  // [tail, size) goes past the old end before anything old is overwritten
   if (!preallocate(fd, size)) {

@@ -1,6 +1,7 @@
 // Inside the data file service, shared by its files: the system-call layer (the retry rule
-// of disk errors, whole writes, temporary files, new names that replace nothing), the save
-// in place and the copies that wait for the user. The program sees dfile.h only.
+// of disk errors, whole writes, temporary files, new names that replace nothing), whole
+// files put in place, the save in place and the copies that wait for the user. The program
+// sees dfile.h only; every system call goes through the table of dfile_sys.h.
 #pragma once
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "dfile.h"
+#include "dfile_sys.h"
 
 namespace pc::dfio {
 
@@ -40,6 +42,21 @@ long attempt(io_op kind, Call call) {
   }
 }
 
+// One system call that is never retried; the test hook may still fail it.
+template <class Call>
+long once(io_op kind, Call call) {
+  int fault = io_fault ? io_fault(kind) : 0;
+  if (fault > 0) {
+    errno = fault;
+    return -1;
+  }
+  return call();
+}
+
+// Closes a descriptor that was written, never retried: on Linux it is gone whatever close
+// reports. The test hook may fail it (it still goes). 0, or -1 with errno.
+int close_fd(int fd);
+
 std::string dir_prefix(const std::string &path);  // "a/b/c" -> "a/b/", "c" -> ""
 std::string base_name(const std::string &path);   // "a/b/c" -> "c"
 // The file a name stands for, with symbolic links at its end followed.
@@ -61,6 +78,22 @@ bool temp_stem_of(const std::string &entry, std::string &stem);
 // Gives the file from the name to: only while to is free, never through a link there.
 // -1 with errno: EEXIST when taken, EOPNOTSUPP when the file system has no way to do it.
 int place_new(const std::string &from, const std::string &to);
+
+// A whole file put in place (dfile_place.cpp): a temporary file with the save's mark
+// beside its name, everything written, on the disk, then renamed, then its directory synced.
+// In pieces for a batch of files that become durable together and are then renamed:
+// A new temporary file in dir with all n bytes of p written, still open: its descriptor, or
+// -1 with errno (and nothing left behind).
+int write_temp(const std::string &dir, const std::string &stem, const void *p, std::size_t n, std::string &temp);
+bool make_durable(int fd);  // fd on the disk and closed (closed whatever came); false with errno
+// How a file goes to its name: over whatever file is there; only while the name is free; or
+// that, and where the file system has no way to do it, a check just before a rename.
+enum class put { replace, fresh, fresh_or_checked };
+// Gives the file at temp the name to; -1 with errno (EEXIST: taken), temp then removed.
+int put_in_place(const std::string &temp, const std::string &to, put how);
+// All of it: dir + name holds p's n bytes, durable under its name. False with errno.
+bool put_whole(const std::string &dir, const std::string &name, const void *p, std::size_t n, put how);
+bool sync_fs(const std::string &dir);  // everything on dir's file system on the disk; false with errno
 
 // The data file of a run (dfile_lock.cpp).
 void remember(const struct stat &st);  // the file as this program last read or wrote it

@@ -2,7 +2,7 @@
 // pass (through the critical-error handler), whole writes, names and links, temporary files
 // beside a name, and new names that never replace a file or follow a link.
 #include <fcntl.h>
-#include <stdio.h>  // renameat2
+#include <stdio.h>  // RENAME_NOREPLACE
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -14,6 +14,7 @@
 #include "backend_ops.h"
 #include "dfile_int.h"
 #include "keyboard.h"
+#include "writeall.h"
 
 namespace pc {
 int (*io_fault)(io_op op) = nullptr;
@@ -79,7 +80,7 @@ bool resolve_links(const std::string &name, std::string &out) {
   std::string path = name;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) {
+    if (sys::lstat(path.c_str(), &st) != 0) {
       if (errno != ENOENT) return false;
       out = path;
       return true;
@@ -89,7 +90,7 @@ bool resolve_links(const std::string &name, std::string &out) {
       return true;
     }
     char link[PATH_MAX];
-    ssize_t n = ::readlink(path.c_str(), link, sizeof link - 1);
+    ssize_t n = sys::readlink(path.c_str(), link, sizeof link - 1);
     if (n < 0) return false;
     link[n] = '\0';
     path = link[0] == '/' ? std::string(link) : dir_prefix(path) + link;
@@ -100,33 +101,35 @@ bool resolve_links(const std::string &name, std::string &out) {
 
 // Goes on after short writes; a write that makes no progress at all is a full disk.
 bool write_at(int fd, const unsigned char *p, std::size_t n, long long at) {
-  while (n > 0) {
-    long r = attempt(io_op::write, [&](int fault) {
-      std::size_t k = fault < 0 ? n / 2 : n;  // the test hook's short write
+  const unsigned char *start = p;
+  return write_out(p, n, [&](const unsigned char *from, std::size_t left) {
+    return attempt(io_op::write, [&](int fault) {
+      std::size_t k = fault < 0 ? left / 2 : left;  // the test hook's short write
       if (!k) return 0L;
-      return long(at < 0 ? ::write(fd, p, k) : ::pwrite(fd, p, k, off_t(at)));
+      return long(at < 0 ? sys::write(fd, from, k) : sys::pwrite(fd, from, k, off_t(at + (from - start))));
     });
-    if (r < 0) return false;
-    if (r == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    p += r;
-    n -= std::size_t(r);
-    if (at >= 0) at += r;
-  }
-  return true;
+  });
 }
 
-bool sync_fd(int fd) { return attempt(io_op::fsync, [&](int) { return long(::fsync(fd)); }) == 0; }
+bool sync_fd(int fd) { return attempt(io_op::fsync, [&](int) { return long(sys::fsync(fd)); }) == 0; }
+
+int close_fd(int fd) {
+  int fault = io_fault ? io_fault(io_op::close) : 0;
+  if (sys::close(fd) != 0) return -1;
+  if (fault > 0) {
+    errno = fault;
+    return -1;
+  }
+  return 0;
+}
 
 // A file complete on the disk is not yet durable under its new name: its directory is.
 void sync_dir(const std::string &path) {
   std::string dir = dir_prefix(path);
-  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = sys::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
+  (void)once(io_op::sync_dir, [&] { return long(sys::fsync(fd)); });
+  sys::close(fd);
 }
 
 int make_temp(const std::string &dir, const std::string &stem, std::string &temp) {
@@ -135,13 +138,13 @@ int make_temp(const std::string &dir, const std::string &stem, std::string &temp
     long r = -1;
     for (int i = 0; i < 100 && r < 0; ++i) {
       name = dir + "." + temp_stem(stem) + "." + random_part() + TEMP_TAIL;
-      r = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      r = sys::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
       if (r < 0 && errno != EEXIST) break;
     }
     return r;
   }));
   if (fd < 0) return -1;
-  (void)::flock(fd, LOCK_EX | LOCK_NB);  // nobody else knows this file yet
+  (void)sys::flock(fd, LOCK_EX | LOCK_NB);  // nobody else knows this file yet
   temp = name;
   return fd;
 }
@@ -167,13 +170,13 @@ bool temp_stem_of(const std::string &entry, std::string &stem) {
 // never replaces a name either) and the temporary name removed.
 int place_new(const std::string &from, const std::string &to) {
   long r = attempt(io_op::rename, [&](int) {
-    return long(::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE));
+    return long(sys::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE));
   });
   if (r == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
-  r = attempt(io_op::rename, [&](int) { return long(::link(from.c_str(), to.c_str())); });
+  r = attempt(io_op::rename, [&](int) { return long(sys::link(from.c_str(), to.c_str())); });
   if (r == 0) {
-    ::unlink(from.c_str());
+    sys::unlink(from.c_str());
     return 0;
   }
   if (errno == EPERM || errno == ENOSYS || errno == EOPNOTSUPP) errno = EOPNOTSUPP;

@@ -42,7 +42,7 @@ bool same_file(const identity &a, const identity &b) {
 // The file st describes is the one this program holds the lock on.
 bool ours(const struct stat &st) {
   struct stat held;
-  return lock_fd >= 0 && ::fstat(lock_fd, &held) == 0 && held.st_dev == st.st_dev && held.st_ino == st.st_ino;
+  return lock_fd >= 0 && sys::fstat(lock_fd, &held) == 0 && held.st_dev == st.st_dev && held.st_ino == st.st_ino;
 }
 
 }  // namespace
@@ -55,24 +55,22 @@ void no_lock() { unlocked = true; }
 // Only EWOULDBLOCK means that another program holds the lock; any other failure (ENOLCK on
 // a network file system, EOPNOTSUPP, a shortage of descriptors) says nothing about others.
 int take_lock(int fd) {
-  int fault = io_fault ? io_fault(io_op::lock) : 0;
-  if (fault > 0) return fault;
-  return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+  return once(io_op::lock, [&] { return long(sys::flock(fd, LOCK_EX | LOCK_NB)); }) == 0 ? 0 : errno;
 }
 
 void hold_lock(int fd) {
-  if (lock_fd >= 0) ::close(lock_fd);
+  if (lock_fd >= 0) sys::close(lock_fd);
   lock_fd = fd;
 }
 
 int lock_for_save(const std::string &path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || ours(st)) return -1;
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (sys::stat(path.c_str(), &st) != 0 || ours(st)) return -1;
+  int fd = int(once(io_op::lock_open, [&] { return long(sys::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)); }));
   if (fd < 0) return -1;
   int e = take_lock(fd);
   if (e == 0) return fd;
-  ::close(fd);
+  sys::close(fd);
   return e == EWOULDBLOCK ? -2 : -1;
 }
 
@@ -89,7 +87,7 @@ int fno_lock() { return unlocked ? 1 : 0; }
 int fchanged(const char *name) {
   if (!last.known) return 0;
   struct stat st;
-  if (::stat(name, &st) != 0) return 0;
+  if (sys::stat(name, &st) != 0) return 0;
   return !last.exists || !same_file(identify(st), last) ? 1 : 0;
 }
 
@@ -97,7 +95,7 @@ int fheld(const char *name) {
   std::string target;
   if (!resolve_links(name, target)) return 0;
   int fd = lock_for_save(target);
-  if (fd >= 0) ::close(fd);
+  if (fd >= 0) sys::close(fd);
   return fd == -2 ? 1 : 0;
 }
 

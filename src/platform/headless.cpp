@@ -8,6 +8,7 @@
 
 #include "backend_ops.h"
 #include "dfile.h"
+#include "dfile_sys.h"
 #include "dos.h"
 #include "keyboard.h"
 #include "video.h"
@@ -105,6 +106,7 @@ void reset(int mode, int cols) {
   pc::reset_vectors();
   pc::harderr(nullptr);
   pc::io_fault = nullptr;
+  pc::dfio::sys::reset();
   pc::frelease();
   pc::console_reset();
   for (auto &c : pc::video_b800) c = 0x0720;

@@ -7,6 +7,7 @@
 #include "cp437.h"
 #include "term.h"
 #include "video.h"
+#include "writeall.h"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -175,13 +176,12 @@ bool video_blank() {
 }  // namespace
 
 void write_all(int fd, const char *s, std::size_t n) {
-  while (n > 0) {
-    ssize_t r = ::write(fd, s, n);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return;
-    s += r;
-    n -= static_cast<std::size_t>(r);
-  }
+  (void)write_out(reinterpret_cast<const unsigned char *>(s), n, [fd](const unsigned char *p, std::size_t k) {
+    ssize_t r;
+    do r = ::write(fd, p, k);
+    while (r < 0 && errno == EINTR);
+    return long(r);
+  });
 }
 
 // Pairs are made as attributes first appear. Pair 0 (the terminal's own colours) is

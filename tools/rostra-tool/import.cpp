@@ -17,7 +17,7 @@
 #include <memory>
 #include <new>
 
-#include "dfile.h"
+#include "dfile_int.h"
 #include "tool.h"
 
 namespace {
@@ -230,10 +230,11 @@ bool open_rejects(const import_opts &o) {
 // The rejects file in its place; false when it could not be written whole.
 bool place_rejects(const import_opts &o) {
   if (!r.rejects) return true;
-  bool ok = !r.write_failed && std::fflush(r.rejects) == 0 && ::fsync(fileno(r.rejects)) == 0;
+  bool ok = !r.write_failed && std::fflush(r.rejects) == 0 && pc::dfio::sync_fd(fileno(r.rejects));
   ok = std::fclose(r.rejects) == 0 && ok;
   r.rejects = nullptr;
-  ok = ok && ::rename(r.rejects_tmp.c_str(), o.rejects.c_str()) == 0;
+  ok = ok && pc::dfio::put_in_place(r.rejects_tmp, o.rejects, pc::dfio::put::replace) == 0;
+  if (ok) pc::dfio::sync_dir(o.rejects);
   note_rejects_temp("");
   if (!ok) {
     tool_error(shown(o.rejects) + ": " + std::strerror(errno ? errno : EIO) + "; the refused records are listed above");
