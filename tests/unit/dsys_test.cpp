@@ -106,7 +106,7 @@ TEST_F(DSys, FaultsReachCallsOutsideTheRetryRule) {
     stand_in_calls = 0;
     hook = {c.in_place, c.full_disk, c.kind, c.fail_with, 0};
     pc::io_fault = planned;
-    if (c.call) ASSERT_TRUE(pc::dfio::sys::set(c.call, c.stand_in)) << c.what;
+    if (c.call) { ASSERT_TRUE(pc::dfio::sys::set(c.call, c.stand_in)) << c.what; }
     errno = 0;
     int r = save(file, data), e = errno;
     pc::dfio::sys::reset();
