@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "msg_texts.h"
 #include "store.h"
 #include "store_ui.h"
 
@@ -82,7 +81,7 @@ addrrec *place_one(addrrec *r) {
 
 // The question about an existing key, and what the answer does, as qinsert asks it.
 signed char met(addrrec *old, const addrrec *r) {
-  t = getfield(msg_ins_fail);
+  t = qask(qasks::replace);
   if (t == 1) std::memcpy(old->lname, r->lname, RECLEN);
   CURR = old;
   return t == 1 ? QMERGE_REPLACED : QMERGE_KEPT;
