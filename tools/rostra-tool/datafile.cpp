@@ -9,14 +9,14 @@
 #include "dfile.h"
 #include "tool.h"
 
-// Appends the data file's records to the list; read(buf) gives the bytes read, up to 120.
-// A file whose length is not whole records is refused: a save would drop the rest.
 // A store message as words: without the blanks that pad it.
 static std::string trimmed(const char *msg) {
   std::string s(msg, 31);
   return s.substr(0, s.find_last_not_of(' ') + 1);
 }
 
+// Appends the data file's records to the list; read(buf) gives the bytes read, up to 120.
+// A file whose length is not whole records is refused: a save would drop the rest.
 template <class Read>
 static bool load_records(Read read) {
   long count = 0;
