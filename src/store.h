@@ -50,10 +50,10 @@ int qkeycomp(const char *lp, const char *lq);
 int qinsert(addrrec *ptr);
 // Links n new records in as qinsert would, one after another in the order given (the same
 // list, questions, answers and current record), with one sort and one walk of the list.
-// result[i] tells what became of recs[i]. One that met an existing key stays out of the
-// list, as qinsert drops it, but is the caller's to release (qfree) once it has been named.
-enum { QMERGE_ADDED, QMERGE_REPLACED, QMERGE_KEPT };
-void qmerge(addrrec **recs, long n, signed char *result);
+// result[i] tells what became of recs[i], as q_result tells it after qinsert: ok, replaced
+// or kept. One that met an existing key stays out of the list, as qinsert drops it, but is
+// the caller's to release (qfree) once it has been named.
+void qmerge(addrrec **recs, long n, qres *result);
 void qload(const char *buff);
 int qremove(addrrec *entry);
 void qclrbuf(char *buff);
