@@ -149,14 +149,14 @@ void merge_incoming() {
   std::vector<addrrec *> fresh;
   for (std::size_t i = 0; i < n; ++i)
     if (!r.again[i]) fresh.push_back(r.incoming[i]);
-  std::vector<signed char> result(fresh.size());
+  std::vector<qres> result(fresh.size());
   qmerge(fresh.data(), long(fresh.size()), result.data());
   for (std::size_t i = 0, k = 0; i < n; ++i) {
     const char *rec = r.incoming[i]->lname;
     std::size_t end = i + 1 < n ? r.where_at[i + 1] : r.wheres.size();
     std::string where = r.wheres.substr(r.where_at[i], end - r.where_at[i]);
-    const int got = r.again[i] ? int(QMERGE_KEPT) : int(result[k++]);
-    if (got == QMERGE_ADDED) {
+    const qres got = r.again[i] ? qres::kept : result[k++];
+    if (got == qres::ok) {
       ++r.added;
       out(r.report, r.notes[i]);
       continue;
@@ -164,7 +164,7 @@ void merge_incoming() {
     if (r.again[i]) {
       ++r.kept;
       out(r.report, r.notes[i]);
-    } else if (got == QMERGE_REPLACED) {
+    } else if (got == qres::replaced) {
       ++r.replaced;
       out(r.report, "replaced: " + name_of(rec) + " (" + where + ")\n");
       out(r.report, r.notes[i]);

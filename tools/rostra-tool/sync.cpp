@@ -115,16 +115,12 @@ bool save_book() {
                    [](const std::string *a, const std::string *b) { return qkeycomp(a->data(), b->data()) < 0; });
   for (const std::string *p : order) {
     qload(p->data());
-    if (load_fail_sw) throw std::bad_alloc();
+    if (q_result.what == qres::no_space) throw std::bad_alloc();
   }
   change_sw = 1;
   if (save_to_disk()) return change_sw = 0, true;
-  const char *m = last_message_id();
-  std::string why = m == msg_in_use   ? "is in use by another program"
-                    : m == msg_changed ? "was changed by another program meanwhile"
-                                       : std::string("could not be written") +
-                                             (last_message_errno() ? std::string(" (") + std::strerror(last_message_errno()) + ")" : "");
-  tool_error(std::string(database) + " " + why + "; it is as it was, the cards written are found again by the next sync");
+  tool_error(std::string(database) + " " + save_refused() +
+             "; it is as it was, the cards written are found again by the next sync");
   return false;
 }
 

@@ -184,6 +184,10 @@ int vdir_export(const std::string &dir);
 bool data_load(bool take_lock, bool must_exist);
 bool data_open_for_import();
 bool data_save();
+// Why save_to_disk refused or failed, in words for the command line (from q_result): "is
+// in use by another program", "was changed by another program meanwhile" or "could not be
+// written (why)".
+std::string save_refused();
 extern int replace_sw;  // the answer the tool gives to "Record exist.  Replace?"
 
 // Import: import.cpp
@@ -205,7 +209,4 @@ std::string digits_of(const std::string &s);
 // What the record store asks, answered without a screen (store_ui.h), and the tool's
 // critical-error handler: hooks.cpp
 int handler(int errval, int ax, int bp, int si);
-std::string last_message();  // the last non-blank store message, trimmed
-int last_message_errno();
-const char *last_message_id();  // which message it was (msg_in_use, msg_changed, ...)
 void tool_error(const std::string &text);  // "rostra-tool: text" on standard error
