@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dfile.h"
+#include "platform/files/dfile.h"
 #include "tool.h"
 
 // Appends the data file's records to the list; read(buf) gives the bytes read, up to 120.
