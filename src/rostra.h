@@ -4,15 +4,15 @@
 #pragma once
 #include <cstddef>
 
-#include "bios.h"
-#include "conio.h"
-#include "dos.h"
+#include "platform/machine/bios.h"
+#include "platform/machine/conio.h"
+#include "platform/machine/dos.h"
 #include "layout.h"
 #include "msg_texts.h"
 #include "roles.h"
 #include "store.h"
 #include "store_ui.h"
-#include "video.h"
+#include "platform/machine/video.h"
 
 // The window on the sorted list.
 extern addrrec *DISP, *PREV;

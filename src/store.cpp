@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "dfile.h"
-#include "dos.h"
-#include "heap.h"
+#include "platform/files/dfile.h"
+#include "platform/machine/dos.h"
+#include "platform/machine/heap.h"
 #include "store_ui.h"
 
 addrrec *HEAD, *TAIL, *CURR;

@@ -12,8 +12,8 @@
 
 #include <string>
 
-#include "platform/keys.h"
-#include "platform/termcaps.h"
+#include "platform/machine/keys.h"
+#include "platform/term/termcaps.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <functional>
 
-#include "dfile.h"
+#include "platform/files/dfile.h"
 #include "tool.h"
 #include "tool_run.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cp437.h"
+#include "platform/machine/cp437.h"
 
 TEST(Cp437, RoundTripAndSpotChecks) {
   for (int c = 1; c < 256; ++c)

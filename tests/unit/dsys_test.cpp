@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 
 #include "dfile_fixture.h"
-#include "dfile_sys.h"
+#include "platform/files/dfile_sys.h"
 
 namespace {
 

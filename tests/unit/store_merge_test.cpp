@@ -8,8 +8,8 @@
 #include <cstring>
 #include <map>
 
-#include "dos.h"
-#include "keys.h"
+#include "platform/machine/dos.h"
+#include "platform/machine/keys.h"
 #include "machine.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include "dfile.h"
+#include "platform/files/dfile.h"
 #include "machine.h"
 
 namespace {

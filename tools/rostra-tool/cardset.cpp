@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dfile_int.h"
+#include "platform/files/dfile_int.h"
 #include "tool.h"
 
 void (*cardset_hook)(const char *step) = nullptr;

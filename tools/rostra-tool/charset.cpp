@@ -3,7 +3,7 @@
 // for a message on the user's terminal. The fields' widths are text.cpp's business.
 #include <cstdio>
 
-#include "cp437.h"
+#include "platform/machine/cp437.h"
 #include "tool.h"
 
 bool encoding_named(const std::string &name, encoding &e) {

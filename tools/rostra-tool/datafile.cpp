@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dfile.h"
+#include "platform/files/dfile.h"
 #include "tool.h"
 
 // A store message as words: without the blanks that pad it.

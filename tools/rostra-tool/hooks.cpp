@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "dos.h"
+#include "platform/machine/dos.h"
 #include "tool.h"
 
 int replace_sw;

@@ -17,7 +17,7 @@
 #include <memory>
 #include <new>
 
-#include "dfile_int.h"
+#include "platform/files/dfile_int.h"
 #include "tool.h"
 
 namespace {

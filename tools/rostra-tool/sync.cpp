@@ -15,7 +15,7 @@
 #include <cstring>
 #include <new>
 
-#include "dfile_int.h"
+#include "platform/files/dfile_int.h"
 #include "sync_run.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <map>
 
-#include "cp437.h"
+#include "platform/machine/cp437.h"
 #include "sync.h"
 #include "vcard.h"
 

@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dfile_int.h"
+#include "platform/files/dfile_int.h"
 #include "sync.h"
 
 namespace {

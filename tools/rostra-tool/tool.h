@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cp437.h"
+#include "platform/machine/cp437.h"
 #include "layout.h"
 #include "msg_texts.h"
 #include "store.h"

@@ -25,7 +25,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cp437.h"
+#include "platform/machine/cp437.h"
 #include "tool.h"
 
 const char own_prodid[] = "-//ROSTRA//rostra-tool//EN";
