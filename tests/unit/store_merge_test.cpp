@@ -64,7 +64,7 @@ state run(const std::vector<std::string> &list, const std::vector<std::string> &
   for (addrrec *p = HEAD; p; p = p->next) {
     s.bytes.emplace_back(p->lname, RECLEN);
     s.nodes.push_back(id[p]);
-    if (p->next) EXPECT_EQ(p->next->prev, p);
+    if (p->next) { EXPECT_EQ(p->next->prev, p); }
   }
   EXPECT_EQ(HEAD ? HEAD->prev : nullptr, nullptr);
   EXPECT_EQ(TAIL ? TAIL->next : nullptr, nullptr);
