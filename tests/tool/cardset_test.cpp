@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <set>
 
-#include "tool.h"
+#include "cardset.h"
 #include "tool_run.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <algorithm>
 
-#include "tool.h"
 #include "tool_run.h"
+#include "vcard.h"
 
 namespace {
 

@@ -3,7 +3,11 @@
 // UID, and input text shown in a message.
 #include <gtest/gtest.h>
 
-#include "tool.h"
+#include "ascii.h"
+#include "charset.h"
+#include "csv.h"
+#include "layout.h"
+#include "text.h"
 #include "vcard.h"
 
 TEST(vcard_text, escaping_table) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "tool.h"
 #include "tool_run.h"
 
 namespace {

@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "charset.h"
+#include "layout.h"
 #include "sample_read.h"
+#include "text.h"
 
 namespace {
 

@@ -1,5 +1,11 @@
 // Inputs in memory through the import's reader.
+#include "csv.h"
+#include "layout.h"
+#include "query.h"
 #include "sample_read.h"
+#include "text.h"
+#include "tool.h"
+#include "vcard.h"
 
 #include <cstdio>
 #include <cstring>

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "sample_read.h"
+#include "tool.h"
 
 namespace {
 

@@ -10,8 +10,9 @@
 #include <cstring>
 #include <functional>
 
+#include "datafile.h"
 #include "platform/files/dfile.h"
-#include "tool.h"
+#include "store.h"
 #include "tool_run.h"
 
 namespace {

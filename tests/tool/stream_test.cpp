@@ -10,9 +10,14 @@
 #include <map>
 #include <random>
 
+#include "ascii.h"
+#include "charset.h"
+#include "csv.h"
+#include "query.h"
 #include "stream.h"
-#include "tool.h"
+#include "text.h"
 #include "tool_run.h"
+#include "vcard.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <map>
 
 #include "platform/files/dfile.h"
+#include "store.h"
 #include "sync.h"
-#include "tool.h"
 #include "tool_run.h"
 
 namespace {

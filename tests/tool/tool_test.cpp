@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <random>
 
-#include "tool.h"
+#include "store.h"
 #include "tool_run.h"
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "tool.h"
 #include "tool_run.h"
+#include "vcard.h"
 
 namespace {
 

@@ -15,8 +15,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cardset.h"
+#include "charset.h"
+#include "hooks.h"
 #include "platform/files/dfile_int.h"
-#include "tool.h"
+#include "text.h"
 
 void (*cardset_hook)(const char *step) = nullptr;
 

@@ -3,6 +3,8 @@
 // for a message on the user's terminal. The fields' widths are text.cpp's business.
 #include <cstdio>
 
+#include "ascii.h"
+#include "charset.h"
 #include "platform/machine/cp437.h"
 #include "tool.h"
 

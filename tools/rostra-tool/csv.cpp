@@ -5,7 +5,12 @@
 // pads them back byte for byte. Which column fills which field is csv_map.cpp's business.
 #include <memory>
 
+#include "ascii.h"
+#include "charset.h"
 #include "csv.h"
+#include "input.h"
+#include "layout.h"
+#include "text.h"
 #include "tool.h"
 
 static const char *const labels[NFIELDS] = {"Last name", "First name",        "Category", "Phone",

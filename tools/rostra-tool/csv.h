@@ -1,10 +1,15 @@
-// The CSV reader's parts between its two files: a row as read (csv.cpp) and the header's
-// mapping of columns to fields, with the row made into a record (csv_map.cpp).
+// CSV: records written as rows and rows read (csv.cpp), the header's mapping of columns to
+// fields with a row made into a record (csv_map.cpp), other programs' column names (csv_names.cpp).
 #pragma once
 #include <string>
 #include <vector>
 
 #include "tool.h"
+
+std::string csv_quote(const std::string &value);
+std::string csv_header();
+std::string csv_row(const char *rec);
+bool csv_read(in_file &in, const read_opts &o, sink &s);
 
 // One row of the file: its values as they were (undecoded), its lines for the rejects file.
 struct row_in {

@@ -20,7 +20,12 @@
 // The tool's own header line, exactly as it writes it, reads every value exactly.
 #include <algorithm>
 
+#include "ascii.h"
+#include "charset.h"
 #include "csv.h"
+#include "layout.h"
+#include "store.h"
+#include "text.h"
 
 namespace {
 

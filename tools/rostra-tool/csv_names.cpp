@@ -5,6 +5,7 @@
 // Outlook's English and Thunderbird's headers, with their numbered and set columns, are
 // read by csv_map.cpp.
 #include "csv.h"
+#include "layout.h"
 
 namespace {
 

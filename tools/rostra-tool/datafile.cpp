@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "datafile.h"
+#include "hooks.h"
+#include "msg_texts.h"
 #include "platform/files/dfile.h"
-#include "tool.h"
+#include "store.h"
 
 // A store message as words: without the blanks that pad it.
 static std::string trimmed(const char *msg) {

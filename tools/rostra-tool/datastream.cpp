@@ -10,8 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hooks.h"
+#include "store.h"
 #include "stream.h"
-#include "tool.h"
 
 static void partial(long count, std::size_t got) {
   tool_error(std::string(database) + ": ends in a partial record (" + std::to_string(got) + " bytes after record " +

@@ -6,8 +6,9 @@
 #include <string>
 #include <thread>
 
+#include "hooks.h"
 #include "platform/machine/dos.h"
-#include "tool.h"
+#include "store.h"
 
 int replace_sw;
 

@@ -17,8 +17,18 @@
 #include <memory>
 #include <new>
 
+#include "charset.h"
+#include "csv.h"
+#include "datafile.h"
+#include "hooks.h"
+#include "import.h"
+#include "input.h"
+#include "layout.h"
 #include "platform/files/dfile_int.h"
+#include "store.h"
+#include "text.h"
 #include "tool.h"
+#include "vcard.h"
 
 namespace {
 

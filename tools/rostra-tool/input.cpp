@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "charset.h"
+#include "input.h"
 #include "tool.h"
 
 std::string input_name(const std::string &path) {

@@ -6,10 +6,19 @@
 #include <cstring>
 #include <new>
 
+#include "cardset.h"
+#include "charset.h"
+#include "datafile.h"
+#include "hooks.h"
+#include "import.h"
 #include "platform/machine/dos.h"
+#include "query.h"
+#include "store.h"
 #include "stream.h"
 #include "sync.h"
+#include "text.h"
 #include "tool.h"
+#include "vdir.h"
 
 #ifndef ROSTRA_VERSION
 #define ROSTRA_VERSION "0"

@@ -4,8 +4,11 @@
 // are code-page-437 bytes; words are compared with case ignored.
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
-#include "tool.h"
+#include "ascii.h"
+#include "postal.h"
 
 namespace {
 

@@ -2,7 +2,10 @@
 // for mail clients and scripts (tab-separated fields, trailing blanks left out).
 #include <cstring>
 
-#include "tool.h"
+#include "ascii.h"
+#include "layout.h"
+#include "query.h"
+#include "text.h"
 
 // The phone still holding the add form's template says nothing: it prints as empty.
 std::string query_line(const char *rec) {

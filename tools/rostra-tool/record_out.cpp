@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "charset.h"
 #include "platform/machine/cp437.h"
 #include "stream.h"
-#include "tool.h"
 
 namespace {
 

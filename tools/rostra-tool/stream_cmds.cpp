@@ -8,6 +8,11 @@
 #include <string>
 #include <unordered_map>
 
+#include "ascii.h"
+#include "csv.h"
+#include "hooks.h"
+#include "query.h"
+#include "store.h"
 #include "stream.h"
 #include "tool.h"
 

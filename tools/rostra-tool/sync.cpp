@@ -15,8 +15,16 @@
 #include <cstring>
 #include <new>
 
+#include "cardset.h"
+#include "charset.h"
+#include "datafile.h"
+#include "hooks.h"
 #include "platform/files/dfile_int.h"
+#include "store.h"
 #include "sync_run.h"
+#include "text.h"
+#include "tool.h"
+#include "vcard.h"
 
 namespace {
 

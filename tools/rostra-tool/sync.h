@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tool.h"
+#include "layout.h"
 
 // The fields of a record as bits: bit k is field k (FLD_LNAME ... FLD_UDATE).
 constexpr unsigned field_bit(int k) { return 1u << k; }

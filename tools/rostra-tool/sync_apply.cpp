@@ -5,7 +5,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cardset.h"
+#include "charset.h"
+#include "hooks.h"
 #include "sync_run.h"
+#include "text.h"
+#include "vcard.h"
 
 sync_run R;
 sync_outcome X;

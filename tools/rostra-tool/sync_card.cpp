@@ -7,7 +7,12 @@
 #include <cstdlib>
 #include <memory>
 
+#include "ascii.h"
+#include "charset.h"
+#include "input.h"
 #include "sync.h"
+#include "text.h"
+#include "tool.h"
 #include "vcard.h"
 
 namespace {

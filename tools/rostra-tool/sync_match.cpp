@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "ascii.h"
 #include "sync_run.h"
 
 std::string key_of(const std::string &rec) { return upper(rec.substr(0, std::size_t(KEYLEN))); }

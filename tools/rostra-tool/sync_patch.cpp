@@ -9,8 +9,11 @@
 #include <cstring>
 #include <map>
 
+#include "ascii.h"
+#include "charset.h"
 #include "platform/machine/cp437.h"
 #include "sync.h"
+#include "text.h"
 #include "vcard.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cardset.h"
 #include "sync.h"
 
 struct book_rec {

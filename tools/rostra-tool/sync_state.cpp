@@ -16,8 +16,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "charset.h"
+#include "hooks.h"
 #include "platform/files/dfile_int.h"
 #include "sync.h"
+#include "text.h"
 
 namespace {
 

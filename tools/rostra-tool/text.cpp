@@ -3,8 +3,13 @@
 #include <cstring>
 #include <vector>
 
+#include "ascii.h"
+#include "charset.h"
+#include "layout.h"
 #include "platform/machine/cp437.h"
-#include "tool.h"
+#include "postal.h"
+#include "store.h"
+#include "text.h"
 
 void blank_record(char *rec) {
   std::memset(rec, ' ', RECLEN);
@@ -247,19 +252,8 @@ std::string get_field(const char *rec, int k, bool *odd) {
   return s;
 }
 
-std::string upper(std::string s) {
-  for (char &c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 32);
-  return s;
-}
-
 bool vcf_name(const std::string &name) {
   return !name.empty() && name[0] != '.' && name.size() >= 5 && upper(name.substr(name.size() - 4)) == ".VCF";
-}
-
-std::string trim(const std::string &s) {
-  std::size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
-  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
 // Parts joined with sep; a part that ends in the separator's comma gets no second one.

@@ -1,9 +1,22 @@
-// The vCard reader's parts between its two files: a property as read from its line
-// (vcard_read.cpp) and a card's stored properties, made into a record (vcard_card.cpp).
+// vCard: a record written as a card (vcard_write.cpp), cards read from a file (vcard_read.cpp)
+// and a card's stored properties made into a record (vcard_card.cpp).
 #pragma once
 #include <map>
 #include <string>
 #include <vector>
+
+#include "tool.h"
+
+extern const char own_prodid[];
+std::string vcard_escape(const std::string &value);
+std::string vcard_fold(const std::string &line);
+std::string vcard_card(const char *rec, const std::string &uid);
+// A company's name as its label prints it, as the tool's cards give it in FN and ORG.
+std::string company_name(const char *rec);
+std::string udate_to_rev(const char *udate);
+std::string record_uid(const char *rec, long place);
+std::string own_uuid(const std::string &uid);
+bool vcard_read(in_file &in, const read_opts &o, sink &s);
 
 // One property of a card, its value decoded (quoted-printable, base64, charset) into UTF-8
 // but still with the vCard's backslash escapes.

@@ -22,7 +22,10 @@
 // else is read as from any card, as another program may have changed them since.
 #include <algorithm>
 
-#include "tool.h"
+#include "ascii.h"
+#include "charset.h"
+#include "layout.h"
+#include "text.h"
 #include "vcard.h"
 
 namespace {

@@ -9,6 +9,11 @@
 #include <cstring>
 #include <memory>
 
+#include "ascii.h"
+#include "charset.h"
+#include "input.h"
+#include "layout.h"
+#include "text.h"
 #include "tool.h"
 #include "vcard.h"
 

@@ -25,8 +25,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ascii.h"
+#include "charset.h"
+#include "layout.h"
 #include "platform/machine/cp437.h"
-#include "tool.h"
+#include "text.h"
+#include "vcard.h"
 
 const char own_prodid[] = "-//ROSTRA//rostra-tool//EN";
 static const char uid_mark[] = "ad0b057a";

@@ -20,8 +20,16 @@
 #include <map>
 #include <set>
 
+#include "ascii.h"
+#include "cardset.h"
+#include "charset.h"
+#include "hooks.h"
+#include "store.h"
 #include "sync.h"
+#include "text.h"
 #include "tool.h"
+#include "vcard.h"
+#include "vdir.h"
 
 namespace {
 

@@ -1,0 +1,11 @@
+// Input files read as a stream of lines (input.cpp): opened, read line by line whatever
+// their line ends and UTF-16 form, closed, and named as messages show them.
+#pragma once
+#include <string>
+
+#include "tool.h"
+
+bool in_open(in_file &in, const std::string &path, std::string &error);
+bool in_next(in_file &in, in_line &l);  // false at the end, or on an error (in.error)
+void in_close(in_file &in);
+std::string input_name(const std::string &path);

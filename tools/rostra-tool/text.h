@@ -1,0 +1,31 @@
+// Fields (text.cpp): values put into a record's fields and read from them, with what a
+// reader changed in each value, and the names, quoting and joining the messages use.
+#pragma once
+#include <string>
+#include <vector>
+
+// What a reader changed in the values of the record it made last, field by field: a value
+// transliterated, shortened to fit, or left out, and the NANP template ("form"). A caller of
+// card_record or csv_map_record reads them after the call; they are cleared when the next
+// record is begun. FLD_COMPANY: the company name across the two name fields.
+constexpr int FLD_COMPANY = -1;
+struct field_change {
+  int field;
+  std::string from, to;  // as the input had it, and as stored ("" when left out)
+  const char *how;       // "transliterated", "shortened", "left out", "form"
+};
+extern std::vector<field_change> field_changes;
+extern bool strict_values;  // --strict: a value too wide or a phone that does not fit refuses
+void changes_begin();
+void blank_record(char *rec);
+bool put_field(char *rec, int k, const std::string &value, std::string &reason);
+bool put_phone(char *rec, const std::string &value, bool as_written, std::string &reason);
+bool put_phones(char *rec, const std::vector<std::string> &numbers, bool as_written, std::string &reason);
+bool put_full_name(char *rec, const std::string &full, std::string &reason);
+bool put_company(char *rec, const std::string &org, std::string &reason);
+bool check_name(const char *rec, std::string &reason);
+std::string get_field(const char *rec, int k, bool *odd = nullptr);
+std::string name_of(const char *rec);
+std::string quoted(const std::string &value);
+bool vcf_name(const std::string &name);  // a visible file name ending in .vcf, any case
+std::string join_nonempty(const std::vector<std::string> &parts, const char *sep);
