@@ -30,13 +30,13 @@ namespace {
 std::vector<const vprop *> all(const vcard &c, const char *name) {
   std::vector<const vprop *> v;
   for (const auto &p : c.props)
-    if (p.name == name) v.push_back(&p);
+    if (same(p.name, name)) v.push_back(&p);
   return v;
 }
 
 bool has_type(const vprop &p, const char *type) {
   for (const auto &t : p.types)
-    if (t == type) return true;
+    if (same(t, type)) return true;
   return false;
 }
 

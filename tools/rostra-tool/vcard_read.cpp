@@ -85,7 +85,7 @@ bool binary_name(const std::string &head) {
   std::string name = upper(head.substr(0, head.find_first_of(";:")));
   std::size_t dot = name.rfind('.');
   if (dot != std::string::npos) name.erase(0, dot + 1);
-  return name == "PHOTO" || name == "LOGO" || name == "SOUND" || name == "KEY";
+  return same(name, "PHOTO") || same(name, "LOGO") || same(name, "SOUND") || same(name, "KEY");
 }
 
 bool base64_line(const std::string &t) {
@@ -164,21 +164,21 @@ bool parse_head(const logical &l, head &h, vprop &p) {
     std::string key = upper(trim(parts[i].substr(0, eq)));
     std::string val = eq == std::string::npos ? std::string() : unquote(parts[i].substr(eq + 1));
     if (eq == std::string::npos) {  // vCard 2.1: a bare type or encoding
-      if (key == "QUOTED-PRINTABLE" || key == "BASE64" || key == "8BIT" || key == "7BIT") h.encoding = key;
-      else if (key == "PREF") p.pref = p.pref ? p.pref : 1;
+      if (same(key, "QUOTED-PRINTABLE") || same(key, "BASE64") || same(key, "8BIT") || same(key, "7BIT")) h.encoding = key;
+      else if (same(key, "PREF")) p.pref = p.pref ? p.pref : 1;
       else if (!key.empty()) p.types.push_back(key);
-    } else if (key == "TYPE") {
+    } else if (same(key, "TYPE")) {
       for (const auto &t : split_unquoted(val, ','))
         if (upper(unquote(t)) == "PREF") p.pref = p.pref ? p.pref : 1;
         else if (!unquote(t).empty()) p.types.push_back(upper(unquote(t)));
-    } else if (key == "PREF") {
+    } else if (same(key, "PREF")) {
       int n = std::atoi(val.c_str());
       if (n >= 1 && n <= 100) p.pref = n;
-    } else if (key == "ENCODING") {
+    } else if (same(key, "ENCODING")) {
       h.encoding = upper(val);
-    } else if (key == "CHARSET") {
+    } else if (same(key, "CHARSET")) {
       h.charset = val;
-    } else if (key == "VALUE") {
+    } else if (same(key, "VALUE")) {
       p.uri = upper(val) == "URI";
     }
   }
@@ -220,9 +220,9 @@ bool base64(const std::string &s, std::string &out) {
 // file's encoding) decoded. False with the reason.
 bool decode(const head &h, encoding file_enc, vprop &p, std::string &reason) {
   std::string bytes;
-  if (h.encoding.empty() || h.encoding == "8BIT" || h.encoding == "7BIT") bytes = p.value;
-  else if (h.encoding == "QUOTED-PRINTABLE") bytes = quoted_printable(p.value);
-  else if ((h.encoding == "B" || h.encoding == "BASE64") && base64(p.value, bytes)) {
+  if (h.encoding.empty() || same(h.encoding, "8BIT") || same(h.encoding, "7BIT")) bytes = p.value;
+  else if (same(h.encoding, "QUOTED-PRINTABLE")) bytes = quoted_printable(p.value);
+  else if ((same(h.encoding, "B") || same(h.encoding, "BASE64")) && base64(p.value, bytes)) {
   } else {
     reason = h.name + ": ENCODING=" + shown(h.encoding) + " is not read";
     return false;
@@ -247,7 +247,7 @@ bool stored(const std::string &name) {
   static const char *const names[] = {"N",    "FN",         "ORG",           "TEL",  "ADR",       "CATEGORIES",
                                       "REV",  "X-ROSTRA-UDATE", "X-ROSTRA-NAME", "KIND", "X-ABSHOWAS"};
   for (const char *n : names)
-    if (name == n) return true;
+    if (same(name, n)) return true;
   return false;
 }
 
@@ -259,15 +259,15 @@ void count_left_out(vcard_counts &counts, const std::string &name) {
 
 // A property of the open card. Only the values a record can hold are taken out of the line.
 void take(vcard &c, const logical &l, const head &h, vprop &p, encoding file_enc, vcard_counts &counts) {
-  bool wanted = h.name == "VERSION" || h.name == "PRODID" || stored(h.name);
+  bool wanted = same(h.name, "VERSION") || same(h.name, "PRODID") || stored(h.name);
   if (wanted) p.value = l.text.substr(h.colon + 1);
-  if (h.name == "VERSION") {
+  if (same(h.name, "VERSION")) {
     c.version = trim(p.value);
-    if (c.version != "2.1" && c.version != "3.0" && c.version != "4.0" && c.refusal.empty())
+    if (!same(c.version, "2.1") && !same(c.version, "3.0") && !same(c.version, "4.0") && c.refusal.empty())
       c.refusal = "vCard version " + quoted(c.version) + " is not read (2.1, 3.0 and 4.0 are)";
-  } else if (h.name == "PRODID") {
+  } else if (same(h.name, "PRODID")) {
     c.own = p.value.compare(0, 11, "-//ROSTRA//") == 0;
-  } else if (h.name == "UID") {
+  } else if (same(h.name, "UID")) {
   } else if (!stored(h.name)) {
     count_left_out(counts, h.name);
   } else {
@@ -346,7 +346,7 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
   stray st;
   logical l;
   in.nul_ok = true;  // a NUL is the business of the card or the image it is in
-  while (next_logical(r, !open.empty() && open.back().version == "2.1", l)) {
+  while (next_logical(r, !open.empty() && same(open.back().version, "2.1"), l)) {
     if (!open.empty()) open.back().raw += l.raw;
     if (!open.empty() && open.back().raw.size() > max_unit) {
       in.error = in.name + " line " + std::to_string(open.back().begin) + ": a card over " +
@@ -370,8 +370,8 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
       else s.note(where + ": not a vCard line (no colon); skipped");
       continue;
     }
-    std::string v = h.name == "BEGIN" || h.name == "END" ? upper(trim(l.text.substr(h.colon + 1))) : "";
-    if (h.name == "BEGIN" && v == "VCARD") {
+    std::string v = same(h.name, "BEGIN") || same(h.name, "END") ? upper(trim(l.text.substr(h.colon + 1))) : "";
+    if (same(h.name, "BEGIN") && same(v, "VCARD")) {
       if (!open.empty() && (open.size() >= deepest || open.back().depth > 0)) {
         ++open.back().depth;
         if (open.back().refusal.empty()) open.back().refusal = "cards nested deeper than " + std::to_string(deepest);
@@ -385,14 +385,14 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
       open.push_back(std::move(c));
     } else if (open.empty()) {
       stray_line(st, l, shown(h.name) + " outside a card (no BEGIN:VCARD before it)");
-    } else if (h.name == "END" && v == "VCARD") {
+    } else if (same(h.name, "END") && same(v, "VCARD")) {
       if (open.back().depth > 0) {
         --open.back().depth;
         continue;
       }
       end_card(in, open.back(), s, counts);
       open.pop_back();
-    } else if (open.back().depth == 0 && h.name == "AGENT" && agent_card(in, l, h, o, s)) {
+    } else if (open.back().depth == 0 && same(h.name, "AGENT") && agent_card(in, l, h, o, s)) {
     } else if (open.back().depth == 0) {
       take(open.back(), l, h, p, o.enc, counts);
     }
