@@ -86,44 +86,54 @@ void out(std::FILE *f, const std::string &s) {
 
 // The records this run has taken so far, by name (case ignored, as the list compares them),
 // with where each came from: a second card or row of a name is another person, or the same
-// one twice. An open-addressing table of indexes into r.incoming (0: a free slot), hashed
-// on the key as qkeycomp sees it: a-z as A-Z, nothing after a NUL.
-std::vector<std::uint32_t> taken;
+// one twice. An open-addressing table of indexes into r.incoming (0: a free slot) with a
+// part of each key's hash beside it, so that a probe seldom reads a record; hashed on the
+// key as qkeycomp sees it: a-z as A-Z, nothing after a NUL.
+struct slot {
+  std::uint32_t at = 0, tag = 0;
+};
+std::vector<slot> taken;
 std::size_t taken_count = 0;
 
-std::size_t key_hash(const char *k) {
+std::uint64_t key_hash(const char *k) {
   std::uint64_t h = 1469598103934665603ull;
   for (int i = 0; i < KEYLEN && k[i]; ++i) {
     unsigned c = static_cast<unsigned char>(k[i]);
     if (c >= 'a' && c <= 'z') c -= 32;
     h = (h ^ c) * 1099511628211ull;
   }
-  return std::size_t(h ^ h >> 29);
+  return h ^ h >> 29;
 }
 
 // The slot of the key: the one that holds it, or the free one where it would go.
-std::size_t taken_slot(const char *k) {
+std::size_t taken_slot(const char *k, std::uint64_t h) {
   const std::size_t mask = taken.size() - 1;
-  std::size_t i = key_hash(k) & mask;
-  while (taken[i] && qkeycomp(r.incoming[taken[i] - 1]->lname, k) != 0) i = (i + 1) & mask;
+  const auto tag = std::uint32_t(h >> 32);
+  std::size_t i = std::size_t(h) & mask;
+  while (taken[i].at && (taken[i].tag != tag || qkeycomp(r.incoming[taken[i].at - 1]->lname, k) != 0)) i = (i + 1) & mask;
   return i;
 }
 
 // The index in r.incoming of the record taken under the key; -1 when there is none.
 long taken_find(const char *k) {
   if (taken.empty()) return -1;
-  std::uint32_t at = taken[taken_slot(k)];
+  std::uint32_t at = taken[taken_slot(k, key_hash(k))].at;
   return at ? long(at) - 1 : -1;
 }
 
 void taken_add(std::size_t index) {
   if ((taken_count + 1) * 2 > taken.size()) {
-    std::vector<std::uint32_t> old(taken.size() ? taken.size() * 2 : 1024, 0);
+    std::vector<slot> old(taken.size() ? taken.size() * 2 : 1024);
     old.swap(taken);
-    for (std::uint32_t at : old)
-      if (at) taken[taken_slot(r.incoming[at - 1]->lname)] = at;
+    for (const slot &o : old)
+      if (o.at) {
+        const char *k = r.incoming[o.at - 1]->lname;
+        taken[taken_slot(k, key_hash(k))] = o;
+      }
   }
-  taken[taken_slot(r.incoming[index]->lname)] = std::uint32_t(index + 1);
+  const char *k = r.incoming[index]->lname;
+  const std::uint64_t h = key_hash(k);
+  taken[taken_slot(k, h)] = slot{std::uint32_t(index + 1), std::uint32_t(h >> 32)};
   ++taken_count;
 }
 

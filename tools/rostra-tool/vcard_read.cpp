@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "tool.h"
 #include "vcard.h"
@@ -126,22 +127,42 @@ bool next_logical(lines &r, bool v21, logical &l) {
   return true;
 }
 
-// Splits at sep outside double quotes.
-std::vector<std::string> split_unquoted(const std::string &s, char sep) {
-  std::vector<std::string> parts(1);
+// The parts of s between the seps outside double quotes, each given to f in turn; read in
+// place, as every property line has a few.
+template <class F>
+void each_unquoted(std::string_view s, char sep, F f) {
   bool quoted = false;
-  for (char c : s) {
-    if (c == '"') quoted = !quoted;
-    if (c == sep && !quoted) parts.emplace_back();
-    else parts.back() += c;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '"') quoted = !quoted;
+    else if (s[i] == sep && !quoted) f(s.substr(start, i - start)), start = i + 1;
   }
-  return parts;
+  f(s.substr(start));
 }
 
-std::string unquote(std::string s) {
-  s = trim(s);
+std::string_view trim_view(std::string_view s) {
+  std::size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
+  return a == std::string_view::npos ? std::string_view() : s.substr(a, b - a + 1);
+}
+
+std::string_view unquote(std::string_view s) {
+  s = trim_view(s);
   if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
   return s;
+}
+
+std::string upper_of(std::string_view s) { return upper(std::string(s)); }
+
+// Whether s is the upper-case word w in any case.
+bool is_word(std::string_view s, const char *w) {
+  std::size_t n = std::strlen(w);
+  if (s.size() != n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    char c = s[i];
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+    if (c != w[i]) return false;
+  }
+  return true;
 }
 
 // A content line's name and parameters. False when the line has no colon.
@@ -152,36 +173,42 @@ struct head {
 bool parse_head(const logical &l, head &h, vprop &p) {
   std::size_t colon = colon_of(l.text);
   if (colon == std::string::npos) return false;
-  std::vector<std::string> parts = split_unquoted(l.text.substr(0, colon), ';');
-  std::string name = trim(parts[0]);
-  std::size_t dot = name.rfind('.');
-  if (dot != std::string::npos) name.erase(0, dot + 1);
-  h.name = p.name = upper(name);
-  h.colon = colon;
-  p.line = l.line;
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    std::size_t eq = parts[i].find('=');
-    std::string key = upper(trim(parts[i].substr(0, eq)));
-    std::string val = eq == std::string::npos ? std::string() : unquote(parts[i].substr(eq + 1));
-    if (eq == std::string::npos) {  // vCard 2.1: a bare type or encoding
+  bool first = true;
+  each_unquoted(std::string_view(l.text).substr(0, colon), ';', [&](std::string_view part) {
+    if (first) {
+      first = false;
+      std::string_view name = trim_view(part);
+      std::size_t dot = name.rfind('.');
+      if (dot != std::string_view::npos) name.remove_prefix(dot + 1);
+      h.name = p.name = upper_of(name);
+      return;
+    }
+    std::size_t eq = part.find('=');
+    std::string key = upper_of(trim_view(part.substr(0, eq)));
+    std::string_view val = eq == std::string_view::npos ? std::string_view() : unquote(part.substr(eq + 1));
+    if (eq == std::string_view::npos) {  // vCard 2.1: a bare type or encoding
       if (same(key, "QUOTED-PRINTABLE") || same(key, "BASE64") || same(key, "8BIT") || same(key, "7BIT")) h.encoding = key;
       else if (same(key, "PREF")) p.pref = p.pref ? p.pref : 1;
       else if (!key.empty()) p.types.push_back(key);
     } else if (same(key, "TYPE")) {
-      for (const auto &t : split_unquoted(val, ','))
-        if (upper(unquote(t)) == "PREF") p.pref = p.pref ? p.pref : 1;
-        else if (!unquote(t).empty()) p.types.push_back(upper(unquote(t)));
+      each_unquoted(val, ',', [&](std::string_view t) {
+        t = unquote(t);
+        if (is_word(t, "PREF")) p.pref = p.pref ? p.pref : 1;
+        else if (!t.empty()) p.types.push_back(upper_of(t));
+      });
     } else if (same(key, "PREF")) {
-      int n = std::atoi(val.c_str());
+      int n = std::atoi(std::string(val).c_str());
       if (n >= 1 && n <= 100) p.pref = n;
     } else if (same(key, "ENCODING")) {
-      h.encoding = upper(val);
+      h.encoding = upper_of(val);
     } else if (same(key, "CHARSET")) {
-      h.charset = val;
+      h.charset = std::string(val);
     } else if (same(key, "VALUE")) {
-      p.uri = upper(val) == "URI";
+      p.uri = is_word(val, "URI");
     }
-  }
+  });
+  h.colon = colon;
+  p.line = l.line;
   return true;
 }
 
@@ -354,10 +381,10 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
       return false;
     }
     if (l.text.find_first_not_of(" \t") == std::string::npos) continue;
-    std::string where = in.name + " line " + std::to_string(l.line);
+    auto where = [&] { return in.name + " line " + std::to_string(l.line); };
     if (!l.binary && std::memchr(l.text.data(), 0, l.text.size())) {
       if (open.empty()) {
-        in.error = where + ": binary data (a NUL byte); not a text file";
+        in.error = where() + ": binary data (a NUL byte); not a text file";
         return false;
       }
       if (open.back().refusal.empty()) open.back().refusal = "line " + std::to_string(l.line) + ": binary data (a NUL byte)";
@@ -367,7 +394,7 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
     vprop p;
     if (!parse_head(l, h, p)) {
       if (open.empty()) stray_line(st, l, "not a vCard line (no colon), outside a card");
-      else s.note(where + ": not a vCard line (no colon); skipped");
+      else s.note(where() + ": not a vCard line (no colon); skipped");
       continue;
     }
     std::string v = same(h.name, "BEGIN") || same(h.name, "END") ? upper(trim(l.text.substr(h.colon + 1))) : "";
