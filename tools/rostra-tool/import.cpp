@@ -86,11 +86,12 @@ void out(std::FILE *f, const std::string &s) {
 
 // The records this run has taken so far, by name (case ignored, as the list compares them),
 // with where each came from: a second card or row of a name is another person, or the same
-// one twice. An open-addressing table of indexes into r.incoming (0: a free slot) with a
-// part of each key's hash beside it, so that a probe seldom reads a record; hashed on the
-// key as qkeycomp sees it: a-z as A-Z, nothing after a NUL.
+// one twice. An open-addressing table of indexes into r.incoming (0: a free slot) with each
+// key's hash beside it, so that a probe seldom reads a record and growing reads none;
+// hashed on the key as qkeycomp sees it: a-z as A-Z, nothing after a NUL.
 struct slot {
-  std::uint32_t at = 0, tag = 0;
+  std::uint64_t hash = 0;
+  std::uint32_t at = 0;
 };
 std::vector<slot> taken;
 std::size_t taken_count = 0;
@@ -108,9 +109,8 @@ std::uint64_t key_hash(const char *k) {
 // The slot of the key: the one that holds it, or the free one where it would go.
 std::size_t taken_slot(const char *k, std::uint64_t h) {
   const std::size_t mask = taken.size() - 1;
-  const auto tag = std::uint32_t(h >> 32);
   std::size_t i = std::size_t(h) & mask;
-  while (taken[i].at && (taken[i].tag != tag || qkeycomp(r.incoming[taken[i].at - 1]->lname, k) != 0)) i = (i + 1) & mask;
+  while (taken[i].at && (taken[i].hash != h || qkeycomp(r.incoming[taken[i].at - 1]->lname, k) != 0)) i = (i + 1) & mask;
   return i;
 }
 
@@ -122,18 +122,20 @@ long taken_find(const char *k) {
 }
 
 void taken_add(std::size_t index) {
-  if ((taken_count + 1) * 2 > taken.size()) {
+  if ((taken_count + 1) * 2 > taken.size()) {  // twice the size: the keys are all different
     std::vector<slot> old(taken.size() ? taken.size() * 2 : 1024);
     old.swap(taken);
+    const std::size_t mask = taken.size() - 1;
     for (const slot &o : old)
       if (o.at) {
-        const char *k = r.incoming[o.at - 1]->lname;
-        taken[taken_slot(k, key_hash(k))] = o;
+        std::size_t i = std::size_t(o.hash) & mask;
+        while (taken[i].at) i = (i + 1) & mask;
+        taken[i] = o;
       }
   }
   const char *k = r.incoming[index]->lname;
   const std::uint64_t h = key_hash(k);
-  taken[taken_slot(k, h)] = slot{std::uint32_t(index + 1), std::uint32_t(h >> 32)};
+  taken[taken_slot(k, h)] = slot{h, std::uint32_t(index + 1)};
   ++taken_count;
 }
 

@@ -245,10 +245,22 @@ bool base64(const std::string &s, std::string &out) {
 
 // A stored property's value into UTF-8: its transfer encoding undone, its charset (or the
 // file's encoding) decoded. False with the reason.
+// Whether the value's bytes are their own UTF-8 in encoding e: well-formed UTF-8, or ASCII.
+bool as_is(const std::string &s, encoding e) {
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t cp;
+    int len = static_cast<unsigned char>(s[i]) < 0x80 ? 1 : e == encoding::utf8 ? utf8_at(s, i, cp) : 0;
+    if (!len) return false;
+    i += std::size_t(len);
+  }
+  return true;
+}
+
 bool decode(const head &h, encoding file_enc, vprop &p, std::string &reason) {
   std::string bytes;
-  if (h.encoding.empty() || same(h.encoding, "8BIT") || same(h.encoding, "7BIT")) bytes = p.value;
-  else if (same(h.encoding, "QUOTED-PRINTABLE")) bytes = quoted_printable(p.value);
+  const bool plain = h.encoding.empty() || same(h.encoding, "8BIT") || same(h.encoding, "7BIT");
+  if (plain) {
+  } else if (same(h.encoding, "QUOTED-PRINTABLE")) bytes = quoted_printable(p.value);
   else if ((same(h.encoding, "B") || same(h.encoding, "BASE64")) && base64(p.value, bytes)) {
   } else {
     reason = h.name + ": ENCODING=" + shown(h.encoding) + " is not read";
@@ -259,6 +271,8 @@ bool decode(const head &h, encoding file_enc, vprop &p, std::string &reason) {
     reason = h.name + ": CHARSET=" + shown(h.charset) + " is not read (UTF-8, ISO-8859-1 and windows-1252 are)";
     return false;
   }
+  if (plain && as_is(p.value, e)) return true;  // most values: nothing to convert
+  if (plain) bytes = p.value;
   std::size_t bad = 0;
   if (!to_utf8(bytes, e, p.value, &bad)) {
     reason = h.name + ": byte " + shown(bytes.substr(bad, 1)) + " is not UTF-8 text";
@@ -408,6 +422,7 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
       if (!open.empty()) open.back().raw.resize(open.back().raw.size() - l.raw.size());  // the inner card's own
       vcard c;
       c.open = true, c.begin = l.line, c.raw = l.raw;
+      c.props.reserve(16);
       if (!open.empty()) c.version = open.back().version;  // an AGENT card may name none
       open.push_back(std::move(c));
     } else if (open.empty()) {
