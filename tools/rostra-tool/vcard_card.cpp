@@ -64,7 +64,9 @@ const vprop *choose(const std::vector<const vprop *> &v, bool voice_first) {
 std::string component(const std::vector<std::string> &parts, std::size_t i, bool own, const char *sep) {
   if (i >= parts.size()) return "";
   if (own) return vcard_unescape(parts[i]);
-  if (parts[i].find_first_of("\\,\n\r") == std::string::npos) return trim(parts[i]);  // one value of one line
+  bool plain = true;  // one value of one line: itself
+  for (char ch : parts[i]) plain = plain && ch != '\\' && ch != ',' && ch != '\n' && ch != '\r';
+  if (plain) return trim(parts[i]);
   std::vector<std::string> values;
   for (const auto &v : vcard_split(parts[i], ',')) {
     std::string text = vcard_unescape(v), line;

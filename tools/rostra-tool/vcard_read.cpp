@@ -83,7 +83,9 @@ bool begins_property(const std::string &t) {
 // The properties whose values are images, sounds or keys: some vCard 2.1 writers put their
 // bytes in raw, line ends and NULs among them.
 bool binary_name(const std::string &head) {
-  std::string name = upper(head.substr(0, head.find_first_of(";:")));
+  std::size_t end = 0;
+  while (end < head.size() && head[end] != ';' && head[end] != ':') ++end;
+  std::string name = upper(head.substr(0, end));
   std::size_t dot = name.rfind('.');
   if (dot != std::string::npos) name.erase(0, dot + 1);
   return same(name, "PHOTO") || same(name, "LOGO") || same(name, "SOUND") || same(name, "KEY");
@@ -141,8 +143,10 @@ void each_unquoted(std::string_view s, char sep, F f) {
 }
 
 std::string_view trim_view(std::string_view s) {
-  std::size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
-  return a == std::string_view::npos ? std::string_view() : s.substr(a, b - a + 1);
+  std::size_t a = 0, b = s.size();
+  while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
+  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
+  return s.substr(a, b - a);
 }
 
 std::string_view unquote(std::string_view s) {
