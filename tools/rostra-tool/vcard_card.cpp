@@ -21,22 +21,27 @@
 // The tool's own cards (its PRODID) keep their blanks and the phone as typed; everything
 // else is read as from any card, as another program may have changed them since.
 #include <algorithm>
+#include <string_view>
 
 #include "tool.h"
 #include "vcard.h"
 
 namespace {
 
-std::vector<const vprop *> all(const vcard &c, const char *name) {
+std::vector<const vprop *> all(const vcard &c, std::string_view name) {
+  std::size_t n = 0;
+  for (const auto &p : c.props) n += std::string_view(p.name) == name;
   std::vector<const vprop *> v;
+  if (!n) return v;
+  v.reserve(n);
   for (const auto &p : c.props)
-    if (same(p.name, name)) v.push_back(&p);
+    if (std::string_view(p.name) == name) v.push_back(&p);
   return v;
 }
 
-bool has_type(const vprop &p, const char *type) {
+bool has_type(const vprop &p, std::string_view type) {
   for (const auto &t : p.types)
-    if (same(t, type)) return true;
+    if (std::string_view(t) == type) return true;
   return false;
 }
 

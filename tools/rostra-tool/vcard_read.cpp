@@ -4,6 +4,7 @@
 // cards nested in a 2.1 AGENT, and any number of cards. The properties a record has no
 // field for are counted, never decoded: they cannot hold a card back. Which value becomes
 // which field is vcard_card.cpp's business.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -14,22 +15,28 @@
 #include "vcard.h"
 
 std::vector<std::string> vcard_split(const std::string &value, char sep) {
-  std::vector<std::string> parts(1);
-  for (std::size_t i = 0; i < value.size(); ++i) {
+  std::vector<std::string> parts;
+  parts.reserve(std::size_t(std::count(value.begin(), value.end(), sep)) + 1);
+  parts.emplace_back();
+  std::size_t start = 0;  // of the part's run of characters not yet taken
+  for (std::size_t i = 0; i < value.size();) {
     if (value[i] == '\\' && i + 1 < value.size()) {
-      parts.back() += value[i];
-      parts.back() += value[++i];
+      i += 2;
     } else if (value[i] == sep) {
+      parts.back().append(value, start, i - start);
       parts.emplace_back();
+      start = ++i;
     } else {
-      parts.back() += value[i];
+      ++i;
     }
   }
+  parts.back().append(value, start, std::string::npos);
   return parts;
 }
 
 // \\ \, \; and \n (or \N) back to their characters; any other escaped character is itself.
 std::string vcard_unescape(const std::string &value) {
+  if (value.find('\\') == std::string::npos) return value;
   std::string s;
   for (std::size_t i = 0; i < value.size(); ++i) {
     if (value[i] != '\\' || i + 1 == value.size()) {
@@ -80,15 +87,35 @@ bool begins_property(const std::string &t) {
   return i > 0 && i < t.size() && (t[i] == ':' || t[i] == ';');
 }
 
+// Whether s is the upper-case word w in any case.
+bool is_word(std::string_view s, const char *w) {
+  std::size_t n = std::strlen(w);
+  if (s.size() != n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    char c = s[i];
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+    if (c != w[i]) return false;
+  }
+  return true;
+}
+
+// Whether the upper-case word w is in s, in any case.
+bool has_word(std::string_view s, const char *w) {
+  const std::size_t n = std::strlen(w);
+  for (std::size_t i = 0; i + n <= s.size(); ++i)
+    if (is_word(s.substr(i, n), w)) return true;
+  return false;
+}
+
 // The properties whose values are images, sounds or keys: some vCard 2.1 writers put their
 // bytes in raw, line ends and NULs among them.
-bool binary_name(const std::string &head) {
+bool binary_name(std::string_view head) {
   std::size_t end = 0;
   while (end < head.size() && head[end] != ';' && head[end] != ':') ++end;
-  std::string name = upper(head.substr(0, end));
+  std::string_view name = head.substr(0, end);
   std::size_t dot = name.rfind('.');
-  if (dot != std::string::npos) name.erase(0, dot + 1);
-  return same(name, "PHOTO") || same(name, "LOGO") || same(name, "SOUND") || same(name, "KEY");
+  if (dot != std::string_view::npos) name.remove_prefix(dot + 1);
+  return is_word(name, "PHOTO") || is_word(name, "LOGO") || is_word(name, "SOUND") || is_word(name, "KEY");
 }
 
 bool base64_line(const std::string &t) {
@@ -103,13 +130,14 @@ bool base64_line(const std::string &t) {
 // that begins a property, whatever its bytes.
 bool next_logical(lines &r, bool v21, logical &l) {
   if (!peek(r)) return false;
-  l.text = std::move(r.next.text), l.raw = std::move(r.next.raw), l.line = r.next.number;
+  // Swapped, not moved: the next line is read into the buffers of this one's last.
+  l.text.swap(r.next.text), l.raw.swap(r.next.raw), l.line = r.next.number;
   l.binary = false;
   r.have = false;
   if (l.text.empty()) return true;  // a blank line continues nothing
-  std::string head = upper(l.text.substr(0, colon_of(l.text)));
-  bool qp = head.find("QUOTED-PRINTABLE") != std::string::npos;
-  bool b64 = v21 && head.find("BASE64") != std::string::npos;
+  const std::string_view head = std::string_view(l.text).substr(0, colon_of(l.text));
+  bool qp = has_word(head, "QUOTED-PRINTABLE");
+  bool b64 = v21 && has_word(head, "BASE64");
   l.binary = binary_name(head);
   while (peek(r)) {
     const std::string &t = r.next.text;
@@ -156,18 +184,6 @@ std::string_view unquote(std::string_view s) {
 }
 
 std::string upper_of(std::string_view s) { return upper(std::string(s)); }
-
-// Whether s is the upper-case word w in any case.
-bool is_word(std::string_view s, const char *w) {
-  std::size_t n = std::strlen(w);
-  if (s.size() != n) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    char c = s[i];
-    if (c >= 'a' && c <= 'z') c = char(c - 32);
-    if (c != w[i]) return false;
-  }
-  return true;
-}
 
 // A content line's name and parameters. False when the line has no colon.
 struct head {
@@ -289,10 +305,10 @@ bool decode(const head &h, encoding file_enc, vprop &p, std::string &reason) {
 }
 
 bool stored(const std::string &name) {
-  static const char *const names[] = {"N",    "FN",         "ORG",           "TEL",  "ADR",       "CATEGORIES",
-                                      "REV",  "X-ROSTRA-UDATE", "X-ROSTRA-NAME", "KIND", "X-ABSHOWAS"};
-  for (const char *n : names)
-    if (same(name, n)) return true;
+  static const std::string_view names[] = {"N",   "FN",  "ORG", "TEL", "ADR", "CATEGORIES", "REV", "X-ROSTRA-UDATE",
+                                           "X-ROSTRA-NAME", "KIND", "X-ABSHOWAS"};
+  for (std::string_view n : names)
+    if (std::string_view(name) == n) return true;
   return false;
 }
 
@@ -304,8 +320,9 @@ void count_left_out(vcard_counts &counts, const std::string &name) {
 
 // A property of the open card. Only the values a record can hold are taken out of the line.
 void take(vcard &c, const logical &l, const head &h, vprop &p, encoding file_enc, vcard_counts &counts) {
-  bool wanted = same(h.name, "VERSION") || same(h.name, "PRODID") || stored(h.name);
-  if (wanted) p.value = l.text.substr(h.colon + 1);
+  const bool keeps = stored(h.name);
+  bool wanted = same(h.name, "VERSION") || same(h.name, "PRODID") || keeps;
+  if (wanted) p.value.assign(l.text, h.colon + 1, std::string::npos);
   if (same(h.name, "VERSION")) {
     c.version = trim(p.value);
     if (!same(c.version, "2.1") && !same(c.version, "3.0") && !same(c.version, "4.0") && c.refusal.empty())
@@ -313,7 +330,7 @@ void take(vcard &c, const logical &l, const head &h, vprop &p, encoding file_enc
   } else if (same(h.name, "PRODID")) {
     c.own = p.value.compare(0, 11, "-//ROSTRA//") == 0;
   } else if (same(h.name, "UID")) {
-  } else if (!stored(h.name)) {
+  } else if (!keeps) {
     count_left_out(counts, h.name);
   } else {
     // A value that cannot be decoded holds the card back only if the record uses it.
@@ -426,7 +443,7 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
       if (!open.empty()) open.back().raw.resize(open.back().raw.size() - l.raw.size());  // the inner card's own
       vcard c;
       c.open = true, c.begin = l.line, c.raw = l.raw;
-      c.props.reserve(16);
+      c.props.reserve(16), c.raw.reserve(512);
       if (!open.empty()) c.version = open.back().version;  // an AGENT card may name none
       open.push_back(std::move(c));
     } else if (open.empty()) {
