@@ -72,6 +72,9 @@ struct logical {
 
 // Where the value begins: the first colon outside double quotes.
 std::size_t colon_of(const std::string &text) {
+  const char *t = text.data(), *c = static_cast<const char *>(std::memchr(t, ':', text.size()));
+  if (!c) return std::string::npos;
+  if (!std::memchr(t, '"', std::size_t(c - t))) return std::size_t(c - t);  // no quotes before it
   bool quoted = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '"') quoted = !quoted;
