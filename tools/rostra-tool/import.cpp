@@ -114,10 +114,29 @@ std::size_t taken_slot(const char *k, std::uint64_t h) {
   return i;
 }
 
+// The last key looked up and its slot: a record is checked and then kept, and each time
+// looked up, so the second finds it here (a slot far off in a big table costs a miss).
+struct lookup {
+  char key[KEYLEN];
+  std::uint64_t hash = 0;
+  std::size_t slot = 0, count = 0, size = 0;  // valid while the table has count keys in size slots
+};
+lookup last;
+
+std::size_t taken_lookup(const char *k, std::uint64_t &h) {
+  if (last.size == taken.size() && last.count == taken_count && std::memcmp(last.key, k, KEYLEN) == 0)
+    return h = last.hash, last.slot;
+  h = key_hash(k);
+  std::memcpy(last.key, k, KEYLEN);
+  last.hash = h, last.slot = taken_slot(k, h), last.count = taken_count, last.size = taken.size();
+  return last.slot;
+}
+
 // The index in r.incoming of the record taken under the key; -1 when there is none.
 long taken_find(const char *k) {
   if (taken.empty()) return -1;
-  std::uint32_t at = taken[taken_slot(k, key_hash(k))].at;
+  std::uint64_t h;
+  std::uint32_t at = taken[taken_lookup(k, h)].at;
   return at ? long(at) - 1 : -1;
 }
 
@@ -134,8 +153,9 @@ void taken_add(std::size_t index) {
       }
   }
   const char *k = r.incoming[index]->lname;
-  const std::uint64_t h = key_hash(k);
-  taken[taken_slot(k, h)] = slot{h, std::uint32_t(index + 1)};
+  std::uint64_t h;
+  const std::size_t i = taken_lookup(k, h);
+  taken[i] = slot{h, std::uint32_t(index + 1)};
   ++taken_count;
 }
 
@@ -386,7 +406,7 @@ int import_body(const import_opts &o) {
 int run_import(const import_opts &o) {
   r = run();
   end_signals ends;
-  taken.clear(), taken_count = 0;
+  taken.clear(), taken_count = 0, last = lookup();
   strict_values = o.strict;
   try {
     return import_body(o);

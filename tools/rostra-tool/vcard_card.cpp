@@ -128,10 +128,14 @@ bool put_names(const vcard &c, char *rec, vcard_counts &counts, std::string &rea
 }
 
 // A TEL's number: a tel: URI without its "tel:", its extension as " x" and the digits.
+bool tel_uri(const std::string &v) {
+  return v.size() >= 4 && (v[0] | 0x20) == 't' && (v[1] | 0x20) == 'e' && (v[2] | 0x20) == 'l' && v[3] == ':';
+}
+
 std::string tel_number(const vcard &c, const vprop &tel) {
   std::string v = vcard_unescape(tel.value);
-  if (tel.uri || upper(v.substr(0, 4)) == "TEL:") {
-    if (upper(v.substr(0, 4)) == "TEL:") v.erase(0, 4);
+  if (tel.uri || tel_uri(v)) {
+    if (tel_uri(v)) v.erase(0, 4);
     std::vector<std::string> params = vcard_split(v, ';');
     v = params[0];
     for (std::size_t i = 1; i < params.size(); ++i)

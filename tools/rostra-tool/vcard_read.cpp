@@ -186,7 +186,12 @@ std::string_view unquote(std::string_view s) {
   return s;
 }
 
-std::string upper_of(std::string_view s) { return upper(std::string(s)); }
+std::string upper_of(std::string_view s) {
+  std::string u(s);
+  for (char &c : u)
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+  return u;
+}
 
 // A content line's name and parameters. False when the line has no colon.
 struct head {
