@@ -13,12 +13,12 @@
 #include <fstream>
 #include <string>
 
-#include "dfile.h"
-#include "escp_model.h"
-#include "headless.h"
+#include "platform/files/dfile.h"
+#include "platform/printer/escp_model.h"
+#include "platform/headless/headless.h"
 #include "machine.h"
-#include "printer_dest.h"
-#include "printer_pdf.h"
+#include "platform/printer/printer_dest.h"
+#include "platform/printer/printer_pdf.h"
 #include "rostra.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "keydecode.h"
+#include "platform/term/keydecode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   if (size < 1) return 0;

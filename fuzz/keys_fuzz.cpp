@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "keyboard.h"
+#include "platform/machine/keyboard.h"
 #include "machine.h"
 
 namespace {

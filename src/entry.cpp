@@ -1,6 +1,6 @@
 // The process entry of the two programs: the terminal's backend under the machine, then
 // the program.
-#include "backend_ops.h"
+#include "platform/machine/backend_ops.h"
 #include "rostra.h"
 
 int main(int argc, char *argv[]) {

@@ -1,6 +1,7 @@
 // The message line, the yes/no prompt, the data file's name on the bottom line and the
 // critical-error handler: how the program talks to the user about what just happened.
-// The first three are what the record store asks of the screen (store_ui.h).
+// What the record store says and asks (store_ui.h) comes here as values and goes out as
+// the message or the question of each.
 #include "popup.h"
 #include "q_funct.h"
 #include "rostra.h"
@@ -42,6 +43,34 @@ int getfield(const char *msg) {
   if (w == 2) qscolor(CLR_FIELD);  // a form goes on typing in its field colours
   return k == 'y' || k == 'Y';
 }
+
+// The message of each thing the record store says; the outcomes of an insert have none
+// (the question was asked).
+static const char *said(qres what) {
+  switch (what) {
+    case qres::ok: return msg_clear;
+    case qres::loading: return msg_loading;
+    case qres::saving: return msg_saving_file;
+    case qres::empty: return msg_empty_file;
+    case qres::no_space: return msg_no_space;
+    case qres::read_fail: return msg_read_fail;
+    case qres::in_use: return msg_in_use;
+    case qres::changed: return msg_changed;
+    case qres::disk_error: return msg_check_disk;
+    case qres::unsaved: return msg_unsaved;
+    case qres::recover: return msg_recover;
+    case qres::no_lock: return msg_no_lock;
+    case qres::replaced:
+    case qres::kept: break;
+  }
+  return nullptr;
+}
+
+void qtell(qres what) {
+  if (const char *msg = said(what)) qmsg(msg);
+}
+
+int qask(qasks q) { return getfield(q == qasks::replace ? msg_ins_fail : msg_save_anyway); }
 
 // The data file's name at column 39 of the bottom line, right of the main screen's
 // message line, which never covers it: it stays there for the rest of the run.

@@ -1,7 +1,7 @@
 // The pop-up windows (form, help, yes/no prompt): each keeps the cells it covers in its
 // own save area and the caller's window and cursor, and gives both back when it closes.
 #pragma once
-#include "conio.h"
+#include "platform/machine/conio.h"
 
 struct popup {
   int left, top, right, bottom;  // the absolute rectangle it covers and works in

@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "printer.h"
+#include "platform/printer/printer.h"
 #include "rostra.h"
 
 using namespace pc;

@@ -1,6 +1,6 @@
 // The running clock in the top band, driven by the timer tick, and the adapter check.
 #pragma once
-#include "dos.h"
+#include "platform/machine/dos.h"
 
 void monocga();
 void q_clock(int x, int y, int fore, int back);

@@ -1,7 +1,7 @@
 // Colour, box and key helpers of the screen kit.
 #pragma once
 
-#include "keys.h"  // the codes qgetkey gives for the extended keys
+#include "platform/machine/keys.h"  // the codes qgetkey gives for the extended keys
 
 void qscolor(int f, int b);
 void qfcolor(int f);

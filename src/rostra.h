@@ -4,15 +4,15 @@
 #pragma once
 #include <cstddef>
 
-#include "bios.h"
-#include "conio.h"
-#include "dos.h"
+#include "platform/machine/bios.h"
+#include "platform/machine/conio.h"
+#include "platform/machine/dos.h"
 #include "layout.h"
 #include "msg_texts.h"
 #include "roles.h"
 #include "store.h"
 #include "store_ui.h"
-#include "video.h"
+#include "platform/machine/video.h"
 
 // The window on the sorted list.
 extern addrrec *DISP, *PREV;
@@ -27,8 +27,10 @@ extern pc::vcell *scrpt;   // first cell of the form field being copied
 extern char buff_window[2052];
 extern pc::REGS regs;
 
-// Message line, prompt, the data file's name, critical errors: message.cpp (the first
-// three for the record store, store_ui.h)
+// Message line, prompt, the data file's name, critical errors: message.cpp (with what the
+// record store asks of the screen, store_ui.h)
+void qmsg(const char *msg);     // one of the 31-character messages of msg_texts.h
+int getfield(const char *msg);  // a 31-character question: 1 for yes, 0 for no
 int handler(int errval, int ax, int bp, int si);
 
 // Main screen and navigation: browse.cpp

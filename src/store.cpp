@@ -1,15 +1,14 @@
 // The record store: the sorted list of address records in memory, its key rule, and the
-// data file that keeps it between runs. It shows and asks through store_ui.h only, so the
-// screen programs and the companion tool share it.
+// data file that keeps it between runs. It says what happens and asks through store_ui.h
+// only, in values (store.h's qres), so the screen programs and the companion tool share it.
 #include "store.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "dfile.h"
-#include "dos.h"
-#include "heap.h"
-#include "msg_texts.h"
+#include "platform/files/dfile.h"
+#include "platform/machine/dos.h"
+#include "platform/machine/heap.h"
 #include "store_ui.h"
 
 addrrec *HEAD, *TAIL, *CURR;
@@ -17,6 +16,13 @@ int change_sw, load_fail_sw, t;
 char database[41] = "rostra.dbf";
 char buffer[257];
 long qalloc_limit = -1;
+qresult q_result;
+
+// Records what an operation came to and says it.
+static void tell(qres what, int err = 0) {
+  q_result = {what, err};
+  qtell(what);
+}
 
 // Records live in fixed-size slots; a released one is the next one given out.
 static pc::slab slots{sizeof(addrrec)};
@@ -35,7 +41,7 @@ static void slot_used() {
 addrrec *qalloc() {
   addrrec *p = slot();
   if (!p) {
-    qmsg(msg_no_space);
+    qtell(qres::no_space);
     return nullptr;
   }
   slot_used();
@@ -60,6 +66,7 @@ static const char *key(const addrrec *p) { return p->lname; }
 
 // Links a new record in at its sorted place; an existing key is asked about instead.
 int qinsert(addrrec *ptr) {
+  q_result = {qres::ok, 0};
   if (!HEAD) {
     ptr->prev = ptr->next = nullptr;
     HEAD = TAIL = ptr;
@@ -78,8 +85,9 @@ int qinsert(addrrec *ptr) {
   addrrec *p = HEAD, *q = nullptr;
   while (qkeycomp(key(p), key(ptr)) < 0) q = p, p = p->next;
   if (qkeycomp(key(p), key(ptr)) == 0) {
-    t = getfield(msg_ins_fail);
+    t = qask(qasks::replace);
     if (t == 1) std::memcpy(p->lname, ptr->lname, RECLEN);
+    q_result = {t == 1 ? qres::replaced : qres::kept, 0};
     CURR = p;
     qfree(ptr);
     return 0;
@@ -105,10 +113,12 @@ void qload(const char *buff) {
   addrrec *p = qalloc();
   if (!p) {
     load_fail_sw = 1;
+    q_result = {qres::no_space, 0};
     return;
   }
   std::memcpy(p->lname, buff, RECLEN);
   append(p);
+  q_result = {qres::ok, 0};
 }
 
 int qremove(addrrec *entry) {
@@ -149,12 +159,12 @@ void save_on_hangup() {
   pc::fclose(output);
 }
 
-// The message for a copy of the data file that waits for the user, or null.
-static const char *kept_message() {
+// The word for a copy of the data file that waits for the user; ok when none waits.
+static qres kept_copy() {
   switch (pc::fkept(database)) {
-    case 0: return nullptr;
-    case 2: return msg_recover;
-    default: return msg_unsaved;
+    case 0: return qres::ok;
+    case 2: return qres::recover;
+    default: return qres::unsaved;
   }
 }
 
@@ -162,63 +172,71 @@ static const char *kept_message() {
 void dbase_load() {
   pc::FILE *input = pc::fopen(database, "r");
   if (!input) {
-    const bool missing = errno == ENOENT;
-    if (!missing) load_fail_sw = 1;  // it exists: never save over what was not read
-    const char *kept = kept_message();
-    qmsg(!missing ? msg_read_fail : kept ? kept : msg_empty_file);
+    const int e = errno;
+    if (e != ENOENT) load_fail_sw = 1;  // it exists: never save over what was not read
+    const qres kept = kept_copy();
+    if (e != ENOENT) tell(qres::read_fail, e);
+    else tell(kept != qres::ok ? kept : qres::empty);
     return;
   }
   pc::slab_expect(slots, static_cast<std::size_t>(pc::fsize(input) / RECLEN));
-  qmsg(msg_loading);
+  qtell(qres::loading);
   dbase_name();
   // Each record is read straight into its slot; one that finds no slot is read aside and
   // dropped, as qload drops it.
+  bool dropped = false;
   addrrec *p = slot();
   while (pc::fread(p ? p->lname : buffer, RECLEN, 1, input) == 1) {
     if (p) {
       slot_used();
       append(p);
     } else {
-      qmsg(msg_no_space);
+      qtell(qres::no_space);
       load_fail_sw = 1;
+      dropped = true;
     }
     p = slot();
   }
   if (p) qfree(p);
   const bool read_error = pc::ferror(input) != 0;
+  const int read_errno = read_error ? errno : 0;
   if (read_error) load_fail_sw = 1;
   pc::fclose(input);
-  qmsg(msg_clear);
-  const char *kept = nullptr;
-  if (pc::fin_use()) qmsg(msg_in_use);
-  else if (read_error) qmsg(msg_read_fail);
-  else if ((kept = kept_message())) qmsg(kept);
-  else if (pc::fno_lock()) qmsg(msg_no_lock);  // said once: the saves still check for changes
+  tell(qres::ok);
+  qres kept = qres::ok;
+  if (pc::fin_use()) tell(qres::in_use);
+  else if (read_error) tell(qres::read_fail, read_errno);
+  else if ((kept = kept_copy()) != qres::ok) tell(kept);
+  else if (pc::fno_lock()) tell(qres::no_lock);  // said once: the saves still check for changes
+  else if (dropped) q_result = {qres::no_space, 0};
 }
 
 // The data file is no longer what this program read or saved: 1 when the user wants it
 // saved over all the same. A file another program holds open is never saved over.
 static int save_anyway() {
   if (pc::fheld(database)) {
-    qmsg(msg_in_use);
+    tell(qres::in_use);
     return 0;
   }
-  t = getfield(msg_save_anyway);
-  if (t != 1) qmsg(msg_changed);
+  t = qask(qasks::save_anyway);
+  if (t != 1) tell(qres::changed);
   return t;
 }
 
-static void not_saved(int e) { qmsg(e == EWOULDBLOCK ? msg_in_use : msg_check_disk); }
+static void not_saved(int e) {
+  if (e == EWOULDBLOCK) tell(qres::in_use);
+  else tell(qres::disk_error, e);
+}
 
 // Writes the whole list to the data file; the old file stays as it was unless every
 // record reached the disk. 1 when saved.
 int save_to_disk() {
   if (load_fail_sw) {
-    qmsg(msg_check_disk);
+    tell(qres::disk_error);
     return 0;
   }
   if (pc::fin_use()) {  // another program has it open: its saves would be undone
-    qmsg(msg_in_use);
+    tell(qres::in_use);
     return 0;
   }
   if (pc::fchanged(database) && !save_anyway()) return 0;
@@ -228,7 +246,7 @@ int save_to_disk() {
       not_saved(errno);
       return 0;
     }
-    qmsg(msg_saving_file);
+    qtell(qres::saving);
     for (addrrec *p = HEAD; p; p = p->next) pc::fwrite(p->lname, RECLEN, 1, output);
     if (pc::fclose(output) == 0) break;
     if (errno != EEXIST) {
@@ -237,6 +255,6 @@ int save_to_disk() {
     }
     if (!save_anyway()) return 0;  // a new file that another program made meanwhile
   }
-  qmsg(msg_clear);
+  tell(qres::ok);
   return 1;
 }

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "msg_texts.h"
 #include "store.h"
 #include "store_ui.h"
 
@@ -91,21 +90,21 @@ addrrec *place_one(addrrec *r) {
 }
 
 // The question about an existing key, and what the answer does, as qinsert asks it.
-signed char met(addrrec *old, const addrrec *r) {
-  t = getfield(msg_ins_fail);
+qres met(addrrec *old, const addrrec *r) {
+  t = qask(qasks::replace);
   if (t == 1) std::memcpy(old->lname, r->lname, RECLEN);
   CURR = old;
-  return t == 1 ? QMERGE_REPLACED : QMERGE_KEPT;
+  return t == 1 ? qres::replaced : qres::kept;
 }
 
 }  // namespace
 
-void qmerge(addrrec **recs, long n, signed char *result) {
+void qmerge(addrrec **recs, long n, qres *result) {
   if (n <= 0) return;
   if (!list_in_order()) {  // made elsewhere: each place depends on all that came before
     for (long i = 0; i < n; ++i) {
       addrrec *old = place_one(recs[i]);
-      result[i] = old ? met(old, recs[i]) : static_cast<signed char>(QMERGE_ADDED);
+      result[i] = old ? met(old, recs[i]) : qres::ok;
     }
     return;
   }
@@ -136,6 +135,6 @@ void qmerge(addrrec **recs, long n, signed char *result) {
   }
   for (long i = 0; i < n; ++i) {
     addrrec *old = meets[std::size_t(i)];
-    result[i] = old ? met(old, recs[i]) : static_cast<signed char>(QMERGE_ADDED);
+    result[i] = old ? met(old, recs[i]) : qres::ok;
   }
 }

@@ -122,7 +122,7 @@ TEST(tool_cardset, killed_at_each_step) {
     cardset_tidy(d.path);
     std::set<std::string> left = names_in(d.path);
     for (const auto &n : left) EXPECT_EQ(n.find("~rostra-tmp"), std::string::npos) << n;
-    if (left.count("b.vcf")) EXPECT_EQ(read_file(d.file("b.vcf")), "new b\r\n");
+    if (left.count("b.vcf")) { EXPECT_EQ(read_file(d.file("b.vcf")), "new b\r\n"); }
   }
 }
 

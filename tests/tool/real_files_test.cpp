@@ -6,42 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tool.h"
+#include "sample_read.h"
 
 namespace {
 
-struct result {
-  std::vector<std::string> kept, refused, notes, changes;
-  std::string error;
-};
-
-std::string change_text(const field_change &c) {
-  std::string field = c.field == FLD_COMPANY ? "company" : rec_field[c.field].name;
-  return field + " " + c.from + (std::strcmp(c.how, "left out") == 0 ? " left out" : " as " + c.to);
-}
-
-result read_input(const std::string &format, const std::string &text, read_opts o = {}) {
-  result res;
-  auto in = std::make_unique<in_file>();
-  std::string copy = text;
-  in->f = fmemopen(&copy[0], copy.size(), "rb");
-  in->name = "in";
-  sink s;
-  s.keep = [&](const char *rec, const std::string &) {
-    std::string line = query_line(rec);
-    res.kept.push_back(line.substr(0, line.size() - 1));
-    for (const auto &c : field_changes)
-      if (std::strcmp(c.how, "form") != 0) res.changes.push_back(change_text(c));
-  };
-  s.refuse = [&](const std::string &, const std::string &where, const std::string &reason) {
-    res.refused.push_back(where + ": " + reason);
-  };
-  s.note = [&](const std::string &n) { res.notes.push_back(n); };
-  bool ok = format == "vcard" ? vcard_read(*in, o, s) : csv_read(*in, o, s);
-  if (!ok) res.error = in->error;
-  std::fclose(in->f);
-  return res;
-}
+using result = sample_result;
 
 std::string utf16(const std::string &ascii, bool big) {
   std::string s;
@@ -164,7 +133,7 @@ TEST(real_files, each_shape) {
       {"no column that holds a name", "csv", "Email,Notes\r\nx@y,z\r\n", {}, nullptr, nullptr, {}},
   };
   for (const auto &r : rows) {
-    result got = read_input(r.format, r.input);
+    result got = read_sample(r.format, r.input);
     if (std::string(r.shape) == "no column that holds a name") {
       EXPECT_NE(got.error.find("no column holds a name; the columns found: \"Email\", \"Notes\""), std::string::npos) << got.error;
       continue;

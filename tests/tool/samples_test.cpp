@@ -5,35 +5,11 @@
 
 #include <cstdio>
 
-#include "tool.h"
+#include "sample_read.h"
 
 namespace {
 
-struct result {
-  std::vector<std::string> kept, refused, notes;
-  std::string error;  // the file could not be read on
-};
-
-// Reads text as an input file of the format, through the same reader the import uses.
-result read_sample(const std::string &format, const std::string &text, read_opts o = {}) {
-  result res;
-  auto in = std::make_unique<in_file>();
-  in->f = fmemopen(const_cast<char *>(text.data()), text.size(), "rb");
-  in->name = "in";
-  sink s;
-  s.keep = [&](const char *rec, const std::string &) {
-    std::string line = query_line(rec);
-    res.kept.push_back(line.substr(0, line.size() - 1));
-  };
-  s.refuse = [&](const std::string &, const std::string &where, const std::string &reason) {
-    res.refused.push_back(where + ": " + reason);
-  };
-  s.note = [&](const std::string &n) { res.notes.push_back(n); };
-  bool ok = format == "vcard" ? vcard_read(*in, o, s) : csv_read(*in, o, s);
-  if (!ok) res.error = in->error;
-  std::fclose(in->f);
-  return res;
-}
+using result = sample_result;
 
 std::string card(const std::string &version, const std::string &body) {
   return "BEGIN:VCARD\r\nVERSION:" + version + "\r\n" + body + "END:VCARD\r\n";

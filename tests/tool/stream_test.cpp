@@ -86,7 +86,7 @@ TEST(tool_stream, every_record_written_as_the_string_forms_give_it) {
     for (const auto &t : texts) ASSERT_EQ(name_found(rec, upper(t)), name_matches(rec, t)) << shown(r) << " / " << t;
     std::string digits = digits_of(get_field(rec, FLD_PHONE));
     for (const auto &p : phones) ASSERT_EQ(phone_found(rec, p), phone_matches(rec, p)) << shown(r) << " / " << p;
-    if (!digits.empty()) ASSERT_TRUE(phone_found(rec, digits));
+    if (!digits.empty()) { ASSERT_TRUE(phone_found(rec, digits)); }
   }
 }
 

@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <map>
 
-#include "dfile.h"
+#include "platform/files/dfile.h"
 #include "sync.h"
 #include "tool.h"
 #include "tool_run.h"

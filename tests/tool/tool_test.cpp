@@ -340,7 +340,7 @@ TEST(tool_import, an_interrupted_import_leaves_no_temporary_file) {
     close(w);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
     EXPECT_EQ(read_file(d.file("rostra.dbf")), old);
-    if (sig != SIGKILL) EXPECT_EQ(names_in(d.path), (std::set<std::string>{"in.vcf", "rostra.dbf"}));
+    if (sig != SIGKILL) { EXPECT_EQ(names_in(d.path), (std::set<std::string>{"in.vcf", "rostra.dbf"})); }
   }
   EXPECT_EQ(names_in(d.path).size(), 3u) << "the killed run's temporary file";
   const std::set<std::string> mine{".rej.vcf.backup", ".rej.vcf.rostra-Ab3dE5", "rej.vcf.Ab3dE5"};

@@ -8,9 +8,9 @@
 #include <random>
 #include <string>
 
-#include "ansi.h"
-#include "cp437.h"
-#include "video.h"
+#include "platform/term/ansi.h"
+#include "platform/machine/cp437.h"
+#include "platform/machine/video.h"
 
 namespace {
 wchar_t glyph[256];

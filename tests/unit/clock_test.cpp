@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "backend_ops.h"
-#include "keys.h"
+#include "platform/machine/backend_ops.h"
+#include "platform/machine/keys.h"
 #include "machine.h"
 #include "q_clock.h"
 

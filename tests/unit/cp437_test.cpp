@@ -1,7 +1,9 @@
-// Code page 437 to Unicode and back.
+// Code page 437 to Unicode and back, and characters as UTF-8.
 #include <gtest/gtest.h>
 
-#include "cp437.h"
+#include <string>
+
+#include "platform/machine/cp437.h"
 
 TEST(Cp437, RoundTripAndSpotChecks) {
   for (int c = 1; c < 256; ++c)
@@ -19,4 +21,18 @@ TEST(Cp437, RoundTripAndSpotChecks) {
   EXPECT_EQ(pc::cp437_to_unicode(255), U'\u00A0');
   EXPECT_EQ(pc::unicode_to_cp437(U' '), 32);
   EXPECT_EQ(pc::unicode_to_cp437(U'\u20AC'), -1);
+}
+
+// Each length's first and last character, as UTF-8 and as the length the output costs.
+TEST(Cp437, Utf8AtTheLengthBoundaries) {
+  const struct { char32_t c; const char *utf8; } cases[] = {
+      {U'A', "A"}, {0x7F, "\x7F"}, {0x80, "\xC2\x80"}, {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"}, {0x2554, "\xE2\x95\x94"}, {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"}};
+  for (const auto &t : cases) {
+    std::string s = "x";
+    pc::put_utf8(s, t.c);
+    EXPECT_EQ(s, std::string("x") + t.utf8) << std::hex << t.c;
+    EXPECT_EQ(pc::utf8_len(t.c), static_cast<int>(s.size()) - 1) << std::hex << t.c;
+  }
 }

@@ -19,9 +19,9 @@
 
 #include <gtest/gtest.h>
 
-#include "dfile.h"
-#include "dos.h"
-#include "headless.h"
+#include "platform/files/dfile.h"
+#include "platform/machine/dos.h"
+#include "platform/headless/headless.h"
 #include "testkit.h"
 
 namespace dft {

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "keys.h"
+#include "platform/machine/keys.h"
 #include "machine.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "keydecode.h"
+#include "platform/term/keydecode.h"
 
 namespace {
 

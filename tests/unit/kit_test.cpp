@@ -1,7 +1,7 @@
 // The screen kit: colours, boxes, key codes, the adapter check and cursor shapes.
 #include <gtest/gtest.h>
 
-#include "keys.h"
+#include "platform/machine/keys.h"
 #include "machine.h"
 #include "q_clock.h"
 #include "q_funct.h"

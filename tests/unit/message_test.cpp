@@ -1,8 +1,8 @@
 // The message line and the yes/no prompt.
 #include <gtest/gtest.h>
 
-#include "backend_ops.h"
-#include "keys.h"
+#include "platform/machine/backend_ops.h"
+#include "platform/machine/keys.h"
 #include "machine.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "escp_model.h"
+#include "platform/printer/escp_model.h"
 #include "ipp_printer.h"
-#include "printer_dest.h"
+#include "platform/printer/printer_dest.h"
 #include "spooler.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "keys.h"
+#include "platform/machine/keys.h"
 #include "machine.h"
-#include "printer.h"
+#include "platform/printer/printer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "keys.h"
+#include "platform/machine/keys.h"
 #include "machine.h"
 
 namespace {

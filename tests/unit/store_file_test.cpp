@@ -7,7 +7,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "dfile.h"
+#include "platform/files/dfile.h"
 #include "machine.h"
 
 namespace {

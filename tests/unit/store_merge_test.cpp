@@ -1,14 +1,15 @@
 // The bulk insert against qinsert: on lists in order and out of order, equal keys in the
 // list and among the new records, in other letter cases, and with yes and no answers mixed,
 // qmerge leaves the same records in the same order (the same nodes), the same current record
-// and last answer, and asks the same questions in the same order.
+// and last answer, asks the same questions in the same order, and tells the same outcome
+// of each new record.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <map>
 
-#include "dos.h"
-#include "keys.h"
+#include "platform/machine/dos.h"
+#include "platform/machine/keys.h"
 #include "machine.h"
 
 namespace {
@@ -18,6 +19,7 @@ struct state {
   std::vector<long> nodes;         // which record each node was: the list's j, or -1 - i for new i
   long curr = -100;
   int t = -1, keys_left = -1;
+  std::vector<qres> outcomes;  // what became of each new record
 };
 
 std::string random_key(unsigned &v) {
@@ -49,19 +51,20 @@ state run(const std::vector<std::string> &list, const std::vector<std::string> &
   t = -1;
   for (char a : answers) hl::key(a);
   std::vector<addrrec *> dropped;
+  state s;
   if (bulk) {
-    std::vector<signed char> result(news.size());
+    std::vector<qres> result(news.size());
     qmerge(recs.data(), long(recs.size()), result.data());
     for (std::size_t i = 0; i < recs.size(); ++i)
-      if (result[i] != QMERGE_ADDED) dropped.push_back(recs[i]);
+      if (result[i] != qres::ok) dropped.push_back(recs[i]);
+    s.outcomes = result;
   } else {
-    for (addrrec *p : recs) qinsert(p);
+    for (addrrec *p : recs) qinsert(p), s.outcomes.push_back(q_result.what);
   }
-  state s;
   for (addrrec *p = HEAD; p; p = p->next) {
     s.bytes.emplace_back(p->lname, RECLEN);
     s.nodes.push_back(id[p]);
-    if (p->next) EXPECT_EQ(p->next->prev, p);
+    if (p->next) { EXPECT_EQ(p->next->prev, p); }
   }
   EXPECT_EQ(HEAD ? HEAD->prev : nullptr, nullptr);
   EXPECT_EQ(TAIL ? TAIL->next : nullptr, nullptr);
@@ -93,5 +96,6 @@ TEST(StoreMerge, SameListQuestionsAndAnswersAsInsertingOneByOne) {
     EXPECT_EQ(bulk.curr, one.curr) << "round " << round;
     EXPECT_EQ(bulk.t, one.t) << "round " << round;
     EXPECT_EQ(bulk.keys_left, one.keys_left) << "round " << round;
+    EXPECT_TRUE(bulk.outcomes == one.outcomes) << "round " << round;
   }
 }

@@ -12,8 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "dfile.h"
-#include "keys.h"
+#include "platform/files/dfile.h"
+#include "platform/machine/keys.h"
 #include "machine.h"
 
 namespace {

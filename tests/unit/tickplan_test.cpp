@@ -1,8 +1,8 @@
 // The timer tick's schedule: when each tick begins, and which tick is under way.
 #include <gtest/gtest.h>
 
-#include "bios.h"
-#include "tickplan.h"
+#include "platform/machine/bios.h"
+#include "platform/term/tickplan.h"
 
 namespace {
 constexpr long long TICKS_PER_DAY = pc::TICKS_PER_DAY;

@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dfile_int.h"
+#include "platform/files/dfile_int.h"
 #include "tool.h"
 
 void (*cardset_hook)(const char *step) = nullptr;
@@ -88,12 +88,11 @@ bool cardset_commit(cardset &s) {
   const bool keep_open = s.writes.size() <= max_open;
   for (auto &w : s.writes) {
     w.done = false;
-    int fd = pc::dfio::make_temp(prefix, w.name, w.temp);
-    if (fd < 0) return fail(s, path_in(s, w.name)), drop_temps(s), false;
-    bool ok = pc::dfio::write_at(fd, reinterpret_cast<const unsigned char *>(w.bytes.data()), w.bytes.size(), -1);
-    if (!ok) return ::close(fd), fail(s, w.temp), drop_temps(s), false;
+    w.temp.clear();
+    int fd = pc::dfio::write_temp(prefix, w.name, w.bytes.data(), w.bytes.size(), w.temp);
+    if (fd < 0) return fail(s, w.temp.empty() ? path_in(s, w.name) : w.temp), drop_temps(s), false;
     if (keep_open) w.fd = fd;
-    else if (::close(fd) != 0) return fail(s, w.temp), drop_temps(s), false;
+    else if (pc::dfio::close_fd(fd) != 0) return fail(s, w.temp), drop_temps(s), false;
   }
   tool_step("written");
   // Durable together: the fsyncs after every write was issued, or one syncfs for many.
@@ -103,13 +102,10 @@ bool cardset_commit(cardset &s) {
     for (auto &w : s.writes) {
       int fd = w.fd;
       w.fd = -1;
-      if (::close(fd) != 0) return fail(s, w.temp), drop_temps(s), false;
+      if (pc::dfio::close_fd(fd) != 0) return fail(s, w.temp), drop_temps(s), false;
     }
   } else if (!s.writes.empty()) {
-    int fd = ::open(s.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    bool ok = fd >= 0 && ::syncfs(fd) == 0;
-    if (fd >= 0) ::close(fd);
-    if (!ok) return fail(s, s.dir), drop_temps(s), false;
+    if (!pc::dfio::sync_fs(s.dir)) return fail(s, s.dir), drop_temps(s), false;
   }
   tool_step("durable");
   for (auto &w : s.writes) {
@@ -120,12 +116,11 @@ bool cardset_commit(cardset &s) {
       tool_step("renamed");
       continue;
     }
-    int r = w.replace ? ::rename(w.temp.c_str(), to.c_str()) : pc::dfio::place_new(w.temp, to);
-    if (r != 0) {
+    using pc::dfio::put;
+    if (pc::dfio::put_in_place(w.temp, to, w.replace ? put::replace : put::fresh) != 0) {
       if (errno == EEXIST) tool_error(shown(to) + " appeared meanwhile; it is left alone and the card not written");
       else fail(s, to);
       s.failed = true;
-      ::unlink(w.temp.c_str());
     } else {
       w.done = true;
     }

@@ -3,7 +3,7 @@
 // for a message on the user's terminal. The fields' widths are text.cpp's business.
 #include <cstdio>
 
-#include "cp437.h"
+#include "platform/machine/cp437.h"
 #include "tool.h"
 
 bool encoding_named(const std::string &name, encoding &e) {
@@ -31,19 +31,6 @@ int utf8_at(const std::string &s, std::size_t i, char32_t &cp) {
   if (v < least[len] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
   cp = v;
   return len;
-}
-
-void put_utf8(std::string &s, char32_t c) {
-  if (c < 0x80) {
-    s += char(c);
-  } else if (c < 0x800) {
-    s += char(0xC0 | c >> 6), s += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += char(0xE0 | c >> 12), s += char(0x80 | (c >> 6 & 0x3F)), s += char(0x80 | (c & 0x3F));
-  } else {
-    s += char(0xF0 | c >> 18), s += char(0x80 | (c >> 12 & 0x3F)), s += char(0x80 | (c >> 6 & 0x3F));
-    s += char(0x80 | (c & 0x3F));
-  }
 }
 
 // Windows' code page 1252 in 80h-9Fh; the five bytes it leaves free are the C1 codes.

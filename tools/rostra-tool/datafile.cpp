@@ -6,8 +6,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dfile.h"
+#include "platform/files/dfile.h"
 #include "tool.h"
+
+// A store message as words: without the blanks that pad it.
+static std::string trimmed(const char *msg) {
+  std::string s(msg, 31);
+  return s.substr(0, s.find_last_not_of(' ') + 1);
+}
 
 // Appends the data file's records to the list; read(buf) gives the bytes read, up to 120.
 // A file whose length is not whole records is refused: a save would drop the rest.
@@ -18,8 +24,8 @@ static bool load_records(Read read) {
   while ((got = read(buffer)) == RECLEN) {
     qload(buffer);
     ++count;
-    if (load_fail_sw) {
-      tool_error(std::string(database) + ": " + last_message());
+    if (q_result.what == qres::no_space) {
+      tool_error(std::string(database) + ": " + trimmed(msg_no_space));
       return false;
     }
   }
@@ -61,19 +67,22 @@ bool data_load(bool take_lock, bool must_exist) {
   return ok;
 }
 
-// Why save_to_disk refused or failed, in words for the command line.
+std::string save_refused() {
+  switch (q_result.what) {
+    case qres::in_use: return "is in use by another program";
+    case qres::changed: return "was changed by another program meanwhile";
+    default:
+      return std::string("could not be written") +
+             (q_result.err ? std::string(" (") + std::strerror(q_result.err) + ")" : "");
+  }
+}
+
+// Why the import's save refused or failed, and what became of the file.
 static void save_failed() {
-  const char *m = last_message_id();
-  std::string why;
-  if (m == msg_in_use)
-    why = "is in use by another program; nothing was imported";
-  else if (m == msg_changed)
-    why = "was changed by another program meanwhile; nothing was imported, run the import again";
-  else
-    why = std::string("could not be written") +
-          (last_message_errno() ? std::string(" (") + std::strerror(last_message_errno()) + ")" : "") +
-          "; it is as it was";
-  tool_error(std::string(database) + " " + why);
+  const char *after = q_result.what == qres::in_use    ? "; nothing was imported"
+                      : q_result.what == qres::changed ? "; nothing was imported, run the import again"
+                                                       : "; it is as it was";
+  tool_error(std::string(database) + " " + save_refused() + after);
 }
 
 // The data file of an import, locked for the run: false (with the message given) when it

@@ -1,40 +1,22 @@
 // What the record store asks of the program above it (store_ui.h), given without a
-// screen: its messages are kept for the tool's own error text, its questions answered by
-// the command line, and nothing is drawn.
-#include <cerrno>
+// screen: what it says is left to the outcome the tool reads from q_result after each call,
+// its questions are answered by the command line, and nothing is drawn.
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <thread>
 
-#include "dos.h"
+#include "platform/machine/dos.h"
 #include "tool.h"
 
 int replace_sw;
 
-static std::string last_msg;
-static const char *last_id;
-static int last_errno;
-
-// The store's 31-character message, trimmed; progress and the blank line say nothing.
-void qmsg(const char *msg) {
-  int e = errno;
-  int len = 31;
-  while (len > 0 && msg[len - 1] == ' ') --len;
-  if (len == 0 || msg == msg_loading || msg == msg_saving_file) return;
-  last_msg.assign(msg, std::size_t(len));
-  last_id = msg;
-  last_errno = e;
-}
-
-std::string last_message() { return last_msg; }
-int last_message_errno() { return last_errno; }
-const char *last_message_id() { return last_id; }
+// Progress and outcomes alike: the caller words the outcome for the command line.
+void qtell(qres) {}
 
 // "Record exist.  Replace? (Y / N)": answered by --replace, never asked. "File changed.
 // Save anyway (Y/N)": always no; the import is refused, and may be run again.
-int getfield(const char *msg) { return msg == msg_save_anyway ? 0 : replace_sw; }
+int qask(qasks q) { return q == qasks::replace ? replace_sw : 0; }
 
 // The file's name has no screen to stand on.
 void dbase_name() {}

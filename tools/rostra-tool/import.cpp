@@ -17,7 +17,7 @@
 #include <memory>
 #include <new>
 
-#include "dfile.h"
+#include "platform/files/dfile_int.h"
 #include "tool.h"
 
 namespace {
@@ -219,12 +219,12 @@ void merge_incoming() {
   std::vector<addrrec *> fresh;
   for (std::size_t i = 0; i < n; ++i)
     if (!r.again[i]) fresh.push_back(r.incoming[i]);
-  std::vector<signed char> result(fresh.size());
+  std::vector<qres> result(fresh.size());
   qmerge(fresh.data(), long(fresh.size()), result.data());
   for (std::size_t i = 0, k = 0; i < n; ++i) {
     const char *rec = r.incoming[i]->lname;
-    const int got = r.again[i] ? QMERGE_KEPT : result[k++];
-    if (got == QMERGE_ADDED) {
+    const qres got = r.again[i] ? qres::kept : result[k++];
+    if (got == qres::ok) {
       ++r.added;
       if (!r.notes[i].empty()) out(r.report, r.notes[i]);
       continue;
@@ -233,7 +233,7 @@ void merge_incoming() {
     if (r.again[i]) {
       ++r.kept;
       out(r.report, r.notes[i]);
-    } else if (got == QMERGE_REPLACED) {
+    } else if (got == qres::replaced) {
       ++r.replaced;
       out(r.report, "replaced: " + name_of(rec) + " (" + where + ")\n");
       out(r.report, r.notes[i]);
@@ -299,10 +299,11 @@ bool open_rejects(const import_opts &o) {
 // The rejects file in its place; false when it could not be written whole.
 bool place_rejects(const import_opts &o) {
   if (!r.rejects) return true;
-  bool ok = !r.write_failed && std::fflush(r.rejects) == 0 && ::fsync(fileno(r.rejects)) == 0;
+  bool ok = !r.write_failed && std::fflush(r.rejects) == 0 && pc::dfio::sync_fd(fileno(r.rejects));
   ok = std::fclose(r.rejects) == 0 && ok;
   r.rejects = nullptr;
-  ok = ok && ::rename(r.rejects_tmp.c_str(), o.rejects.c_str()) == 0;
+  ok = ok && pc::dfio::put_in_place(r.rejects_tmp, o.rejects, pc::dfio::put::replace) == 0;
+  if (ok) pc::dfio::sync_dir(o.rejects);
   note_rejects_temp("");
   if (!ok) {
     tool_error(shown(o.rejects) + ": " + std::strerror(errno ? errno : EIO) + "; the refused records are listed above");

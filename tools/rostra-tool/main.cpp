@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "dos.h"
+#include "platform/machine/dos.h"
 #include "stream.h"
 #include "sync.h"
 #include "tool.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "backend_ops.h"
+#include "platform/machine/backend_ops.h"
 
 namespace no_screen_ops {
 

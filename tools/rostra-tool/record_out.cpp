@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cp437.h"
+#include "platform/machine/cp437.h"
 #include "stream.h"
 #include "tool.h"
 

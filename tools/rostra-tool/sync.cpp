@@ -15,7 +15,7 @@
 #include <cstring>
 #include <new>
 
-#include "dfile.h"
+#include "platform/files/dfile_int.h"
 #include "sync_run.h"
 
 namespace {
@@ -115,16 +115,12 @@ bool save_book() {
                    [](const std::string *a, const std::string *b) { return qkeycomp(a->data(), b->data()) < 0; });
   for (const std::string *p : order) {
     qload(p->data());
-    if (load_fail_sw) throw std::bad_alloc();
+    if (q_result.what == qres::no_space) throw std::bad_alloc();
   }
   change_sw = 1;
   if (save_to_disk()) return change_sw = 0, true;
-  const char *m = last_message_id();
-  std::string why = m == msg_in_use   ? "is in use by another program"
-                    : m == msg_changed ? "was changed by another program meanwhile"
-                                       : std::string("could not be written") +
-                                             (last_message_errno() ? std::string(" (") + std::strerror(last_message_errno()) + ")" : "");
-  tool_error(std::string(database) + " " + why + "; it is as it was, the cards written are found again by the next sync");
+  tool_error(std::string(database) + " " + save_refused() +
+             "; it is as it was, the cards written are found again by the next sync");
   return false;
 }
 
@@ -141,22 +137,10 @@ bool same_links(std::vector<sync_link> a, std::vector<sync_link> b) {
 
 bool write_rejects() {
   if (R.o.rejects.empty()) return true;
-  std::string tmp = R.o.rejects + ".XXXXXX";
-  int fd = ::mkstemp(&tmp[0]);
-  bool ok = fd >= 0;
-  for (std::size_t done = 0; ok && done < X.rejects.size();) {
-    ssize_t n = ::write(fd, X.rejects.data() + done, X.rejects.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += std::size_t(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  if (fd >= 0) ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(tmp.c_str(), R.o.rejects.c_str()) == 0;
-  if (!ok) {
+  const std::string dir = pc::dfio::dir_prefix(R.o.rejects), name = pc::dfio::base_name(R.o.rejects);
+  bool ok = pc::dfio::put_whole(dir, name, X.rejects.data(), X.rejects.size(), pc::dfio::put::replace);
+  if (!ok)
     tool_error(shown(R.o.rejects) + ": " + std::strerror(errno ? errno : EIO) + "; the refused cards are named above");
-    if (fd >= 0) ::unlink(tmp.c_str());
-  }
   return ok;
 }
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <map>
 
-#include "cp437.h"
+#include "platform/machine/cp437.h"
 #include "sync.h"
 #include "vcard.h"
 
@@ -86,24 +86,13 @@ std::string join_parts(const std::vector<std::string> &parts, char sep) {
   return s;
 }
 
-// A company's name as its label prints it (and this tool's cards give it in FN and ORG).
-std::string label(const char *rec) {
-  std::string s;
-  for (int i = 1; i < KEYLEN; ++i) {
-    auto c = static_cast<unsigned char>(rec[i]);
-    if (c == ' ' && (s.empty() || s.back() == ' ')) continue;
-    if (c >= 0x20 && c <= 0x7E) s += char(c);
-    else put_utf8(s, pc::cp437_to_unicode(c));
-  }
-  return trim(s);
-}
 
 void put_company_names(patch &p, const char *old, const char *rec) {
   std::string names = esc(get_field(rec, FLD_LNAME)) + ";" + esc(get_field(rec, FLD_FNAME));
   int x = nth(p, "X-ROSTRA-NAME");
   if (x >= 0) set_value(p, x, names);
   else p.added.push_back(line(p, "", "X-ROSTRA-NAME", "", names));
-  std::string was = label(old), now = esc(label(rec));
+  std::string was = company_name(old), now = esc(company_name(rec));
   for (const char *prop : {"FN", "ORG"}) {
     int i = nth(p, prop);
     if (i < 0) continue;

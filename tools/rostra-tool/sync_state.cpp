@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dfile_int.h"
+#include "platform/files/dfile_int.h"
 #include "sync.h"
 
 namespace {
@@ -108,21 +108,7 @@ bool write_durably(const std::string &dir, const std::string &name, const std::s
       if (pc::dfio::is_temp_of(e->d_name, name)) ::unlinkat(::dirfd(d), e->d_name, 0);
     ::closedir(d);
   }
-  std::string temp;
-  int fd = pc::dfio::make_temp(dir, name, temp);
-  if (fd < 0) return false;
-  bool ok = pc::dfio::write_at(fd, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), -1) &&
-            pc::dfio::sync_fd(fd);
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), (dir + name).c_str()) == 0;
-  if (!ok) {
-    int e = errno;
-    ::unlink(temp.c_str());
-    errno = e;
-    return false;
-  }
-  pc::dfio::sync_dir(dir + name);
-  return true;
+  return pc::dfio::put_whole(dir, name, bytes.data(), bytes.size(), pc::dfio::put::replace);
 }
 
 std::string read_all(const std::string &path, bool &found) {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cp437.h"
+#include "platform/machine/cp437.h"
 #include "tool.h"
 
 void blank_record(char *rec) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine/cp437.h"
 #include "layout.h"
 #include "msg_texts.h"
 #include "store.h"
@@ -76,7 +77,7 @@ bool encoding_named(const std::string &name, encoding &e);
 bool to_utf8(const std::string &bytes, encoding e, std::string &out, std::size_t *bad);
 bool to_cp437(const std::string &utf8, std::string &bytes, char32_t &missing, bool *transliterated = nullptr);
 int utf8_at(const std::string &s, std::size_t i, char32_t &cp);
-void put_utf8(std::string &s, char32_t c);
+using pc::put_utf8;  // the platform's one encoder (cp437.h)
 std::string shown(const std::string &s);  // input text made safe for a message
 std::string char_name(char32_t c);
 
@@ -119,6 +120,8 @@ extern const char own_prodid[];
 std::string vcard_escape(const std::string &value);
 std::string vcard_fold(const std::string &line);
 std::string vcard_card(const char *rec, const std::string &uid);
+// A company's name as its label prints it, as the tool's cards give it in FN and ORG.
+std::string company_name(const char *rec);
 std::string udate_to_rev(const char *udate);
 std::string record_uid(const char *rec, long place);
 std::string own_uuid(const std::string &uid);
@@ -181,6 +184,10 @@ int vdir_export(const std::string &dir);
 bool data_load(bool take_lock, bool must_exist);
 bool data_open_for_import();
 bool data_save();
+// Why save_to_disk refused or failed, in words for the command line (from q_result): "is
+// in use by another program", "was changed by another program meanwhile" or "could not be
+// written (why)".
+std::string save_refused();
 extern int replace_sw;  // the answer the tool gives to "Record exist.  Replace?"
 
 // Import: import.cpp
@@ -202,7 +209,4 @@ std::string digits_of(const std::string &s);
 // What the record store asks, answered without a screen (store_ui.h), and the tool's
 // critical-error handler: hooks.cpp
 int handler(int errval, int ax, int bp, int si);
-std::string last_message();  // the last non-blank store message, trimmed
-int last_message_errno();
-const char *last_message_id();  // which message it was (msg_in_use, msg_changed, ...)
 void tool_error(const std::string &text);  // "rostra-tool: text" on standard error

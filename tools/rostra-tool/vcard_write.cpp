@@ -25,7 +25,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cp437.h"
+#include "platform/machine/cp437.h"
 #include "tool.h"
 
 const char own_prodid[] = "-//ROSTRA//rostra-tool//EN";
@@ -119,7 +119,7 @@ std::string own_uuid(const std::string &uid) {
 
 // A company's name as its label prints it: the nine characters after the "*" and the first
 // name, runs of blanks as one.
-static std::string company_name(const char *rec) {
+std::string company_name(const char *rec) {
   std::string s;
   for (int i = 1; i < KEYLEN; ++i) {
     auto c = static_cast<unsigned char>(rec[i]);

@@ -1,0 +1,61 @@
+// Data file streams: binary, buffered, with the critical-error rules of the disk. A write
+// stream is a safe save: the records go to a new file beside the old one, and fclose puts
+// it in the old one's place only when every byte reached the disk.
+#pragma once
+#include <cstddef>
+#include <string>
+
+namespace pc {
+
+struct FILE;
+
+// "r": read. "w": safe save of name. "p": a hang-up copy of the data file name (mode 0600):
+// fclose puts it at the first free name of name.save, name.save.1, ..., beside name or, where
+// that directory takes no file, in the fallback place; never over a file, never through a
+// link. Null on failure, with errno set (ENOENT: no file; EWOULDBLOCK: another program holds
+// the file that a save would replace).
+FILE *fopen(const char *name, const char *mode);
+std::size_t fread(void *buf, std::size_t size, std::size_t n, FILE *f);
+std::size_t fwrite(const void *buf, std::size_t size, std::size_t n, FILE *f);
+int ferror(FILE *f);
+long long fsize(FILE *f);  // "r": the file's length when it was opened
+// 0 when everything succeeded; -1 with errno otherwise. For "w" the old file is then
+// untouched (EEXIST: the file did not exist and another program made it meanwhile), unless
+// its directory took no new file and it was written in place after a recovery copy.
+int fclose(FILE *f);
+
+// The data file of a run. Reading it takes an advisory lock on it for the whole run (and
+// then clears away what interrupted saves of it left), and each read or completed save
+// remembers which file it was (device, inode, size, modification and change time).
+int fin_use();                   // 1 when another program held the lock on the file read
+// 1 when the file read could not be locked at all (a file system without locks, no
+// descriptor to spare): the run goes on without the lock, fchanged still guarding saves.
+int fno_lock();
+int fchanged(const char *name);  // 1 when another file, or other content, stands at name now
+int fheld(const char *name);     // 1 when another program holds the lock on the file at name
+// A copy of name waits for the user: 0 none, 1 a hang-up copy (.save), 2 a recovery copy
+// of a save in place that did not end (.recover).
+int fkept(const char *name);
+void frelease();                 // drops the lock and what was remembered
+
+// Temporary files of the data file's kind for other files that are written whole and then
+// renamed into place (the companion tool's rejects file): a new file beside name, hidden,
+// mode 0600, locked while open; its descriptor, or -1 with errno. fclear removes name's
+// leftovers of them: only the user's own regular files that no running writer holds.
+int ftemp(const char *name, std::string &temp);
+void fclear(const char *name);
+// For a handler of a terminating signal (async-signal-safe): removes the new file of the
+// save being written, if any; the data file stays as it was.
+void fdrop_temp();
+
+// Test hook: called before each operation; a positive result is the errno it fails with,
+// -1 on a write makes it write only half. sync_dir: the directory's fsync after a file was
+// put in place; lock_open: the open of a file to take its lock before a save replaces it.
+// (Every system call can also be failed by name through the table of dfile_sys.h.)
+enum class io_op { open, read, write, fsync, close, rename, allocate, truncate, remove, lock, sync_dir, lock_open, count };
+extern int (*io_fault)(io_op op);
+// Where a hang-up copy that no place took is reported, with the data file's full path and
+// the last error: the system log; tests may catch it instead.
+extern void (*copy_lost)(const char *name, int e);
+
+}  // namespace pc

@@ -1,0 +1,108 @@
+// The data file of a run: the advisory lock this program holds on it, and what the file
+// was when this program last read or wrote it, so that a save sees another program's work.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/files/dfile_int.h"
+
+namespace pc::dfio {
+
+namespace {
+
+// The change time is in it because no program can set it back, as a rewrite with the old
+// modification time put back can.
+struct identity {
+  bool known = false, exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{}, ctime{};
+};
+identity last;
+int lock_fd = -1;  // holds the lock on the data file for the run
+bool locked_out = false;
+bool unlocked = false;  // the file system refused the lock: the run goes on without it
+
+identity identify(const struct stat &st) {
+  identity id;
+  id.known = id.exists = true;
+  id.dev = st.st_dev, id.ino = st.st_ino, id.size = st.st_size, id.mtime = st.st_mtim, id.ctime = st.st_ctim;
+  return id;
+}
+
+bool same_time(const timespec &a, const timespec &b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool same_file(const identity &a, const identity &b) {
+  return a.dev == b.dev && a.ino == b.ino && a.size == b.size && same_time(a.mtime, b.mtime) &&
+         same_time(a.ctime, b.ctime);
+}
+
+// The file st describes is the one this program holds the lock on.
+bool ours(const struct stat &st) {
+  struct stat held;
+  return lock_fd >= 0 && sys::fstat(lock_fd, &held) == 0 && held.st_dev == st.st_dev && held.st_ino == st.st_ino;
+}
+
+}  // namespace
+
+void remember(const struct stat &st) { last = identify(st); }
+void remember_missing() { last = identity{true, false}; }
+void lost_lock() { locked_out = true; }
+void no_lock() { unlocked = true; }
+
+// Only EWOULDBLOCK means that another program holds the lock; any other failure (ENOLCK on
+// a network file system, EOPNOTSUPP, a shortage of descriptors) says nothing about others.
+int take_lock(int fd) {
+  return once(io_op::lock, [&] { return long(sys::flock(fd, LOCK_EX | LOCK_NB)); }) == 0 ? 0 : errno;
+}
+
+void hold_lock(int fd) {
+  if (lock_fd >= 0) sys::close(lock_fd);
+  lock_fd = fd;
+}
+
+int lock_for_save(const std::string &path) {
+  struct stat st;
+  if (sys::stat(path.c_str(), &st) != 0 || ours(st)) return -1;
+  int fd = int(once(io_op::lock_open, [&] { return long(sys::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)); }));
+  if (fd < 0) return -1;
+  int e = take_lock(fd);
+  if (e == 0) return fd;
+  sys::close(fd);
+  return e == EWOULDBLOCK ? -2 : -1;
+}
+
+}  // namespace pc::dfio
+
+namespace pc {
+
+using namespace dfio;
+
+int fin_use() { return locked_out ? 1 : 0; }
+int fno_lock() { return unlocked ? 1 : 0; }
+
+// A file removed meanwhile is no other program's data: a save may make it again.
+int fchanged(const char *name) {
+  if (!last.known) return 0;
+  struct stat st;
+  if (sys::stat(name, &st) != 0) return 0;
+  return !last.exists || !same_file(identify(st), last) ? 1 : 0;
+}
+
+int fheld(const char *name) {
+  std::string target;
+  if (!resolve_links(name, target)) return 0;
+  int fd = lock_for_save(target);
+  if (fd >= 0) sys::close(fd);
+  return fd == -2 ? 1 : 0;
+}
+
+void frelease() {
+  hold_lock(-1);
+  last = identity{};
+  locked_out = unlocked = false;
+}
+
+}  // namespace pc

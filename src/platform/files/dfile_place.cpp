@@ -1,0 +1,81 @@
+// Whole files put in place: a temporary file with the save's mark beside the name, written
+// whole, on the disk, renamed (over the old file, or only to a free name), the directory
+// synced. The data file's save, its copies and the companion tool's files all end this way.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/files/dfile_int.h"
+
+namespace pc::dfio {
+
+int write_temp(const std::string &dir, const std::string &stem, const void *p, std::size_t n, std::string &temp) {
+  int fd = make_temp(dir, stem, temp);
+  if (fd < 0) return -1;
+  if (write_at(fd, static_cast<const unsigned char *>(p), n, -1)) return fd;
+  int e = errno;
+  sys::close(fd);
+  sys::unlink(temp.c_str());
+  errno = e;
+  return -1;
+}
+
+bool make_durable(int fd) {
+  if (!sync_fd(fd)) {
+    int e = errno;
+    sys::close(fd);
+    errno = e;
+    return false;
+  }
+  return close_fd(fd) == 0;
+}
+
+// Without a way to place a name only while it is free, a check just before the rename is
+// the nearest there is.
+int put_in_place(const std::string &temp, const std::string &to, put how) {
+  auto rename = [&] {
+    return int(attempt(io_op::rename, [&](int) { return long(sys::rename(temp.c_str(), to.c_str())); }));
+  };
+  int r;
+  if (how == put::replace) {
+    r = rename();
+  } else {
+    r = place_new(temp, to);
+    struct stat st;
+    if (r != 0 && errno == EOPNOTSUPP && how == put::fresh_or_checked) {
+      if (sys::lstat(to.c_str(), &st) == 0) errno = EEXIST;
+      else r = rename();
+    }
+  }
+  if (r != 0) {
+    int e = errno;
+    sys::unlink(temp.c_str());
+    errno = e;
+  }
+  return r;
+}
+
+bool put_whole(const std::string &dir, const std::string &name, const void *p, std::size_t n, put how) {
+  std::string temp;
+  int fd = write_temp(dir, name, p, n, temp);
+  if (fd < 0) return false;
+  if (!make_durable(fd)) {
+    int e = errno;
+    sys::unlink(temp.c_str());
+    errno = e;
+    return false;
+  }
+  if (put_in_place(temp, dir + name, how) != 0) return false;
+  sync_dir(dir + name);
+  return true;
+}
+
+bool sync_fs(const std::string &dir) {
+  int fd = sys::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  bool ok = fd >= 0 && sys::syncfs(fd) == 0;
+  int e = errno;
+  if (fd >= 0) sys::close(fd);
+  errno = e;
+  return ok;
+}
+
+}  // namespace pc::dfio

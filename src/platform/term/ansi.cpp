@@ -1,0 +1,158 @@
+// The direct output for ANSI colour terminals.
+#include "platform/term/ansi.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace pc::ansi {
+
+namespace {
+void put_num(screen &s, int v) { s.out += std::to_string(v); }
+
+// Row vy of video memory is what the terminal shows on row sy.
+bool same_row(const screen &s, const vcell *v, int vy, int sy, int cols) {
+  for (int x = 0; x < cols; ++x)
+    if (s.shown[sy * COLS + x] != v[vy * COLS + x]) return false;
+  return true;
+}
+
+// Rows that moved up or down by one line as a block of at least three (the list window
+// scrolling) are moved by the terminal: a scroll region and one scroll. The line that
+// comes in is drawn afterwards like any other change.
+void scroll_moved_rows(screen &s, const vcell *v, int rows, int cols) {
+  for (int dir : {1, -1}) {
+    for (int y = 0; y < rows;) {
+      int len = 0;  // rows y.. that show what the terminal has one row below (dir 1) or above
+      while (y + len < rows && y + len + dir >= 0 && y + len + dir < rows &&
+             !same_row(s, v, y + len, y + len, cols) && same_row(s, v, y + len, y + len + dir, cols))
+        ++len;
+      if (len < 3) {
+        y += len + 1;
+        continue;
+      }
+      int top = dir == 1 ? y : y - 1, bottom = dir == 1 ? y + len : y + len - 1;
+      // The line beyond the one that comes in changes anyway: it moves with the block.
+      if (dir == 1 && bottom + 1 < rows && !same_row(s, v, bottom + 1, bottom + 1, cols)) ++bottom;
+      if (dir == -1 && top > 0 && !same_row(s, v, top - 1, top - 1, cols)) --top;
+      s.out += "\x1b[";
+      put_num(s, top + 1);
+      s.out += ';';
+      put_num(s, bottom + 1);
+      s.out += dir == 1 ? "r\x1b[S\x1b[r" : "r\x1b[T\x1b[r";
+      s.x = s.y = 0;  // setting the region homes the cursor
+      const std::size_t moved = sizeof s.shown[0] * COLS * static_cast<std::size_t>(bottom - top);
+      if (dir == 1) {
+        std::memmove(&s.shown[top * COLS], &s.shown[(top + 1) * COLS], moved);
+        std::fill(&s.shown[bottom * COLS], &s.shown[(bottom + 1) * COLS], UNKNOWN);
+      } else {
+        std::memmove(&s.shown[(top + 1) * COLS], &s.shown[top * COLS], moved);
+        std::fill(&s.shown[top * COLS], &s.shown[(top + 1) * COLS], UNKNOWN);
+      }
+      y = bottom + 1;
+    }
+  }
+}
+}  // namespace
+
+void forget(screen &s) {
+  std::fill(std::begin(s.shown), std::end(s.shown), UNKNOWN);
+  s.x = s.y = s.attr = -1;
+}
+
+// The SGR sequence that turns colours from into to (from -1: unknown); empty when equal.
+std::string sgr(bool bright, int from, int to) {
+  if (to == from) return {};
+  const int fg = to & 0x0F, bg = (to >> 4) & 7;
+  const bool bold = !bright && (fg & 8), blink = to & 0x80;
+  const int f = cga_to_ansi(fg & 7) + (bright && (fg & 8) ? 60 : 0);
+  const bool reset = from < 0 || (!bright && (from & 0x08) && !bold) || ((from & 0x80) && !blink);
+  std::string out = "\x1b[";
+  bool any = false;
+  auto part = [&](int v) {
+    if (any) out += ';';
+    out += std::to_string(v);
+    any = true;
+  };
+  if (reset) part(0);
+  if (bold && (reset || !(from & 0x08))) part(1);
+  if (blink && (reset || !(from & 0x80))) part(5);
+  const int of = from < 0 ? -1 : from & 0x0F, ob = from < 0 ? -1 : (from >> 4) & 7;
+  if (reset || (bright ? of != fg : (of & 7) != (fg & 7))) part(30 + f);
+  if (reset || ob != bg) part(40 + cga_to_ansi(bg));
+  out += 'm';
+  return out;
+}
+
+// From an unknown state the set is named too: the terminal may be in either.
+std::string attr_change(const screen &s, int from, int to) {
+  std::string out = sgr(s.bright, from < 0 ? -1 : from & 0xFF, to & 0xFF);
+  if (s.utf8) return out;
+  const bool now = to & SHIFTED;
+  if (from < 0 || bool(from & SHIFTED) != now) out += now ? s.smacs : s.rmacs;
+  return out;
+}
+
+void set_attr(screen &s, int a) {
+  s.out += attr_change(s, s.attr, a);
+  s.attr = a;
+}
+
+namespace {
+enum class move { none, cup, cha, cuf, cub, bs, down };
+
+// The shortest way from (fx, fy) to (x, y), and its length in bytes.
+std::pair<move, int> shortest(int fx, int fy, int x, int y) {
+  if (x == fx && y == fy) return {move::none, 0};
+  std::pair<move, int> best{move::cup, 3 + digits(y + 1) + (x ? 1 + digits(x + 1) : 0)};
+  auto consider = [&](move m, int len) {
+    if (len < best.second) best = {m, len};
+  };
+  if (y == fy && fx >= 0) {
+    consider(move::cha, 3 + digits(x + 1));
+    const int d = x - fx;
+    if (d > 0) consider(move::cuf, d == 1 ? 3 : 3 + digits(d));
+    else if (d == -1) consider(move::bs, 1);
+    else consider(move::cub, 3 + digits(-d));
+  }
+  // One row down: a line feed, then the column by number, right whether or not the
+  // terminal's output adds a carriage return. The scroll region is the whole screen and y
+  // is below the cursor, so the line feed never scrolls.
+  if (y == fy + 1 && fy >= 0 && fx >= 0) consider(move::down, 4 + digits(x + 1));
+  return best;
+}
+}  // namespace
+
+int cursor_move_len(int fx, int fy, int x, int y) { return shortest(fx, fy, x, y).second; }
+
+std::string cursor_move(int fx, int fy, int x, int y) {
+  const std::string col = std::to_string(x + 1);
+  switch (shortest(fx, fy, x, y).first) {
+    case move::none: return {};
+    case move::cup: return "\x1b[" + std::to_string(y + 1) + (x ? ";" + col : "") + "H";
+    case move::cha: return "\x1b[" + col + "G";
+    case move::cuf: return x - fx == 1 ? "\x1b[C" : "\x1b[" + std::to_string(x - fx) + "C";
+    case move::cub: return "\x1b[" + std::to_string(fx - x) + "D";
+    case move::bs: return "\b";
+    case move::down: return "\n\x1b[" + col + "G";
+  }
+  return {};
+}
+
+void move_to(screen &s, int x, int y) {
+  s.out += cursor_move(s.x, s.y, x, y);
+  s.x = x, s.y = y;
+}
+
+bool draw(screen &s, const vcell *v, int rows, int cols, const wchar_t *glyph) {
+  const std::size_t start = s.out.size();
+  if (s.can_scroll) scroll_moved_rows(s, v, rows, cols);
+  for (int y = 0; y < rows; ++y) {
+    std::uint16_t row[COLS];  // one reading of the row: the tick may change cells meanwhile
+    for (int x = 0; x < cols; ++x) row[x] = v[y * COLS + x];
+    draw_row(s, row, y, cols, glyph);
+  }
+  return s.out.size() != start;
+}
+
+}  // namespace pc::ansi
