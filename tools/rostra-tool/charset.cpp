@@ -132,9 +132,15 @@ bool to_cp437(const std::string &utf8, std::string &bytes, char32_t &missing, bo
   for (std::size_t i = 0; i < n;) {
     // Printable ASCII not followed by a combining mark (which never begins with an ASCII
     // byte) is itself: most of any value.
-    const auto a = static_cast<unsigned char>(utf8[i]);
-    if (a >= 0x20 && a <= 0x7E && (i + 1 == n || static_cast<unsigned char>(utf8[i + 1]) < 0x80)) {
-      bytes += char(a), ++i;
+    auto plain = [&](std::size_t k) {
+      const auto a = static_cast<unsigned char>(utf8[k]);
+      return a >= 0x20 && a <= 0x7E && (k + 1 == n || static_cast<unsigned char>(utf8[k + 1]) < 0x80);
+    };
+    if (plain(i)) {
+      std::size_t j = i + 1;
+      while (j < n && plain(j)) ++j;
+      bytes.append(utf8, i, j - i);
+      i = j;
       continue;
     }
     char32_t c = 0xFFFD, next = 0;

@@ -198,10 +198,13 @@ struct head {
   std::string name, encoding, charset;
   std::size_t colon = 0;  // where the value begins, after it
 };
+bool stored(const std::string &name);
+
+// The parameters are read only for the properties a record can hold: no other one's are used.
 bool parse_head(const logical &l, head &h, vprop &p) {
   std::size_t colon = colon_of(l.text);
   if (colon == std::string::npos) return false;
-  bool first = true;
+  bool first = true, params = false;
   each_unquoted(std::string_view(l.text).substr(0, colon), ';', [&](std::string_view part) {
     if (first) {
       first = false;
@@ -209,8 +212,10 @@ bool parse_head(const logical &l, head &h, vprop &p) {
       std::size_t dot = name.rfind('.');
       if (dot != std::string_view::npos) name.remove_prefix(dot + 1);
       h.name = p.name = upper_of(name);
+      params = stored(h.name);
       return;
     }
+    if (!params) return;
     std::size_t eq = part.find('=');
     std::string key = upper_of(trim_view(part.substr(0, eq)));
     std::string_view val = eq == std::string_view::npos ? std::string_view() : unquote(part.substr(eq + 1));
