@@ -14,12 +14,24 @@ namespace {
 
 const char *key(const addrrec *p) { return p->lname; }
 
-// qkeycomp's sign, with the first letters (where most keys of a walk differ) compared here.
+// qkeycomp's sign. Neighbours in the list share their start (a surname): eight bytes the
+// same in both, none of them NUL, are the same in the key rule too and are passed at once.
 int keycmp(const char *a, const char *b) {
-  int x = static_cast<unsigned char>(a[0]), y = static_cast<unsigned char>(b[0]);
-  if (x >= 'a' && x <= 'z') x -= 32;
-  if (y >= 'a' && y <= 'z') y -= 32;
-  return x != y || x == 0 ? x - y : qkeycomp(a, b);
+  int i = 0;
+  for (; i + 8 <= KEYLEN; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + i, 8), std::memcpy(&y, b + i, 8);
+    if (x != y) break;
+    if ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) return 0;  // a NUL: the keys end equal
+  }
+  for (; i < KEYLEN; ++i) {
+    int x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x -= 32;
+    if (y >= 'a' && y <= 'z') y -= 32;
+    if (x != y) return x - y;
+    if (x == 0) return 0;
+  }
+  return 0;
 }
 
 // A key as four numbers (bytes 0-7, 8-15, 16-23 and 24 of it), with a to z as A to Z and
