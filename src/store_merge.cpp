@@ -14,38 +14,60 @@ namespace {
 
 const char *key(const addrrec *p) { return p->lname; }
 
-// qkeycomp's sign, with the first letters (where most keys of a walk differ) compared here.
+// qkeycomp's sign. Neighbours in the list share their start (a surname): eight bytes the
+// same in both, none of them NUL, are the same in the key rule too and are passed at once.
 int keycmp(const char *a, const char *b) {
-  int x = static_cast<unsigned char>(a[0]), y = static_cast<unsigned char>(b[0]);
-  if (x >= 'a' && x <= 'z') x -= 32;
-  if (y >= 'a' && y <= 'z') y -= 32;
-  return x != y || x == 0 ? x - y : qkeycomp(a, b);
+  int i = 0;
+  for (; i + 8 <= KEYLEN; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + i, 8), std::memcpy(&y, b + i, 8);
+    if (x != y) break;
+    if ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) return 0;  // a NUL: the keys end equal
+  }
+  for (; i < KEYLEN; ++i) {
+    int x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x -= 32;
+    if (y >= 'a' && y <= 'z') y -= 32;
+    if (x != y) return x - y;
+    if (x == 0) return 0;
+  }
+  return 0;
 }
 
-// The first eight bytes of a key as one number, with a to z as A to Z and nothing from the
-// first NUL on: two prefixes that differ order their keys as qkeycomp does.
-std::uint64_t prefix(const char *k) {
-  std::uint64_t v = 0;
+// A key as four numbers (bytes 0-7, 8-15, 16-23 and 24 of it), with a to z as A to Z and
+// nothing from the first NUL on: compared in turn they order keys as qkeycomp does, with
+// no record read, which a sort of many records would otherwise do at every step.
+struct keynum {
+  std::uint64_t part[4];
+};
+keynum key_number(const char *k) {
+  keynum n{};
   bool ended = false;
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < KEYLEN; ++i) {
     unsigned c = static_cast<unsigned char>(k[i]);
     if (c == 0) ended = true;
     if (ended) c = 0;
     else if (c >= 'a' && c <= 'z') c -= 32;
-    v = v << 8 | c;
+    n.part[i / 8] = n.part[i / 8] << 8 | c;
   }
-  return v;
+  return n;
+}
+static_assert(KEYLEN <= 32 && KEYLEN > 24, "a key is four numbers");
+
+int compare(const keynum &a, const keynum &b) {
+  for (int i = 0; i < 4; ++i)
+    if (a.part[i] != b.part[i]) return a.part[i] < b.part[i] ? -1 : 1;
+  return 0;
 }
 
 struct entry {
-  std::uint64_t pre;
+  keynum key;
   addrrec *rec;
   long place;  // in the order given: the first of equal keys comes first
 };
 
 bool before(const entry &a, const entry &b) {
-  if (a.pre != b.pre) return a.pre < b.pre;
-  int c = qkeycomp(key(a.rec), key(b.rec));
+  int c = compare(a.key, b.key);
   return c != 0 ? c < 0 : a.place < b.place;
 }
 
@@ -99,7 +121,7 @@ void qmerge(addrrec **recs, long n, qres *result) {
     return;
   }
   std::vector<entry> sorted(static_cast<std::size_t>(n));
-  for (long i = 0; i < n; ++i) sorted[std::size_t(i)] = {prefix(key(recs[i])), recs[i], i};
+  for (long i = 0; i < n; ++i) sorted[std::size_t(i)] = {key_number(key(recs[i])), recs[i], i};
   std::sort(sorted.begin(), sorted.end(), before);
   // Each run of equal keys: its first record (in the order given) is linked in unless the
   // list has the key already; every other one meets that record or the list's first of
@@ -109,7 +131,7 @@ void qmerge(addrrec **recs, long n, qres *result) {
   for (std::size_t a = 0; a < sorted.size();) {
     std::size_t b = a + 1;
     const char *k = key(sorted[a].rec);
-    while (b < sorted.size() && sorted[b].pre == sorted[a].pre && qkeycomp(key(sorted[b].rec), k) == 0) ++b;
+    while (b < sorted.size() && compare(sorted[b].key, sorted[a].key) == 0) ++b;
     while (p && keycmp(key(p), k) < 0) p = p->next;
     addrrec *into;
     std::size_t others = a;

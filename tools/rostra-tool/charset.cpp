@@ -45,6 +45,13 @@ bool to_utf8(const std::string &bytes, encoding e, std::string &out, std::size_t
   out.clear();
   for (std::size_t i = 0; i < bytes.size();) {
     auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80) {  // a run of ASCII: the same bytes in any of the encodings
+      std::size_t j = i + 1;
+      while (j < bytes.size() && static_cast<unsigned char>(bytes[j]) < 0x80) ++j;
+      out.append(bytes, i, j - i);
+      i = j;
+      continue;
+    }
     if (e == encoding::utf8) {
       char32_t cp;
       int len = utf8_at(bytes, i, cp);
@@ -61,6 +68,8 @@ bool to_utf8(const std::string &bytes, encoding e, std::string &out, std::size_t
   }
   return true;
 }
+
+static bool combining_mark(char32_t c) { return c >= 0x300 && c <= 0x36F; }
 
 // A letter followed by a combining accent, as some programs write them (decomposed), is
 // the one precomposed letter; only the pairs whose letter code page 437 has.
@@ -113,8 +122,6 @@ static const char *plain_form(char32_t c) {
   }
 }
 
-static bool combining_mark(char32_t c) { return c >= 0x300 && c <= 0x36F; }
-
 // The code-page-437 bytes of a UTF-8 value: printable ASCII as itself, the letters and signs
 // of 80h-FFh by the table, a character the table lacks by its sure form (transliterated set
 // when one was used; a combining mark after a letter is then dropped). Control codes and the
@@ -123,7 +130,21 @@ static bool combining_mark(char32_t c) { return c >= 0x300 && c <= 0x36F; }
 bool to_cp437(const std::string &utf8, std::string &bytes, char32_t &missing, bool *transliterated) {
   bytes.clear();
   if (transliterated) *transliterated = false;
-  for (std::size_t i = 0; i < utf8.size();) {
+  const std::size_t n = utf8.size();
+  for (std::size_t i = 0; i < n;) {
+    // Printable ASCII not followed by a combining mark (which never begins with an ASCII
+    // byte) is itself: most of any value.
+    auto plain = [&](std::size_t k) {
+      const auto a = static_cast<unsigned char>(utf8[k]);
+      return a >= 0x20 && a <= 0x7E && (k + 1 == n || static_cast<unsigned char>(utf8[k + 1]) < 0x80);
+    };
+    if (plain(i)) {
+      std::size_t j = i + 1;
+      while (j < n && plain(j)) ++j;
+      bytes.append(utf8, i, j - i);
+      i = j;
+      continue;
+    }
     char32_t c = 0xFFFD, next = 0;
     int len = utf8_at(utf8, i, c);
     if (!len) {
@@ -133,7 +154,7 @@ bool to_cp437(const std::string &utf8, std::string &bytes, char32_t &missing, bo
     i += std::size_t(len);
     if (i < utf8.size()) {
       int len2 = utf8_at(utf8, i, next);
-      if (len2 && composed(c, next)) c = composed(c, next), i += std::size_t(len2);
+      if (len2 && combining_mark(next) && composed(c, next)) c = composed(c, next), i += std::size_t(len2);
     }
     int b = c >= 0x20 && c <= 0x7E ? int(c) : c >= 0x80 ? pc::unicode_to_cp437(c) : -1;
     if (b < 0x20 || b == 0x7F) {

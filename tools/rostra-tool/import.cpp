@@ -11,9 +11,9 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <new>
 
@@ -96,19 +96,90 @@ void out(std::FILE *f, const std::string &s) {
 
 // The records this run has taken so far, by name (case ignored, as the list compares them),
 // with where each came from: a second card or row of a name is another person, or the same
-// one twice.
-struct key_less {
-  bool operator()(const std::string &a, const std::string &b) const { return qkeycomp(a.data(), b.data()) < 0; }
+// one twice. An open-addressing table of indexes into r.incoming (0: a free slot) with each
+// key's hash beside it, so that a probe seldom reads a record and growing reads none;
+// hashed on the key as qkeycomp sees it: a-z as A-Z, nothing after a NUL.
+struct slot {
+  std::uint64_t hash = 0;
+  std::uint32_t at = 0;
 };
-std::map<std::string, std::pair<std::string, std::string>, key_less> taken;  // key: record, where
+std::vector<slot> taken;
+std::size_t taken_count = 0;
+
+std::uint64_t key_hash(const char *k) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (int i = 0; i < KEYLEN && k[i]; ++i) {
+    unsigned c = static_cast<unsigned char>(k[i]);
+    if (c >= 'a' && c <= 'z') c -= 32;
+    h = (h ^ c) * 1099511628211ull;
+  }
+  return h ^ h >> 29;
+}
+
+// The slot of the key: the one that holds it, or the free one where it would go.
+std::size_t taken_slot(const char *k, std::uint64_t h) {
+  const std::size_t mask = taken.size() - 1;
+  std::size_t i = std::size_t(h) & mask;
+  while (taken[i].at && (taken[i].hash != h || qkeycomp(r.incoming[taken[i].at - 1]->lname, k) != 0)) i = (i + 1) & mask;
+  return i;
+}
+
+// The last key looked up and its slot: a record is checked and then kept, and each time
+// looked up, so the second finds it here (a slot far off in a big table costs a miss).
+struct lookup {
+  char key[KEYLEN];
+  std::uint64_t hash = 0;
+  std::size_t slot = 0, count = 0, size = 0;  // valid while the table has count keys in size slots
+};
+lookup last;
+
+std::size_t taken_lookup(const char *k, std::uint64_t &h) {
+  if (last.size == taken.size() && last.count == taken_count && std::memcmp(last.key, k, KEYLEN) == 0)
+    return h = last.hash, last.slot;
+  h = key_hash(k);
+  std::memcpy(last.key, k, KEYLEN);
+  last.hash = h, last.slot = taken_slot(k, h), last.count = taken_count, last.size = taken.size();
+  return last.slot;
+}
+
+// The index in r.incoming of the record taken under the key; -1 when there is none.
+long taken_find(const char *k) {
+  if (taken.empty()) return -1;
+  std::uint64_t h;
+  std::uint32_t at = taken[taken_lookup(k, h)].at;
+  return at ? long(at) - 1 : -1;
+}
+
+void taken_add(std::size_t index) {
+  if ((taken_count + 1) * 2 > taken.size()) {  // twice the size: the keys are all different
+    std::vector<slot> old(taken.size() ? taken.size() * 2 : 1024);
+    old.swap(taken);
+    const std::size_t mask = taken.size() - 1;
+    for (const slot &o : old)
+      if (o.at) {
+        std::size_t i = std::size_t(o.hash) & mask;
+        while (taken[i].at) i = (i + 1) & mask;
+        taken[i] = o;
+      }
+  }
+  const char *k = r.incoming[index]->lname;
+  std::uint64_t h;
+  const std::size_t i = taken_lookup(k, h);
+  taken[i] = slot{h, std::uint32_t(index + 1)};
+  ++taken_count;
+}
+
+std::string where_of(std::size_t i) {
+  std::size_t end = i + 1 < r.where_at.size() ? r.where_at[i + 1] : r.wheres.size();
+  return r.wheres.substr(r.where_at[i], end - r.where_at[i]);
+}
 
 std::string check(const char *rec) {
-  std::string key(rec, KEYLEN);
-  auto t = taken.find(key);
-  if (t == taken.end()) return "";
-  if (t->second.first.compare(0, std::size_t(rec_field[FLD_UDATE].offset), rec, std::size_t(rec_field[FLD_UDATE].offset)) == 0)
+  const long t = taken_find(rec);
+  if (t < 0) return "";
+  if (std::memcmp(r.incoming[std::size_t(t)]->lname, rec, std::size_t(rec_field[FLD_UDATE].offset)) == 0)
     return "";  // the same person once more (the change date aside)
-  return "a different record of the same name came in from " + t->second.second +
+  return "a different record of the same name came in from " + where_of(std::size_t(t)) +
          " in this run; only one record a name can be stored";
 }
 
@@ -134,9 +205,8 @@ std::string changes_text(const char *rec, const std::string &where) {
 // them one after another would. The same record of a name once more (check let it by)
 // stays out of the list and is named kept.
 void keep(const char *rec, const std::string &where) {
-  std::string key(rec, KEYLEN);
-  const auto t = taken.find(key);
-  const bool again = t != taken.end();
+  const long t = taken_find(rec);
+  const bool again = t >= 0;
   addrrec *p = qalloc();
   if (!p) throw std::bad_alloc();
   std::memcpy(p->lname, rec, RECLEN);
@@ -145,9 +215,9 @@ void keep(const char *rec, const std::string &where) {
   r.where_at.push_back(r.wheres.size());
   r.wheres += where;
   if (again) {
-    r.notes.push_back("kept: " + name_of(rec) + " (" + where + "): the same record came in from " + t->second.second + "\n");
+    r.notes.push_back("kept: " + name_of(rec) + " (" + where + "): the same record came in from " + where_of(std::size_t(t)) + "\n");
   } else {
-    taken[key] = {std::string(rec, RECLEN), where};
+    taken_add(r.incoming.size() - 1);
     r.notes.push_back(changes_text(rec, where));
   }
 }
@@ -163,14 +233,13 @@ void merge_incoming() {
   qmerge(fresh.data(), long(fresh.size()), result.data());
   for (std::size_t i = 0, k = 0; i < n; ++i) {
     const char *rec = r.incoming[i]->lname;
-    std::size_t end = i + 1 < n ? r.where_at[i + 1] : r.wheres.size();
-    std::string where = r.wheres.substr(r.where_at[i], end - r.where_at[i]);
     const qres got = r.again[i] ? qres::kept : result[k++];
     if (got == qres::ok) {
       ++r.added;
-      out(r.report, r.notes[i]);
+      if (!r.notes[i].empty()) out(r.report, r.notes[i]);
       continue;
     }
+    const std::string where = where_of(i);
     if (r.again[i]) {
       ++r.kept;
       out(r.report, r.notes[i]);
@@ -348,7 +417,7 @@ int import_body(const import_opts &o) {
 int run_import(const import_opts &o) {
   r = run();
   end_signals ends;
-  taken.clear();
+  taken.clear(), taken_count = 0, last = lookup();
   strict_values = o.strict;
   try {
     return import_body(o);

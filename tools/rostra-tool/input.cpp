@@ -128,6 +128,19 @@ static std::size_t avail(in_file &in, std::size_t n) {
   return in.len - in.pos;
 }
 
+// The first CR or LF in [p, end), else end. Searched a window at a time, so that a file
+// of CR line ends is not searched to the buffer's end for an LF at every line.
+static const char *line_end(const char *p, const char *end) {
+  for (; p < end; p += 256) {
+    const std::size_t w = std::size_t(end - p) < 256 ? std::size_t(end - p) : 256;
+    const char *lf = static_cast<const char *>(std::memchr(p, '\n', w));
+    const char *cr = static_cast<const char *>(std::memchr(p, '\r', lf ? std::size_t(lf - p) : w));
+    if (cr) return cr;
+    if (lf) return lf;
+  }
+  return end;
+}
+
 // A line ends at LF, CR LF, CR CR LF (text-mode writers of CR LF) or a lone CR (classic Mac).
 bool in_next(in_file &in, in_line &l) {
   l.raw.clear();
@@ -136,8 +149,8 @@ bool in_next(in_file &in, in_line &l) {
   for (;;) {
     if (!avail(in, 1)) break;
     any = true;
-    const char *start = in.buf + in.pos, *end = in.buf + in.len, *e = start;
-    while (e < end && *e != '\n' && *e != '\r') ++e;
+    const char *start = in.buf + in.pos, *end = in.buf + in.len;
+    const char *e = line_end(start, end);
     std::size_t n = std::size_t(e - start) + (e < end ? 1 : 0);
     if (l.raw.size() + n > max_unit) {
       in.error = in.name + " line " + std::to_string(in.number + 1) + ": a line over " + std::to_string(max_unit >> 20) +

@@ -107,14 +107,20 @@ bool put_field(char *rec, int k, const std::string &value, std::string &reason) 
 // with +1 or 1 before, written as one run of digits or grouped as the number is (3 and 7,
 // or 3, 3 and 4 digits) with any punctuation between; "" when the value is not one.
 static std::string nanp_digits(const std::string &v) {
-  std::vector<std::string> groups;
+  // Read in place: at most four groups (the "1" and three) and eleven digits can be one.
+  int group[4], groups = 0, n = 0;
+  char d[11];
   bool plus = false, after_digit = false;
   for (char c : v) {
     if (c >= '0' && c <= '9') {
-      if (!after_digit) groups.emplace_back();
-      groups.back() += c;
+      if (!after_digit) {
+        if (groups == 4) return "";
+        group[groups++] = 0;
+      }
+      if (n == 11) return "";
+      d[n++] = c, ++group[groups - 1];
       after_digit = true;
-    } else if (c == '+' && groups.empty() && !plus) {
+    } else if (c == '+' && groups == 0 && !plus) {
       plus = true, after_digit = false;
     } else if (std::strchr(" -.()/", c)) {
       after_digit = false;
@@ -122,15 +128,16 @@ static std::string nanp_digits(const std::string &v) {
       return "";
     }
   }
-  if (groups.empty()) return "";
-  if (groups.size() > 1 && groups[0] == "1") groups.erase(groups.begin());
-  else if (groups.size() == 1 && groups[0].size() == 11 && groups[0][0] == '1') groups[0].erase(0, 1);
+  if (groups == 0) return "";
+  int from = 0, skip = 0;  // the groups and digits before the number's own
+  if (groups > 1 && group[0] == 1 && d[0] == '1') from = 1, skip = 1;
+  else if (groups == 1 && group[0] == 11 && d[0] == '1') group[0] = 10, skip = 1;
   else if (plus) return "";
-  std::string d, sizes;
-  for (const auto &g : groups) d += g, sizes += std::to_string(g.size()) + " ";
-  if (sizes != "10 " && sizes != "3 7 " && sizes != "3 3 4 ") return "";
-  if (d[0] < '2' || d[3] < '2') return "";
-  return d;
+  const int k = groups - from, *g = group + from;
+  bool sizes = (k == 1 && g[0] == 10) || (k == 2 && g[0] == 3 && g[1] == 7) || (k == 3 && g[0] == 3 && g[1] == 3 && g[2] == 4);
+  if (!sizes) return "";
+  if (d[skip] < '2' || d[skip + 3] < '2') return "";
+  return std::string(d + skip, 10);
 }
 
 // Whether a value fits the phone field as it is; its bytes when it does.

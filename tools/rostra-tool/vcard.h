@@ -1,6 +1,7 @@
 // vCard: a record written as a card (vcard_write.cpp), cards read from a file (vcard_read.cpp)
 // and a card's stored properties made into a record (vcard_card.cpp).
 #pragma once
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -57,3 +58,9 @@ const vprop *card_choice(const vcard &c, const char *name);
 // A value split at each separator that is not escaped; the parts keep their escapes.
 std::vector<std::string> vcard_split(const std::string &value, char sep);
 std::string vcard_unescape(const std::string &value);
+
+// Whether s is exactly the text lit: the lengths first, where most names differ.
+inline bool same(const std::string &s, const char *lit) {
+  const std::size_t n = std::strlen(lit);
+  return s.size() == n && std::memcmp(s.data(), lit, n) == 0;
+}

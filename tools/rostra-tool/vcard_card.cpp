@@ -21,6 +21,7 @@
 // The tool's own cards (its PRODID) keep their blanks and the phone as typed; everything
 // else is read as from any card, as another program may have changed them since.
 #include <algorithm>
+#include <string_view>
 
 #include "ascii.h"
 #include "charset.h"
@@ -30,16 +31,20 @@
 
 namespace {
 
-std::vector<const vprop *> all(const vcard &c, const char *name) {
+std::vector<const vprop *> all(const vcard &c, std::string_view name) {
+  std::size_t n = 0;
+  for (const auto &p : c.props) n += std::string_view(p.name) == name;
   std::vector<const vprop *> v;
+  if (!n) return v;
+  v.reserve(n);
   for (const auto &p : c.props)
-    if (p.name == name) v.push_back(&p);
+    if (std::string_view(p.name) == name) v.push_back(&p);
   return v;
 }
 
-bool has_type(const vprop &p, const char *type) {
+bool has_type(const vprop &p, std::string_view type) {
   for (const auto &t : p.types)
-    if (t == type) return true;
+    if (std::string_view(t) == type) return true;
   return false;
 }
 
@@ -67,6 +72,9 @@ const vprop *choose(const std::vector<const vprop *> &v, bool voice_first) {
 std::string component(const std::vector<std::string> &parts, std::size_t i, bool own, const char *sep) {
   if (i >= parts.size()) return "";
   if (own) return vcard_unescape(parts[i]);
+  bool plain = true;  // one value of one line: itself
+  for (char ch : parts[i]) plain = plain && ch != '\\' && ch != ',' && ch != '\n' && ch != '\r';
+  if (plain) return trim(parts[i]);
   std::vector<std::string> values;
   for (const auto &v : vcard_split(parts[i], ',')) {
     std::string text = vcard_unescape(v), line;
@@ -123,10 +131,14 @@ bool put_names(const vcard &c, char *rec, vcard_counts &counts, std::string &rea
 }
 
 // A TEL's number: a tel: URI without its "tel:", its extension as " x" and the digits.
+bool tel_uri(const std::string &v) {
+  return v.size() >= 4 && (v[0] | 0x20) == 't' && (v[1] | 0x20) == 'e' && (v[2] | 0x20) == 'l' && v[3] == ':';
+}
+
 std::string tel_number(const vcard &c, const vprop &tel) {
   std::string v = vcard_unescape(tel.value);
-  if (tel.uri || upper(v.substr(0, 4)) == "TEL:") {
-    if (upper(v.substr(0, 4)) == "TEL:") v.erase(0, 4);
+  if (tel.uri || tel_uri(v)) {
+    if (tel_uri(v)) v.erase(0, 4);
     std::vector<std::string> params = vcard_split(v, ';');
     v = params[0];
     for (std::size_t i = 1; i < params.size(); ++i)

@@ -4,10 +4,12 @@
 // cards nested in a 2.1 AGENT, and any number of cards. The properties a record has no
 // field for are counted, never decoded: they cannot hold a card back. Which value becomes
 // which field is vcard_card.cpp's business.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "ascii.h"
 #include "charset.h"
@@ -18,22 +20,28 @@
 #include "vcard.h"
 
 std::vector<std::string> vcard_split(const std::string &value, char sep) {
-  std::vector<std::string> parts(1);
-  for (std::size_t i = 0; i < value.size(); ++i) {
+  std::vector<std::string> parts;
+  parts.reserve(std::size_t(std::count(value.begin(), value.end(), sep)) + 1);
+  parts.emplace_back();
+  std::size_t start = 0;  // of the part's run of characters not yet taken
+  for (std::size_t i = 0; i < value.size();) {
     if (value[i] == '\\' && i + 1 < value.size()) {
-      parts.back() += value[i];
-      parts.back() += value[++i];
+      i += 2;
     } else if (value[i] == sep) {
+      parts.back().append(value, start, i - start);
       parts.emplace_back();
+      start = ++i;
     } else {
-      parts.back() += value[i];
+      ++i;
     }
   }
+  parts.back().append(value, start, std::string::npos);
   return parts;
 }
 
 // \\ \, \; and \n (or \N) back to their characters; any other escaped character is itself.
 std::string vcard_unescape(const std::string &value) {
+  if (value.find('\\') == std::string::npos) return value;
   std::string s;
   for (std::size_t i = 0; i < value.size(); ++i) {
     if (value[i] != '\\' || i + 1 == value.size()) {
@@ -69,6 +77,9 @@ struct logical {
 
 // Where the value begins: the first colon outside double quotes.
 std::size_t colon_of(const std::string &text) {
+  const char *t = text.data(), *c = static_cast<const char *>(std::memchr(t, ':', text.size()));
+  if (!c) return std::string::npos;
+  if (!std::memchr(t, '"', std::size_t(c - t))) return std::size_t(c - t);  // no quotes before it
   bool quoted = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '"') quoted = !quoted;
@@ -84,13 +95,35 @@ bool begins_property(const std::string &t) {
   return i > 0 && i < t.size() && (t[i] == ':' || t[i] == ';');
 }
 
+// Whether s is the upper-case word w in any case.
+bool is_word(std::string_view s, const char *w) {
+  std::size_t n = std::strlen(w);
+  if (s.size() != n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    char c = s[i];
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+    if (c != w[i]) return false;
+  }
+  return true;
+}
+
+// Whether the upper-case word w is in s, in any case.
+bool has_word(std::string_view s, const char *w) {
+  const std::size_t n = std::strlen(w);
+  for (std::size_t i = 0; i + n <= s.size(); ++i)
+    if (is_word(s.substr(i, n), w)) return true;
+  return false;
+}
+
 // The properties whose values are images, sounds or keys: some vCard 2.1 writers put their
 // bytes in raw, line ends and NULs among them.
-bool binary_name(const std::string &head) {
-  std::string name = upper(head.substr(0, head.find_first_of(";:")));
+bool binary_name(std::string_view head) {
+  std::size_t end = 0;
+  while (end < head.size() && head[end] != ';' && head[end] != ':') ++end;
+  std::string_view name = head.substr(0, end);
   std::size_t dot = name.rfind('.');
-  if (dot != std::string::npos) name.erase(0, dot + 1);
-  return name == "PHOTO" || name == "LOGO" || name == "SOUND" || name == "KEY";
+  if (dot != std::string_view::npos) name.remove_prefix(dot + 1);
+  return is_word(name, "PHOTO") || is_word(name, "LOGO") || is_word(name, "SOUND") || is_word(name, "KEY");
 }
 
 bool base64_line(const std::string &t) {
@@ -105,13 +138,14 @@ bool base64_line(const std::string &t) {
 // that begins a property, whatever its bytes.
 bool next_logical(lines &r, bool v21, logical &l) {
   if (!peek(r)) return false;
-  l.text = std::move(r.next.text), l.raw = std::move(r.next.raw), l.line = r.next.number;
+  // Swapped, not moved: the next line is read into the buffers of this one's last.
+  l.text.swap(r.next.text), l.raw.swap(r.next.raw), l.line = r.next.number;
   l.binary = false;
   r.have = false;
   if (l.text.empty()) return true;  // a blank line continues nothing
-  std::string head = upper(l.text.substr(0, colon_of(l.text)));
-  bool qp = head.find("QUOTED-PRINTABLE") != std::string::npos;
-  bool b64 = v21 && head.find("BASE64") != std::string::npos;
+  const std::string_view head = std::string_view(l.text).substr(0, colon_of(l.text));
+  bool qp = has_word(head, "QUOTED-PRINTABLE");
+  bool b64 = v21 && has_word(head, "BASE64");
   l.binary = binary_name(head);
   while (peek(r)) {
     const std::string &t = r.next.text;
@@ -131,22 +165,37 @@ bool next_logical(lines &r, bool v21, logical &l) {
   return true;
 }
 
-// Splits at sep outside double quotes.
-std::vector<std::string> split_unquoted(const std::string &s, char sep) {
-  std::vector<std::string> parts(1);
+// The parts of s between the seps outside double quotes, each given to f in turn; read in
+// place, as every property line has a few.
+template <class F>
+void each_unquoted(std::string_view s, char sep, F f) {
   bool quoted = false;
-  for (char c : s) {
-    if (c == '"') quoted = !quoted;
-    if (c == sep && !quoted) parts.emplace_back();
-    else parts.back() += c;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '"') quoted = !quoted;
+    else if (s[i] == sep && !quoted) f(s.substr(start, i - start)), start = i + 1;
   }
-  return parts;
+  f(s.substr(start));
 }
 
-std::string unquote(std::string s) {
-  s = trim(s);
+std::string_view trim_view(std::string_view s) {
+  std::size_t a = 0, b = s.size();
+  while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
+  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
+  return s.substr(a, b - a);
+}
+
+std::string_view unquote(std::string_view s) {
+  s = trim_view(s);
   if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
   return s;
+}
+
+std::string upper_of(std::string_view s) {
+  std::string u(s);
+  for (char &c : u)
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+  return u;
 }
 
 // A content line's name and parameters. False when the line has no colon.
@@ -154,39 +203,50 @@ struct head {
   std::string name, encoding, charset;
   std::size_t colon = 0;  // where the value begins, after it
 };
+bool stored(const std::string &name);
+
+// The parameters are read only for the properties a record can hold: no other one's are used.
 bool parse_head(const logical &l, head &h, vprop &p) {
   std::size_t colon = colon_of(l.text);
   if (colon == std::string::npos) return false;
-  std::vector<std::string> parts = split_unquoted(l.text.substr(0, colon), ';');
-  std::string name = trim(parts[0]);
-  std::size_t dot = name.rfind('.');
-  if (dot != std::string::npos) name.erase(0, dot + 1);
-  h.name = p.name = upper(name);
+  bool first = true, params = false;
+  each_unquoted(std::string_view(l.text).substr(0, colon), ';', [&](std::string_view part) {
+    if (first) {
+      first = false;
+      std::string_view name = trim_view(part);
+      std::size_t dot = name.rfind('.');
+      if (dot != std::string_view::npos) name.remove_prefix(dot + 1);
+      h.name = p.name = upper_of(name);
+      params = stored(h.name);
+      return;
+    }
+    if (!params) return;
+    std::size_t eq = part.find('=');
+    std::string key = upper_of(trim_view(part.substr(0, eq)));
+    std::string_view val = eq == std::string_view::npos ? std::string_view() : unquote(part.substr(eq + 1));
+    if (eq == std::string_view::npos) {  // vCard 2.1: a bare type or encoding
+      if (same(key, "QUOTED-PRINTABLE") || same(key, "BASE64") || same(key, "8BIT") || same(key, "7BIT")) h.encoding = key;
+      else if (same(key, "PREF")) p.pref = p.pref ? p.pref : 1;
+      else if (!key.empty()) p.types.push_back(key);
+    } else if (same(key, "TYPE")) {
+      each_unquoted(val, ',', [&](std::string_view t) {
+        t = unquote(t);
+        if (is_word(t, "PREF")) p.pref = p.pref ? p.pref : 1;
+        else if (!t.empty()) p.types.push_back(upper_of(t));
+      });
+    } else if (same(key, "PREF")) {
+      int n = std::atoi(std::string(val).c_str());
+      if (n >= 1 && n <= 100) p.pref = n;
+    } else if (same(key, "ENCODING")) {
+      h.encoding = upper_of(val);
+    } else if (same(key, "CHARSET")) {
+      h.charset = std::string(val);
+    } else if (same(key, "VALUE")) {
+      p.uri = is_word(val, "URI");
+    }
+  });
   h.colon = colon;
   p.line = l.line;
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    std::size_t eq = parts[i].find('=');
-    std::string key = upper(trim(parts[i].substr(0, eq)));
-    std::string val = eq == std::string::npos ? std::string() : unquote(parts[i].substr(eq + 1));
-    if (eq == std::string::npos) {  // vCard 2.1: a bare type or encoding
-      if (key == "QUOTED-PRINTABLE" || key == "BASE64" || key == "8BIT" || key == "7BIT") h.encoding = key;
-      else if (key == "PREF") p.pref = p.pref ? p.pref : 1;
-      else if (!key.empty()) p.types.push_back(key);
-    } else if (key == "TYPE") {
-      for (const auto &t : split_unquoted(val, ','))
-        if (upper(unquote(t)) == "PREF") p.pref = p.pref ? p.pref : 1;
-        else if (!unquote(t).empty()) p.types.push_back(upper(unquote(t)));
-    } else if (key == "PREF") {
-      int n = std::atoi(val.c_str());
-      if (n >= 1 && n <= 100) p.pref = n;
-    } else if (key == "ENCODING") {
-      h.encoding = upper(val);
-    } else if (key == "CHARSET") {
-      h.charset = val;
-    } else if (key == "VALUE") {
-      p.uri = upper(val) == "URI";
-    }
-  }
   return true;
 }
 
@@ -223,11 +283,23 @@ bool base64(const std::string &s, std::string &out) {
 
 // A stored property's value into UTF-8: its transfer encoding undone, its charset (or the
 // file's encoding) decoded. False with the reason.
+// Whether the value's bytes are their own UTF-8 in encoding e: well-formed UTF-8, or ASCII.
+bool as_is(const std::string &s, encoding e) {
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t cp;
+    int len = static_cast<unsigned char>(s[i]) < 0x80 ? 1 : e == encoding::utf8 ? utf8_at(s, i, cp) : 0;
+    if (!len) return false;
+    i += std::size_t(len);
+  }
+  return true;
+}
+
 bool decode(const head &h, encoding file_enc, vprop &p, std::string &reason) {
   std::string bytes;
-  if (h.encoding.empty() || h.encoding == "8BIT" || h.encoding == "7BIT") bytes = p.value;
-  else if (h.encoding == "QUOTED-PRINTABLE") bytes = quoted_printable(p.value);
-  else if ((h.encoding == "B" || h.encoding == "BASE64") && base64(p.value, bytes)) {
+  const bool plain = h.encoding.empty() || same(h.encoding, "8BIT") || same(h.encoding, "7BIT");
+  if (plain) {
+  } else if (same(h.encoding, "QUOTED-PRINTABLE")) bytes = quoted_printable(p.value);
+  else if ((same(h.encoding, "B") || same(h.encoding, "BASE64")) && base64(p.value, bytes)) {
   } else {
     reason = h.name + ": ENCODING=" + shown(h.encoding) + " is not read";
     return false;
@@ -237,6 +309,8 @@ bool decode(const head &h, encoding file_enc, vprop &p, std::string &reason) {
     reason = h.name + ": CHARSET=" + shown(h.charset) + " is not read (UTF-8, ISO-8859-1 and windows-1252 are)";
     return false;
   }
+  if (plain && as_is(p.value, e)) return true;  // most values: nothing to convert
+  if (plain) bytes = p.value;
   std::size_t bad = 0;
   if (!to_utf8(bytes, e, p.value, &bad)) {
     reason = h.name + ": byte " + shown(bytes.substr(bad, 1)) + " is not UTF-8 text";
@@ -249,10 +323,10 @@ bool decode(const head &h, encoding file_enc, vprop &p, std::string &reason) {
 }
 
 bool stored(const std::string &name) {
-  static const char *const names[] = {"N",    "FN",         "ORG",           "TEL",  "ADR",       "CATEGORIES",
-                                      "REV",  "X-ROSTRA-UDATE", "X-ROSTRA-NAME", "KIND", "X-ABSHOWAS"};
-  for (const char *n : names)
-    if (name == n) return true;
+  static const std::string_view names[] = {"N",   "FN",  "ORG", "TEL", "ADR", "CATEGORIES", "REV", "X-ROSTRA-UDATE",
+                                           "X-ROSTRA-NAME", "KIND", "X-ABSHOWAS"};
+  for (std::string_view n : names)
+    if (std::string_view(name) == n) return true;
   return false;
 }
 
@@ -264,16 +338,17 @@ void count_left_out(vcard_counts &counts, const std::string &name) {
 
 // A property of the open card. Only the values a record can hold are taken out of the line.
 void take(vcard &c, const logical &l, const head &h, vprop &p, encoding file_enc, vcard_counts &counts) {
-  bool wanted = h.name == "VERSION" || h.name == "PRODID" || stored(h.name);
-  if (wanted) p.value = l.text.substr(h.colon + 1);
-  if (h.name == "VERSION") {
+  const bool keeps = stored(h.name);
+  bool wanted = same(h.name, "VERSION") || same(h.name, "PRODID") || keeps;
+  if (wanted) p.value.assign(l.text, h.colon + 1, std::string::npos);
+  if (same(h.name, "VERSION")) {
     c.version = trim(p.value);
-    if (c.version != "2.1" && c.version != "3.0" && c.version != "4.0" && c.refusal.empty())
+    if (!same(c.version, "2.1") && !same(c.version, "3.0") && !same(c.version, "4.0") && c.refusal.empty())
       c.refusal = "vCard version " + quoted(c.version) + " is not read (2.1, 3.0 and 4.0 are)";
-  } else if (h.name == "PRODID") {
+  } else if (same(h.name, "PRODID")) {
     c.own = p.value.compare(0, 11, "-//ROSTRA//") == 0;
-  } else if (h.name == "UID") {
-  } else if (!stored(h.name)) {
+  } else if (same(h.name, "UID")) {
+  } else if (!keeps) {
     count_left_out(counts, h.name);
   } else {
     // A value that cannot be decoded holds the card back only if the record uses it.
@@ -351,7 +426,7 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
   stray st;
   logical l;
   in.nul_ok = true;  // a NUL is the business of the card or the image it is in
-  while (next_logical(r, !open.empty() && open.back().version == "2.1", l)) {
+  while (next_logical(r, !open.empty() && same(open.back().version, "2.1"), l)) {
     if (!open.empty()) open.back().raw += l.raw;
     if (!open.empty() && open.back().raw.size() > max_unit) {
       in.error = in.name + " line " + std::to_string(open.back().begin) + ": a card over " +
@@ -359,10 +434,10 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
       return false;
     }
     if (l.text.find_first_not_of(" \t") == std::string::npos) continue;
-    std::string where = in.name + " line " + std::to_string(l.line);
+    auto where = [&] { return in.name + " line " + std::to_string(l.line); };
     if (!l.binary && std::memchr(l.text.data(), 0, l.text.size())) {
       if (open.empty()) {
-        in.error = where + ": binary data (a NUL byte); not a text file";
+        in.error = where() + ": binary data (a NUL byte); not a text file";
         return false;
       }
       if (open.back().refusal.empty()) open.back().refusal = "line " + std::to_string(l.line) + ": binary data (a NUL byte)";
@@ -372,11 +447,11 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
     vprop p;
     if (!parse_head(l, h, p)) {
       if (open.empty()) stray_line(st, l, "not a vCard line (no colon), outside a card");
-      else s.note(where + ": not a vCard line (no colon); skipped");
+      else s.note(where() + ": not a vCard line (no colon); skipped");
       continue;
     }
-    std::string v = h.name == "BEGIN" || h.name == "END" ? upper(trim(l.text.substr(h.colon + 1))) : "";
-    if (h.name == "BEGIN" && v == "VCARD") {
+    std::string v = same(h.name, "BEGIN") || same(h.name, "END") ? upper(trim(l.text.substr(h.colon + 1))) : "";
+    if (same(h.name, "BEGIN") && same(v, "VCARD")) {
       if (!open.empty() && (open.size() >= deepest || open.back().depth > 0)) {
         ++open.back().depth;
         if (open.back().refusal.empty()) open.back().refusal = "cards nested deeper than " + std::to_string(deepest);
@@ -386,18 +461,19 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
       if (!open.empty()) open.back().raw.resize(open.back().raw.size() - l.raw.size());  // the inner card's own
       vcard c;
       c.open = true, c.begin = l.line, c.raw = l.raw;
+      c.props.reserve(16), c.raw.reserve(512);
       if (!open.empty()) c.version = open.back().version;  // an AGENT card may name none
       open.push_back(std::move(c));
     } else if (open.empty()) {
       stray_line(st, l, shown(h.name) + " outside a card (no BEGIN:VCARD before it)");
-    } else if (h.name == "END" && v == "VCARD") {
+    } else if (same(h.name, "END") && same(v, "VCARD")) {
       if (open.back().depth > 0) {
         --open.back().depth;
         continue;
       }
       end_card(in, open.back(), s, counts);
       open.pop_back();
-    } else if (open.back().depth == 0 && h.name == "AGENT" && agent_card(in, l, h, o, s)) {
+    } else if (open.back().depth == 0 && same(h.name, "AGENT") && agent_card(in, l, h, o, s)) {
     } else if (open.back().depth == 0) {
       take(open.back(), l, h, p, o.enc, counts);
     }
