@@ -78,30 +78,33 @@ void ds_close(data_stream &s) {
   s.fd = -1;
 }
 
-static char out_buf[1 << 16];
-static std::size_t out_len;
-static std::FILE *out_file;
+// The output of an export or a query, gathered before it is written.
+static struct out_buffer {
+  char buf[1 << 16];  // the bytes not yet written
+  std::size_t len;    // how many of buf hold output
+  std::FILE *file;    // where they go: null for standard output
+} ob;
 
-void out_to(std::FILE *f) { out_file = f; }
+void out_to(std::FILE *f) { ob.file = f; }
 
 void out_put(const char *s, std::size_t n) {
-  if (out_len + n > sizeof out_buf) {
+  if (ob.len + n > sizeof ob.buf) {
     out_flush();
-    if (n > sizeof out_buf) return void(std::fwrite(s, 1, n, out_file ? out_file : stdout));
+    if (n > sizeof ob.buf) return void(std::fwrite(s, 1, n, ob.file ? ob.file : stdout));
   }
-  std::memcpy(out_buf + out_len, s, n);
-  out_len += n;
+  std::memcpy(ob.buf + ob.len, s, n);
+  ob.len += n;
 }
 
 char *out_room(std::size_t n) {
-  if (out_len + n > sizeof out_buf) out_flush();
-  return out_buf + out_len;
+  if (ob.len + n > sizeof ob.buf) out_flush();
+  return ob.buf + ob.len;
 }
 
-void out_used(std::size_t n) { out_len += n; }
+void out_used(std::size_t n) { ob.len += n; }
 
 // Into standard output, whose errors output_done reports at the end.
 void out_flush() {
-  if (out_len) std::fwrite(out_buf, 1, out_len, out_file ? out_file : stdout);
-  out_len = 0;
+  if (ob.len) std::fwrite(ob.buf, 1, ob.len, ob.file ? ob.file : stdout);
+  ob.len = 0;
 }

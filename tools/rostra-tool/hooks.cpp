@@ -10,14 +10,14 @@
 #include "platform/machine/dos.h"
 #include "store.h"
 
-int replace_sw;
+hooks_state hk;
 
 // Progress and outcomes alike: the caller words the outcome for the command line.
 void qtell(qres) {}
 
 // "Record exist.  Replace? (Y / N)": answered by --replace, never asked. "File changed.
 // Save anyway (Y/N)": always no; the import is refused, and may be run again.
-int qask(qasks q) { return q == qasks::replace ? replace_sw : 0; }
+int qask(qasks q) { return q == qasks::replace ? hk.replace_sw : 0; }
 
 // The file's name has no screen to stand on.
 void dbase_name() {}

@@ -3,6 +3,10 @@
 #pragma once
 #include <string>
 
-extern int replace_sw;  // the answer the tool gives to "Record exist.  Replace?"
+// What the command line set for the store's questions.
+struct hooks_state {
+  int replace_sw = 0;  // the answer the tool gives to "Record exist.  Replace?"
+};
+extern hooks_state hk;
 int handler(int errval, int ax, int bp, int si);
 void tool_error(const std::string &text);  // "rostra-tool: text" on standard error

@@ -199,7 +199,7 @@ static int do_import(const options &o) {
       return usage_error("--delimiter needs one character, such as ';'");
     io.read.delim = o.delimiter[0];
   }
-  replace_sw = o.replace ? 1 : 0;
+  hk.replace_sw = o.replace ? 1 : 0;
   return output_done(run_import(io));
 }
 

@@ -312,12 +312,12 @@ bool name_found(const char *rec, const std::string &t) {
   for (text *x : {&last, &first})
     for (std::size_t i = 0; i < x->n; ++i)
       if (x->b[i] >= 'a' && x->b[i] <= 'z') x->b[i] = char(x->b[i] - 32);
-  auto in = [&](const char *h, std::size_t n) { return t.size() <= n && ::memmem(h, n, t.data(), t.size()); };
-  if (t.empty() || in(last.b, last.n) || in(first.b, first.n)) return true;
+  auto holds = [&](const char *h, std::size_t n) { return t.size() <= n && ::memmem(h, n, t.data(), t.size()); };
+  if (t.empty() || holds(last.b, last.n) || holds(first.b, first.n)) return true;
   if (last.empty() || first.empty()) return false;  // "first last" is then one of them
   line both;
   both.add(first.b, first.n), both.b[both.n++] = ' ', both.add(last.b, last.n);
-  return in(both.b, both.n);
+  return holds(both.b, both.n);
 }
 
 // phone_matches: the digits of the phone field (only its ASCII digits are digits).

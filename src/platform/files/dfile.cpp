@@ -59,15 +59,18 @@ struct FILE {
 
 namespace {
 
-// The new file of the save being written, for fdrop_temp; set only while the name is whole.
-char save_temp[PATH_MAX];
-volatile std::sig_atomic_t save_temp_set = 0;
+// The new file of the save being written, for fdrop_temp (which a signal handler calls:
+// plain bytes and a flag, nothing that allocates).
+struct temp_note {
+  char path[PATH_MAX];                   // the temporary file's name, whole while set
+  volatile std::sig_atomic_t set = 0;    // path may be read
+} sv;
 
 void note_temp(const std::string &temp) {
-  save_temp_set = 0;
-  if (temp.empty() || temp.size() >= sizeof save_temp) return;
-  std::memcpy(save_temp, temp.c_str(), temp.size() + 1);
-  save_temp_set = 1;
+  sv.set = 0;
+  if (temp.empty() || temp.size() >= sizeof sv.path) return;
+  std::memcpy(sv.path, temp.c_str(), temp.size() + 1);
+  sv.set = 1;
 }
 
 // A 100,000-record file is 12 MB: a dozen reads. Writes go out in 64 KiB pieces.
@@ -380,7 +383,7 @@ std::size_t fwrite(const void *buf, std::size_t size, std::size_t n, FILE *f) {
 long long fsize(FILE *f) { return f ? f->size : 0; }
 
 void fdrop_temp() {
-  if (save_temp_set) (void)sys::unlink(save_temp);
+  if (sv.set) (void)sys::unlink(sv.path);
 }
 
 int ferror(FILE *f) { return f && f->error ? 1 : 0; }

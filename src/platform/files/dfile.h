@@ -54,6 +54,9 @@ void fdrop_temp();
 // (Every system call can also be failed by name through the table of dfile_sys.h.)
 enum class io_op { open, read, write, fsync, close, rename, allocate, truncate, remove, lock, sync_dir, lock_open, count };
 extern int (*io_fault)(io_op op);
+// The service as at start, between tests: no fault hook, every system call its own, and
+// frelease's lock and memory dropped.
+void dfile_reset();
 // Where a hang-up copy that no place took is reported, with the data file's full path and
 // the last error: the system log; tests may catch it instead.
 extern void (*copy_lost)(const char *name, int e);

@@ -32,18 +32,24 @@ namespace {
 
 constexpr int max_copies = 1000;  // FILE.save to FILE.save.999; then the fallback place
 
-// The recovery copies this run left, each as the file it placed.
+// A recovery copy this run left, as the file it placed.
 struct run_copy {
   std::string path;
   dev_t dev;
   ino_t ino;
 };
-std::vector<run_copy> run_copies;
+
+// What the copies of a run remember.
+struct copies_state {
+  std::vector<run_copy> left;  // the recovery copies this run left, until a save succeeds
+  std::string asked;           // the data file's name as full was worked out for
+  std::string full;            // its full path, kept for a hang-up (empty until asked)
+} cp;
 
 // The data file's full path, worked out when first asked (by the start's load): at a
 // hang-up its directory may be gone. The directory is resolved, the name kept as given.
 const std::string &full_name(const char *name) {
-  static std::string asked, full;
+  std::string &asked = cp.asked, &full = cp.full;
   if (!full.empty() && asked == name) return full;
   asked = name;
   std::string dir = dir_prefix(asked);
@@ -332,16 +338,16 @@ void tidy(const char *name, const std::string &target, int fd) {
 
 void left_copy(const std::string &path) {
   struct stat st;
-  if (sys::lstat(path.c_str(), &st) == 0) run_copies.push_back({path, st.st_dev, st.st_ino});
+  if (sys::lstat(path.c_str(), &st) == 0) cp.left.push_back({path, st.st_dev, st.st_ino});
 }
 
 void saved() {
-  for (const auto &c : run_copies) {
+  for (const auto &c : cp.left) {
     struct stat st;
     if (sys::lstat(c.path.c_str(), &st) == 0 && st.st_dev == c.dev && st.st_ino == c.ino && sys::unlink(c.path.c_str()) == 0)
       sync_dir(c.path);
   }
-  run_copies.clear();
+  cp.left.clear();
 }
 
 }  // namespace pc::dfio

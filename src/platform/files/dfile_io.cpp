@@ -17,8 +17,16 @@
 #include "platform/files/writeall.h"
 
 namespace pc {
+
 int (*io_fault)(io_op op) = nullptr;
+
+void dfile_reset() {
+  io_fault = nullptr;
+  dfio::sys::reset();
+  frelease();
 }
+
+}  // namespace pc
 
 namespace pc::dfio {
 

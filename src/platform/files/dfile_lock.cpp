@@ -20,10 +20,13 @@ struct identity {
   off_t size = 0;
   timespec mtime{}, ctime{};
 };
-identity last;
-int lock_fd = -1;  // holds the lock on the data file for the run
-bool locked_out = false;
-bool unlocked = false;  // the file system refused the lock: the run goes on without it
+// The data file of the run, as this program holds and last saw it.
+struct lock_state {
+  identity last;            // the file as this program last read or wrote it
+  int fd = -1;              // holds the lock on the data file for the run
+  bool locked_out = false;  // another program held the lock on the file read
+  bool unlocked = false;    // the file system refused the lock: the run goes on without it
+} lk;
 
 identity identify(const struct stat &st) {
   identity id;
@@ -42,15 +45,15 @@ bool same_file(const identity &a, const identity &b) {
 // The file st describes is the one this program holds the lock on.
 bool ours(const struct stat &st) {
   struct stat held;
-  return lock_fd >= 0 && sys::fstat(lock_fd, &held) == 0 && held.st_dev == st.st_dev && held.st_ino == st.st_ino;
+  return lk.fd >= 0 && sys::fstat(lk.fd, &held) == 0 && held.st_dev == st.st_dev && held.st_ino == st.st_ino;
 }
 
 }  // namespace
 
-void remember(const struct stat &st) { last = identify(st); }
-void remember_missing() { last = identity{true, false}; }
-void lost_lock() { locked_out = true; }
-void no_lock() { unlocked = true; }
+void remember(const struct stat &st) { lk.last = identify(st); }
+void remember_missing() { lk.last = identity{true, false}; }
+void lost_lock() { lk.locked_out = true; }
+void no_lock() { lk.unlocked = true; }
 
 // Only EWOULDBLOCK means that another program holds the lock; any other failure (ENOLCK on
 // a network file system, EOPNOTSUPP, a shortage of descriptors) says nothing about others.
@@ -59,8 +62,8 @@ int take_lock(int fd) {
 }
 
 void hold_lock(int fd) {
-  if (lock_fd >= 0) sys::close(lock_fd);
-  lock_fd = fd;
+  if (lk.fd >= 0) sys::close(lk.fd);
+  lk.fd = fd;
 }
 
 int lock_for_save(const std::string &path) {
@@ -80,15 +83,15 @@ namespace pc {
 
 using namespace dfio;
 
-int fin_use() { return locked_out ? 1 : 0; }
-int fno_lock() { return unlocked ? 1 : 0; }
+int fin_use() { return lk.locked_out ? 1 : 0; }
+int fno_lock() { return lk.unlocked ? 1 : 0; }
 
 // A file removed meanwhile is no other program's data: a save may make it again.
 int fchanged(const char *name) {
-  if (!last.known) return 0;
+  if (!lk.last.known) return 0;
   struct stat st;
   if (sys::stat(name, &st) != 0) return 0;
-  return !last.exists || !same_file(identify(st), last) ? 1 : 0;
+  return !lk.last.exists || !same_file(identify(st), lk.last) ? 1 : 0;
 }
 
 int fheld(const char *name) {
@@ -101,8 +104,7 @@ int fheld(const char *name) {
 
 void frelease() {
   hold_lock(-1);
-  last = identity{};
-  locked_out = unlocked = false;
+  lk = lock_state{};
 }
 
 }  // namespace pc

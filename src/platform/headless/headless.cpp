@@ -8,22 +8,31 @@
 
 #include "platform/machine/backend_ops.h"
 #include "platform/files/dfile.h"
-#include "platform/files/dfile_sys.h"
 #include "platform/machine/dos.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/video.h"
 
 namespace {
-int mode_ = 3, cols_ = 80;
-std::atomic<long> ticks_{0};
-long now_ = 0;
-int bells_ = 0, shape_start_ = 6, shape_end_ = 7;
-std::string plain_, error_;
-std::function<void(unsigned)> on_delay_;
-unsigned block_ms_ = 0;
-std::function<void()> at_block_;
-std::thread ticker_;
-std::atomic<bool> ticking_{false};
+
+// What the test machine is between two resets.
+struct machine_state {
+  int mode = 3, cols = 80;                  // the video mode and width the program is told
+  long now = 0;                             // virtual milliseconds, moved on by the waits
+  int bells = 0;                            // bells rung
+  int shape_start = 6, shape_end = 7;       // the cursor's scan lines
+  std::string plain, error;                 // what went to standard output and error
+  std::function<void(unsigned)> on_delay;   // told of each delay, with its length
+  unsigned block_ms = 0;                    // a busy point's wait on a slow file, in ms
+  std::function<void()> at_block;           // runs at each such wait
+} hs;
+
+// The timer count and the thread that may drive it, outside the reset.
+struct tick_state {
+  std::atomic<long> ticks{0};        // the BIOS tick count
+  std::thread thread;                // start_ticker's thread
+  std::atomic<bool> ticking{false};  // that thread goes on
+} ht;
+
 }  // namespace
 
 namespace hl::ops {
@@ -36,35 +45,35 @@ void wait(int) {
 }
 
 void delay(unsigned ms) {
-  if (on_delay_) on_delay_(ms);
-  now_ += ms;
+  if (hs.on_delay) hs.on_delay(ms);
+  hs.now += ms;
 }
 
 // The data-file service calls this at every block: the slow disk's time passes here.
 void busy() {
-  if (block_ms_) {
-    now_ += block_ms_;
-    hl::tick(ticks_.load(std::memory_order_relaxed) + (block_ms_ * 182L + 9999) / 10000);
+  if (hs.block_ms) {
+    hs.now += hs.block_ms;
+    hl::tick(ht.ticks.load(std::memory_order_relaxed) + (hs.block_ms * 182L + 9999) / 10000);
   }
-  if (at_block_) at_block_();
+  if (hs.at_block) hs.at_block();
 }
 
-void bell() { ++bells_; }
+void bell() { ++hs.bells; }
 
 void video_mode(int *mode, int *cols) {
-  *mode = mode_;
-  *cols = cols_;
+  *mode = hs.mode;
+  *cols = hs.cols;
 }
 
 void cursor_shape(int start, int end) {
-  shape_start_ = start;
-  shape_end_ = end;
+  hs.shape_start = start;
+  hs.shape_end = end;
 }
 
-long bios_ticks() { return ticks_.load(std::memory_order_relaxed); }
+long bios_ticks() { return ht.ticks.load(std::memory_order_relaxed); }
 void tick_plan_changed() {}  // the test fires the ticks itself
-void write_plain(const char *s, std::size_t n) { plain_.append(s, n); }
-void write_error(const char *s, std::size_t n) { error_.append(s, n); }
+void write_plain(const char *s, std::size_t n) { hs.plain.append(s, n); }
+void write_error(const char *s, std::size_t n) { hs.error.append(s, n); }
 void terminate(int code) { throw hl::exited{code}; }
 
 }  // namespace hl::ops
@@ -90,29 +99,15 @@ namespace hl {
 
 void reset(int mode, int cols) {
   stop_ticker();
-  mode_ = mode;
-  cols_ = cols;
-  ticks_ = 0;
-  now_ = 0;
-  bells_ = 0;
-  shape_start_ = 6, shape_end_ = 7;
-  plain_.clear();
-  error_.clear();
-  on_delay_ = nullptr;
-  block_ms_ = 0;
-  at_block_ = nullptr;
-  pc::kbd::clear();
-  pc::kbd::on_read = nullptr;
-  pc::reset_vectors();
-  pc::harderr(nullptr);
-  pc::io_fault = nullptr;
-  pc::dfio::sys::reset();
-  pc::frelease();
+  hs = machine_state{};
+  hs.mode = mode;
+  hs.cols = cols;
+  ht.ticks = 0;
+  pc::kbd::reset();
+  pc::dos_reset();
+  pc::dfile_reset();
   pc::console_reset();
-  for (auto &c : pc::video_b800) c = 0x0720;
-  for (auto &c : pc::video_b000) c = 0x0720;
-  pc::select_video(mode);
-  pc::video_take_changed();
+  pc::video_reset(mode);
 }
 
 void key(int keycode) { pc::kbd::push(keycode); }
@@ -124,17 +119,17 @@ void type(const char *text) {
 }
 int keys_left() { return pc::kbd::count(); }
 
-void set_ticks(long count) { ticks_.store(count, std::memory_order_relaxed); }
+void set_ticks(long count) { ht.ticks.store(count, std::memory_order_relaxed); }
 void tick(long count) {
   set_ticks(count);
   pc::run_tick();
 }
 
 void start_ticker() {
-  ticking_ = true;
-  ticker_ = std::thread([] {
-    while (ticking_) {
-      ticks_.fetch_add(1, std::memory_order_relaxed);
+  ht.ticking = true;
+  ht.thread = std::thread([] {
+    while (ht.ticking) {
+      ht.ticks.fetch_add(1, std::memory_order_relaxed);
       pc::run_tick();
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
@@ -142,21 +137,21 @@ void start_ticker() {
 }
 
 void stop_ticker() {
-  ticking_ = false;
-  if (ticker_.joinable()) ticker_.join();
+  ht.ticking = false;
+  if (ht.thread.joinable()) ht.thread.join();
 }
 
-long now_ms() { return now_; }
-void on_delay(std::function<void(unsigned)> f) { on_delay_ = std::move(f); }
+long now_ms() { return hs.now; }
+void on_delay(std::function<void(unsigned)> f) { hs.on_delay = std::move(f); }
 void slow_files(unsigned ms, std::function<void()> at_block) {
-  block_ms_ = ms;
-  at_block_ = std::move(at_block);
+  hs.block_ms = ms;
+  hs.at_block = std::move(at_block);
 }
-int bells() { return bells_; }
-int cursor_start() { return shape_start_; }
-int cursor_end() { return shape_end_; }
-std::string plain_output() { return plain_; }
-std::string error_output() { return error_; }
+int bells() { return hs.bells; }
+int cursor_start() { return hs.shape_start; }
+int cursor_end() { return hs.shape_end; }
+std::string plain_output() { return hs.plain; }
+std::string error_output() { return hs.error; }
 
 int ch(int x, int y) { return pc::cell_at(x, y) & 0xFF; }
 int attr(int x, int y) { return pc::cell_at(x, y) >> 8; }

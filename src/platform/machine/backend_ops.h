@@ -70,4 +70,9 @@ long next_tick(long count);
 void run_hangup();
 // Back to the vectors and hooks a machine starts with (headless machines between tests).
 void reset_vectors();
+// DOS as a machine starts: reset_vectors, and no critical-error handler.
+void dos_reset();
+// The video memory as a machine starts: both areas blank (07h spaces), mode's area
+// active, no change pending.
+void video_reset(int mode);
 }

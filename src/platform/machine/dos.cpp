@@ -92,6 +92,11 @@ void reset_vectors() {
 }
 
 void harderr(crit_handler h) { ds.critical = h; }
+
+void dos_reset() {
+  reset_vectors();
+  ds.critical = nullptr;
+}
 void hardretn(int) { ds.failed_by_handler = true; }
 
 // Runs the installed critical-error handler for a failing operation. 1: retry it.

@@ -43,4 +43,9 @@ bool take_esc() {
 
 void clear() { queue.clear(); }
 
+void reset() {
+  clear();
+  on_read = nullptr;
+}
+
 }  // namespace pc::kbd

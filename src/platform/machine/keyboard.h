@@ -14,4 +14,6 @@ void clear();
 // Test hook: called before each byte is taken from the queue (the tests fire ticks there).
 extern void (*on_read)();
 
+void reset();  // the queue empty and no test hook, as a machine starts
+
 }  // namespace pc::kbd

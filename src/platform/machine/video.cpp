@@ -29,4 +29,11 @@ void select_video(int mode) { active.store(mode == 7 ? video_b000 : video_b800, 
 
 bool video_take_changed() { return changed.exchange(false, std::memory_order_relaxed); }
 
+void video_reset(int mode) {
+  for (auto &c : video_b800) c = 0x0720;
+  for (auto &c : video_b000) c = 0x0720;
+  select_video(mode);
+  changed.store(false, std::memory_order_relaxed);
+}
+
 }  // namespace pc

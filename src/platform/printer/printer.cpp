@@ -43,12 +43,13 @@ char *const client_argv[] = {arg_lp, arg_s, arg_o, arg_raw, nullptr};
 // A PDF goes to the destination that was described, by name, as a PDF.
 char arg_pdf[] = "document-format=application/pdf";
 
+// The print job of the run: at most one at a time.
 struct job {
-  bool open = false;
-  bool failed = false;
+  bool open = false;    // between the job's start and its end
+  bool failed = false;  // something went wrong: the rest is dropped, the end reports it
   pid_t pid = -1;  // the client, until it is reaped
   int fd = -1;     // write end of the client's stdin
-  steady::time_point deadline;
+  steady::time_point deadline;  // the whole job's time limit (prn_time_limit_ms from its start)
   bool pdf = false;   // drawn as a PDF into doc, not piped to the client as it comes
   int doc = -1;       // the PDF's temporary file, already unlinked
   std::string dest;   // where the PDF goes
