@@ -19,41 +19,6 @@
 #include "tool.h"
 #include "vcard.h"
 
-std::vector<std::string> vcard_split(const std::string &value, char sep) {
-  std::vector<std::string> parts;
-  parts.reserve(std::size_t(std::count(value.begin(), value.end(), sep)) + 1);
-  parts.emplace_back();
-  std::size_t start = 0;  // of the part's run of characters not yet taken
-  for (std::size_t i = 0; i < value.size();) {
-    if (value[i] == '\\' && i + 1 < value.size()) {
-      i += 2;
-    } else if (value[i] == sep) {
-      parts.back().append(value, start, i - start);
-      parts.emplace_back();
-      start = ++i;
-    } else {
-      ++i;
-    }
-  }
-  parts.back().append(value, start, std::string::npos);
-  return parts;
-}
-
-// \\ \, \; and \n (or \N) back to their characters; any other escaped character is itself.
-std::string vcard_unescape(const std::string &value) {
-  if (value.find('\\') == std::string::npos) return value;
-  std::string s;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] != '\\' || i + 1 == value.size()) {
-      s += value[i];
-      continue;
-    }
-    char c = value[++i];
-    s += c == 'n' || c == 'N' ? '\n' : c;
-  }
-  return s;
-}
-
 namespace {
 
 // The file's lines with one line of lookahead, which unfolding needs.
@@ -323,11 +288,16 @@ bool decode(const head &h, encoding file_enc, vprop &p, std::string &reason) {
 }
 
 bool stored(const std::string &name) {
-  static const std::string_view names[] = {"N",   "FN",  "ORG", "TEL", "ADR", "CATEGORIES", "REV", "X-ROSTRA-UDATE",
-                                           "X-ROSTRA-NAME", "KIND", "X-ABSHOWAS"};
-  for (std::string_view n : names)
-    if (std::string_view(name) == n) return true;
-  return false;
+  switch (name.size()) {  // by length first: most lines' names are none of these
+  case 1: return name[0] == 'N';
+  case 2: return same(name, "FN");
+  case 3: return same(name, "ORG") || same(name, "TEL") || same(name, "ADR") || same(name, "REV");
+  case 4: return same(name, "KIND");
+  case 10: return same(name, "CATEGORIES") || same(name, "X-ABSHOWAS");
+  case 13: return same(name, "X-ROSTRA-NAME");
+  case 14: return same(name, "X-ROSTRA-UDATE");
+  default: return false;
+  }
 }
 
 void count_left_out(vcard_counts &counts, const std::string &name) {
@@ -337,7 +307,8 @@ void count_left_out(vcard_counts &counts, const std::string &name) {
 }
 
 // A property of the open card. Only the values a record can hold are taken out of the line.
-void take(vcard &c, const logical &l, const head &h, vprop &p, encoding file_enc, vcard_counts &counts) {
+void take(vcard &c, const logical &l, const head &h, vprop &p, encoding file_enc, vcard_counts &counts,
+          std::vector<vprop> &pool) {
   const bool keeps = stored(h.name);
   bool wanted = same(h.name, "VERSION") || same(h.name, "PRODID") || keeps;
   if (wanted) p.value.assign(l.text, h.colon + 1, std::string::npos);
@@ -354,6 +325,7 @@ void take(vcard &c, const logical &l, const head &h, vprop &p, encoding file_enc
     // A value that cannot be decoded holds the card back only if the record uses it.
     if (!decode(h, file_enc, p, p.bad) && p.bad.empty()) p.bad = h.name + ": not read";
     c.props.push_back(std::move(p));
+    if (!pool.empty()) p = std::move(pool.back()), pool.pop_back();  // its buffers, for the next line
   }
 }
 
@@ -425,6 +397,13 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
   vcard_counts counts;
   stray st;
   logical l;
+  // The cards read and the properties taken are kept for the next ones, their buffers with
+  // them: a card's lines are read without asking for memory once a few cards are in.
+  std::vector<vcard> spare;
+  std::vector<vprop> pool;
+  open.reserve(deepest);
+  head h;
+  vprop p;
   in.nul_ok = true;  // a NUL is the business of the card or the image it is in
   while (next_logical(r, !open.empty() && same(open.back().version, "2.1"), l)) {
     if (!open.empty()) open.back().raw += l.raw;
@@ -443,8 +422,8 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
       if (open.back().refusal.empty()) open.back().refusal = "line " + std::to_string(l.line) + ": binary data (a NUL byte)";
       continue;
     }
-    head h;
-    vprop p;
+    h.encoding.clear(), h.charset.clear();
+    p.types.clear(), p.pref = 0, p.uri = false, p.value.clear(), p.bad.clear();
     if (!parse_head(l, h, p)) {
       if (open.empty()) stray_line(st, l, "not a vCard line (no colon), outside a card");
       else s.note(where() + ": not a vCard line (no colon); skipped");
@@ -460,7 +439,9 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
       stray_end(in, st, s);
       if (!open.empty()) open.back().raw.resize(open.back().raw.size() - l.raw.size());  // the inner card's own
       vcard c;
-      c.open = true, c.begin = l.line, c.raw = l.raw;
+      if (!spare.empty()) c = std::move(spare.back()), spare.pop_back();
+      c.open = true, c.begin = l.line, c.depth = 0, c.raw = l.raw, c.own = false;
+      c.version.clear(), c.refusal.clear(), c.props.clear();
       c.props.reserve(16), c.raw.reserve(512);
       if (!open.empty()) c.version = open.back().version;  // an AGENT card may name none
       open.push_back(std::move(c));
@@ -472,10 +453,13 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
         continue;
       }
       end_card(in, open.back(), s, counts);
+      for (auto &q : open.back().props) pool.push_back(std::move(q));
+      open.back().props.clear();
+      spare.push_back(std::move(open.back()));
       open.pop_back();
     } else if (open.back().depth == 0 && same(h.name, "AGENT") && agent_card(in, l, h, o, s)) {
     } else if (open.back().depth == 0) {
-      take(open.back(), l, h, p, o.enc, counts);
+      take(open.back(), l, h, p, o.enc, counts, pool);
     }
   }
   if (!in.error.empty()) return false;
