@@ -158,10 +158,25 @@ std::string tel_number(const vcard &c, const vprop &tel) {
 bool put_tel(const vcard &c, char *rec, vcard_counts &counts, std::string &reason) {
   auto tels = all(c, "TEL");
   if (tels.size() > 1) counts.left_out["other TEL"] += long(tels.size()) - 1;
-  std::vector<std::string> numbers;  // in the order of choice
-  for (auto rest = tels; !rest.empty();) {
-    const vprop *tel = choose(rest, true);
-    rest.erase(std::find(rest.begin(), rest.end(), tel));
+  // The numbers in the order of choice: each time the one choose() takes of those left,
+  // told apart by a mark, the voice test made once a number.
+  const std::size_t n = tels.size();
+  unsigned char local[64];
+  std::vector<unsigned char> more(n > 32 ? 2 * n : 0);
+  unsigned char *voiced = n > 32 ? more.data() : local, *used = voiced + n;
+  for (std::size_t i = 0; i < n; ++i) voiced[i] = voice(*tels[i]), used[i] = 0;
+  std::vector<std::string> numbers;
+  numbers.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    std::size_t pick = n;
+    for (std::size_t i = 0; i < n; ++i)
+      if (!used[i] && tels[i]->pref && (pick == n || tels[i]->pref < tels[pick]->pref)) pick = i;
+    for (std::size_t i = 0; i < n && pick == n; ++i)
+      if (!used[i] && voiced[i]) pick = i;
+    for (std::size_t i = 0; i < n && pick == n; ++i)
+      if (!used[i]) pick = i;
+    used[pick] = 1;
+    const vprop *tel = tels[pick];
     if (!tel->bad.empty() && strict_values && numbers.empty()) return reason = tel->bad, false;
     if (tel->bad.empty()) numbers.push_back(tel_number(c, *tel));
   }

@@ -38,6 +38,7 @@ struct logical {
   std::string text, raw;
   long line = 0;
   bool binary = false;  // an image, sound or key: never decoded
+  std::size_t colon = 0;  // where the value begins (colon_of), npos when nowhere
 };
 
 // Where the value begins: the first colon outside double quotes.
@@ -107,8 +108,12 @@ bool next_logical(lines &r, bool v21, logical &l) {
   l.text.swap(r.next.text), l.raw.swap(r.next.raw), l.line = r.next.number;
   l.binary = false;
   r.have = false;
+  l.colon = std::string::npos;
   if (l.text.empty()) return true;  // a blank line continues nothing
-  const std::string_view head = std::string_view(l.text).substr(0, colon_of(l.text));
+  // Unfolding only adds after the first line (a soft break's "=" is its last character), so
+  // a colon found in it is the colon of the whole.
+  l.colon = colon_of(l.text);
+  const std::string_view head = std::string_view(l.text).substr(0, l.colon);
   bool qp = has_word(head, "QUOTED-PRINTABLE");
   bool b64 = v21 && has_word(head, "BASE64");
   l.binary = binary_name(head);
@@ -127,6 +132,7 @@ bool next_logical(lines &r, bool v21, logical &l) {
       return false;
     }
   }
+  if (l.colon == std::string::npos) l.colon = colon_of(l.text);
   return true;
 }
 
@@ -172,7 +178,7 @@ bool stored(const std::string &name);
 
 // The parameters are read only for the properties a record can hold: no other one's are used.
 bool parse_head(const logical &l, head &h, vprop &p) {
-  std::size_t colon = colon_of(l.text);
+  std::size_t colon = l.colon;
   if (colon == std::string::npos) return false;
   bool first = true, params = false;
   each_unquoted(std::string_view(l.text).substr(0, colon), ';', [&](std::string_view part) {
@@ -187,26 +193,27 @@ bool parse_head(const logical &l, head &h, vprop &p) {
     }
     if (!params) return;
     std::size_t eq = part.find('=');
-    std::string key = upper_of(trim_view(part.substr(0, eq)));
+    const std::string_view key = trim_view(part.substr(0, eq));  // compared in any case
     std::string_view val = eq == std::string_view::npos ? std::string_view() : unquote(part.substr(eq + 1));
     if (eq == std::string_view::npos) {  // vCard 2.1: a bare type or encoding
-      if (same(key, "QUOTED-PRINTABLE") || same(key, "BASE64") || same(key, "8BIT") || same(key, "7BIT")) h.encoding = key;
-      else if (same(key, "PREF")) p.pref = p.pref ? p.pref : 1;
-      else if (!key.empty()) p.types.push_back(key);
-    } else if (same(key, "TYPE")) {
+      if (is_word(key, "QUOTED-PRINTABLE") || is_word(key, "BASE64") || is_word(key, "8BIT") || is_word(key, "7BIT"))
+        h.encoding = upper_of(key);
+      else if (is_word(key, "PREF")) p.pref = p.pref ? p.pref : 1;
+      else if (!key.empty()) p.types.push_back(upper_of(key));
+    } else if (is_word(key, "TYPE")) {
       each_unquoted(val, ',', [&](std::string_view t) {
         t = unquote(t);
         if (is_word(t, "PREF")) p.pref = p.pref ? p.pref : 1;
         else if (!t.empty()) p.types.push_back(upper_of(t));
       });
-    } else if (same(key, "PREF")) {
+    } else if (is_word(key, "PREF")) {
       int n = std::atoi(std::string(val).c_str());
       if (n >= 1 && n <= 100) p.pref = n;
-    } else if (same(key, "ENCODING")) {
+    } else if (is_word(key, "ENCODING")) {
       h.encoding = upper_of(val);
-    } else if (same(key, "CHARSET")) {
+    } else if (is_word(key, "CHARSET")) {
       h.charset = std::string(val);
-    } else if (same(key, "VALUE")) {
+    } else if (is_word(key, "VALUE")) {
       p.uri = is_word(val, "URI");
     }
   });
