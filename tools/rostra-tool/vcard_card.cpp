@@ -95,6 +95,13 @@ std::string component(const std::vector<std::string> &parts, std::size_t i, bool
   return join_nonempty(values, sep);
 }
 
+// Whether a value has no escapes, lists or line breaks: its components are its parts.
+bool plain_value(const std::string &v) {
+  bool plain = true;
+  for (char ch : v) plain = plain && ch != '\\' && ch != ',' && ch != '\n' && ch != '\r';
+  return plain;
+}
+
 // False with the reason when the record would use a value that could not be decoded.
 bool readable(const vprop *p, std::string &reason) {
   if (!p || p->bad.empty()) return true;
@@ -117,15 +124,34 @@ bool put_names(const vcard &c, char *rec, vcard_counts &counts, std::string &rea
   }
   const vprop *ns = first(c, "N"), *fns = first(c, "FN"), *orgs = first(c, "ORG"), *kinds = first(c, "KIND"),
               *show = first(c, "X-ABSHOWAS");
-  std::vector<std::string> n = !ns ? std::vector<std::string>() : vcard_split(ns->value, ';');
-  std::string family = component(n, 0, c.own, " "), given = component(n, 1, c.own, " ");
+  // An N of no escapes, lists or line breaks (most) is read in place: its components are
+  // its parts between semicolons, as they are for this tool's cards, else trimmed.
+  const bool plain_n = ns && plain_value(ns->value);
+  std::vector<std::string> n = !ns || plain_n ? std::vector<std::string>() : vcard_split(ns->value, ';');
+  auto name_part = [&](std::size_t i, bool own) {
+    if (!plain_n) return component(n, i, own, " ");
+    std::string_view v = ns->value;
+    for (std::size_t k = 0; k < i; ++k) {
+      std::size_t semi = v.find(';');
+      if (semi == std::string_view::npos) return std::string();
+      v.remove_prefix(semi + 1);
+    }
+    v = v.substr(0, v.find(';'));
+    if (!own) {
+      while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+      while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+    }
+    return std::string(v);
+  };
+  std::string family = name_part(0, c.own), given = name_part(1, c.own);
   std::string fn = !fns ? "" : trim(vcard_unescape(fns->value));
   std::string org = !orgs ? "" : trim(vcard_unescape(vcard_split(orgs->value, ';')[0]));
   bool company = (kinds && upper(trim(kinds->value)) == "ORG") ||
                  (show && upper(trim(show->value)) == "COMPANY") || (!org.empty() && fn == org);
   if (!org.empty() && company) return readable(orgs, reason) && put_company(rec, org, reason);
-  for (std::size_t i = 2; i < n.size() && i < 5; ++i)
-    if (!component(n, i, false, " ").empty()) ++counts.left_out["middle names, prefixes, suffixes of N"];
+  const std::size_t parts = plain_n ? std::size_t(std::count(ns->value.begin(), ns->value.end(), ';')) + 1 : n.size();
+  for (std::size_t i = 2; i < parts && i < 5; ++i)
+    if (!name_part(i, false).empty()) ++counts.left_out["middle names, prefixes, suffixes of N"];
   if (!trim(family).empty() || !trim(given).empty()) {
     if (!org.empty() && !c.own) ++counts.left_out["ORG"];
     return readable(ns, reason) && put_field(rec, FLD_LNAME, family, reason) &&
@@ -218,9 +244,7 @@ bool put_adr(const vcard &c, char *rec, vcard_counts &counts, std::string &reaso
   const vprop *adr = choose(adrs, false);
   if (!adr) return true;
   if (!readable(adr, reason)) return false;
-  bool plain = true;
-  for (char ch : adr->value) plain = plain && ch != '\\' && ch != ',' && ch != '\n' && ch != '\r';
-  if (plain) return put_plain_adr(c, *adr, rec, reason);
+  if (plain_value(adr->value)) return put_plain_adr(c, *adr, rec, reason);
   std::vector<std::string> p = vcard_split(adr->value, ';');
   auto part = [&](std::size_t i) { return component(p, i, c.own, ", "); };
   return put_field(rec, FLD_ADDR1, join_nonempty({part(2), part(1), part(0)}, " "), reason) &&

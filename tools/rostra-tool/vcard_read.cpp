@@ -336,8 +336,9 @@ void take(vcard &c, const logical &l, const head &h, vprop &p, encoding file_enc
   }
 }
 
-void end_card(in_file &in, vcard &c, sink &s, vcard_counts &counts) {
-  std::string where = in.name + " line " + std::to_string(c.begin);
+// where: the reader's buffer for the card's place, kept from card to card.
+void end_card(in_file &in, vcard &c, sink &s, vcard_counts &counts, std::string &where) {
+  where.assign(in.name).append(" line ").append(std::to_string(c.begin));
   char rec[RECLEN];
   std::string reason = c.refusal;
   if (s.card) s.card(c);
@@ -411,6 +412,7 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
   open.reserve(deepest);
   head h;
   vprop p;
+  std::string place;  // a card's place in the file, for end_card
   in.nul_ok = true;  // a NUL is the business of the card or the image it is in
   while (next_logical(r, !open.empty() && same(open.back().version, "2.1"), l)) {
     if (!open.empty()) open.back().raw += l.raw;
@@ -459,7 +461,7 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
         --open.back().depth;
         continue;
       }
-      end_card(in, open.back(), s, counts);
+      end_card(in, open.back(), s, counts, place);
       for (auto &q : open.back().props) pool.push_back(std::move(q));
       open.back().props.clear();
       spare.push_back(std::move(open.back()));
