@@ -42,6 +42,13 @@ std::vector<const vprop *> all(const vcard &c, std::string_view name) {
   return v;
 }
 
+// The first property of that name, or null: most of a card's names are used only once.
+const vprop *first(const vcard &c, std::string_view name) {
+  for (const auto &p : c.props)
+    if (std::string_view(p.name) == name) return &p;
+  return nullptr;
+}
+
 bool has_type(const vprop &p, std::string_view type) {
   for (const auto &t : p.types)
     if (std::string_view(t) == type) return true;
@@ -88,6 +95,13 @@ std::string component(const std::vector<std::string> &parts, std::size_t i, bool
   return join_nonempty(values, sep);
 }
 
+// Whether a value has no escapes, lists or line breaks: its components are its parts.
+bool plain_value(const std::string &v) {
+  bool plain = true;
+  for (char ch : v) plain = plain && ch != '\\' && ch != ',' && ch != '\n' && ch != '\r';
+  return plain;
+}
+
 // False with the reason when the record would use a value that could not be decoded.
 bool readable(const vprop *p, std::string &reason) {
   if (!p || p->bad.empty()) return true;
@@ -96,36 +110,56 @@ bool readable(const vprop *p, std::string &reason) {
 }
 
 bool put_names(const vcard &c, char *rec, vcard_counts &counts, std::string &reason) {
-  auto exact = all(c, "X-ROSTRA-NAME");  // this tool's company record: the two fields as they were
-  if (!exact.empty()) {
-    if (!readable(exact[0], reason)) return false;
-    std::vector<std::string> n = vcard_split(exact[0]->value, ';');
+  const vprop *exact = first(c, "X-ROSTRA-NAME");  // this tool's company record: the two fields as they were
+  if (exact) {
+    if (!readable(exact, reason)) return false;
+    std::vector<std::string> n = vcard_split(exact->value, ';');
     if (n.size() == 1) {  // another program escaped the separator: "*Acme Widg\;ets GmbH"
-      std::string v = exact[0]->value;
+      std::string v = exact->value;
       std::size_t semi = v.find("\\;");
       if (semi != std::string::npos) n = {v.substr(0, semi), v.substr(semi + 2)};
     }
     return put_field(rec, FLD_LNAME, component(n, 0, true, ""), reason) &&
            put_field(rec, FLD_FNAME, component(n, 1, true, ""), reason);
   }
-  auto ns = all(c, "N"), fns = all(c, "FN"), orgs = all(c, "ORG"), kinds = all(c, "KIND"), show = all(c, "X-ABSHOWAS");
-  std::vector<std::string> n = ns.empty() ? std::vector<std::string>() : vcard_split(ns[0]->value, ';');
-  std::string family = component(n, 0, c.own, " "), given = component(n, 1, c.own, " ");
-  std::string fn = fns.empty() ? "" : trim(vcard_unescape(fns[0]->value));
-  std::string org = orgs.empty() ? "" : trim(vcard_unescape(vcard_split(orgs[0]->value, ';')[0]));
-  bool company = (!kinds.empty() && upper(trim(kinds[0]->value)) == "ORG") ||
-                 (!show.empty() && upper(trim(show[0]->value)) == "COMPANY") || (!org.empty() && fn == org);
-  if (!org.empty() && company) return readable(orgs[0], reason) && put_company(rec, org, reason);
-  for (std::size_t i = 2; i < n.size() && i < 5; ++i)
-    if (!component(n, i, false, " ").empty()) ++counts.left_out["middle names, prefixes, suffixes of N"];
+  const vprop *ns = first(c, "N"), *fns = first(c, "FN"), *orgs = first(c, "ORG"), *kinds = first(c, "KIND"),
+              *show = first(c, "X-ABSHOWAS");
+  // An N of no escapes, lists or line breaks (most) is read in place: its components are
+  // its parts between semicolons, as they are for this tool's cards, else trimmed.
+  const bool plain_n = ns && plain_value(ns->value);
+  std::vector<std::string> n = !ns || plain_n ? std::vector<std::string>() : vcard_split(ns->value, ';');
+  auto name_part = [&](std::size_t i, bool own) {
+    if (!plain_n) return component(n, i, own, " ");
+    std::string_view v = ns->value;
+    for (std::size_t k = 0; k < i; ++k) {
+      std::size_t semi = v.find(';');
+      if (semi == std::string_view::npos) return std::string();
+      v.remove_prefix(semi + 1);
+    }
+    v = v.substr(0, v.find(';'));
+    if (!own) {
+      while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+      while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+    }
+    return std::string(v);
+  };
+  std::string family = name_part(0, c.own), given = name_part(1, c.own);
+  std::string fn = !fns ? "" : trim(vcard_unescape(fns->value));
+  std::string org = !orgs ? "" : trim(vcard_unescape(vcard_split(orgs->value, ';')[0]));
+  bool company = (kinds && upper(trim(kinds->value)) == "ORG") ||
+                 (show && upper(trim(show->value)) == "COMPANY") || (!org.empty() && fn == org);
+  if (!org.empty() && company) return readable(orgs, reason) && put_company(rec, org, reason);
+  const std::size_t parts = plain_n ? std::size_t(std::count(ns->value.begin(), ns->value.end(), ';')) + 1 : n.size();
+  for (std::size_t i = 2; i < parts && i < 5; ++i)
+    if (!name_part(i, false).empty()) ++counts.left_out["middle names, prefixes, suffixes of N"];
   if (!trim(family).empty() || !trim(given).empty()) {
     if (!org.empty() && !c.own) ++counts.left_out["ORG"];
-    return readable(ns[0], reason) && put_field(rec, FLD_LNAME, family, reason) &&
+    return readable(ns, reason) && put_field(rec, FLD_LNAME, family, reason) &&
            put_field(rec, FLD_FNAME, given, reason);
   }
-  if (!org.empty() && fn.empty()) return readable(orgs[0], reason) && put_company(rec, org, reason);
+  if (!org.empty() && fn.empty()) return readable(orgs, reason) && put_company(rec, org, reason);
   if (!org.empty()) ++counts.left_out["ORG"];
-  if (!fn.empty()) return readable(fns[0], reason) && put_full_name(rec, fn, reason);
+  if (!fn.empty()) return readable(fns, reason) && put_full_name(rec, fn, reason);
   reason = "no name: N, FN and ORG are missing or empty";
   return false;
 }
@@ -150,10 +184,25 @@ std::string tel_number(const vcard &c, const vprop &tel) {
 bool put_tel(const vcard &c, char *rec, vcard_counts &counts, std::string &reason) {
   auto tels = all(c, "TEL");
   if (tels.size() > 1) counts.left_out["other TEL"] += long(tels.size()) - 1;
-  std::vector<std::string> numbers;  // in the order of choice
-  for (auto rest = tels; !rest.empty();) {
-    const vprop *tel = choose(rest, true);
-    rest.erase(std::find(rest.begin(), rest.end(), tel));
+  // The numbers in the order of choice: each time the one choose() takes of those left,
+  // told apart by a mark, the voice test made once a number.
+  const std::size_t n = tels.size();
+  unsigned char local[64];
+  std::vector<unsigned char> more(n > 32 ? 2 * n : 0);
+  unsigned char *voiced = n > 32 ? more.data() : local, *used = voiced + n;
+  for (std::size_t i = 0; i < n; ++i) voiced[i] = voice(*tels[i]), used[i] = 0;
+  std::vector<std::string> numbers;
+  numbers.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    std::size_t pick = n;
+    for (std::size_t i = 0; i < n; ++i)
+      if (!used[i] && tels[i]->pref && (pick == n || tels[i]->pref < tels[pick]->pref)) pick = i;
+    for (std::size_t i = 0; i < n && pick == n; ++i)
+      if (!used[i] && voiced[i]) pick = i;
+    for (std::size_t i = 0; i < n && pick == n; ++i)
+      if (!used[i]) pick = i;
+    used[pick] = 1;
+    const vprop *tel = tels[pick];
     if (!tel->bad.empty() && strict_values && numbers.empty()) return reason = tel->bad, false;
     if (tel->bad.empty()) numbers.push_back(tel_number(c, *tel));
   }
@@ -163,12 +212,39 @@ bool put_tel(const vcard &c, char *rec, vcard_counts &counts, std::string &reaso
   return put_phones(rec, numbers, c.own, reason);
 }
 
+// An ADR of no escapes, lists or line breaks (most): its components read in place, the
+// same fields as the general way below gives.
+bool put_plain_adr(const vcard &c, const vprop &adr, char *rec, std::string &reason) {
+  std::string_view part[7];
+  std::string_view v = adr.value;
+  for (std::size_t i = 0; i < 7; ++i) {
+    std::size_t semi = v.find(';');
+    part[i] = v.substr(0, semi);
+    if (!c.own) {
+      while (!part[i].empty() && (part[i].front() == ' ' || part[i].front() == '\t')) part[i].remove_prefix(1);
+      while (!part[i].empty() && (part[i].back() == ' ' || part[i].back() == '\t')) part[i].remove_suffix(1);
+    }
+    if (semi == std::string_view::npos) break;
+    v.remove_prefix(semi + 1);
+  }
+  std::string line;
+  auto join = [&](std::size_t a, std::size_t b, std::size_t z) {
+    line.clear();
+    for (std::size_t i : {a, b, z})
+      if (!part[i].empty()) line.append(line.empty() ? "" : " ").append(part[i]);
+    return line;
+  };
+  return put_field(rec, FLD_ADDR1, join(2, 1, 0), reason) && put_field(rec, FLD_ADDR2, join(3, 4, 5), reason) &&
+         put_field(rec, FLD_ADDR3, std::string(part[6]), reason);
+}
+
 bool put_adr(const vcard &c, char *rec, vcard_counts &counts, std::string &reason) {
   auto adrs = all(c, "ADR");
   if (adrs.size() > 1) counts.left_out["other ADR"] += long(adrs.size()) - 1;
   const vprop *adr = choose(adrs, false);
   if (!adr) return true;
   if (!readable(adr, reason)) return false;
+  if (plain_value(adr->value)) return put_plain_adr(c, *adr, rec, reason);
   std::vector<std::string> p = vcard_split(adr->value, ';');
   auto part = [&](std::size_t i) { return component(p, i, c.own, ", "); };
   return put_field(rec, FLD_ADDR1, join_nonempty({part(2), part(1), part(0)}, " "), reason) &&
@@ -210,10 +286,10 @@ bool rev_to_udate(const std::string &value, std::string &udate) {
 }
 
 bool put_date(const vcard &c, char *rec, std::string &reason) {
-  auto exact = all(c, "X-ROSTRA-UDATE"), revs = all(c, "REV");
-  if (!exact.empty() && exact[0]->bad.empty()) return put_field(rec, FLD_UDATE, vcard_unescape(exact[0]->value), reason);
+  const vprop *exact = first(c, "X-ROSTRA-UDATE"), *revs = first(c, "REV");
+  if (exact && exact->bad.empty()) return put_field(rec, FLD_UDATE, vcard_unescape(exact->value), reason);
   std::string udate;
-  if (!revs.empty() && revs[0]->bad.empty() && rev_to_udate(revs[0]->value, udate)) return put_field(rec, FLD_UDATE, udate, reason);
+  if (revs && revs->bad.empty() && rev_to_udate(revs->value, udate)) return put_field(rec, FLD_UDATE, udate, reason);
   return true;
 }
 

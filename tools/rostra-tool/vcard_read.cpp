@@ -19,41 +19,6 @@
 #include "tool.h"
 #include "vcard.h"
 
-std::vector<std::string> vcard_split(const std::string &value, char sep) {
-  std::vector<std::string> parts;
-  parts.reserve(std::size_t(std::count(value.begin(), value.end(), sep)) + 1);
-  parts.emplace_back();
-  std::size_t start = 0;  // of the part's run of characters not yet taken
-  for (std::size_t i = 0; i < value.size();) {
-    if (value[i] == '\\' && i + 1 < value.size()) {
-      i += 2;
-    } else if (value[i] == sep) {
-      parts.back().append(value, start, i - start);
-      parts.emplace_back();
-      start = ++i;
-    } else {
-      ++i;
-    }
-  }
-  parts.back().append(value, start, std::string::npos);
-  return parts;
-}
-
-// \\ \, \; and \n (or \N) back to their characters; any other escaped character is itself.
-std::string vcard_unescape(const std::string &value) {
-  if (value.find('\\') == std::string::npos) return value;
-  std::string s;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] != '\\' || i + 1 == value.size()) {
-      s += value[i];
-      continue;
-    }
-    char c = value[++i];
-    s += c == 'n' || c == 'N' ? '\n' : c;
-  }
-  return s;
-}
-
 namespace {
 
 // The file's lines with one line of lookahead, which unfolding needs.
@@ -73,6 +38,7 @@ struct logical {
   std::string text, raw;
   long line = 0;
   bool binary = false;  // an image, sound or key: never decoded
+  std::size_t colon = 0;  // where the value begins (colon_of), npos when nowhere
 };
 
 // Where the value begins: the first colon outside double quotes.
@@ -142,8 +108,12 @@ bool next_logical(lines &r, bool v21, logical &l) {
   l.text.swap(r.next.text), l.raw.swap(r.next.raw), l.line = r.next.number;
   l.binary = false;
   r.have = false;
+  l.colon = std::string::npos;
   if (l.text.empty()) return true;  // a blank line continues nothing
-  const std::string_view head = std::string_view(l.text).substr(0, colon_of(l.text));
+  // Unfolding only adds after the first line (a soft break's "=" is its last character), so
+  // a colon found in it is the colon of the whole.
+  l.colon = colon_of(l.text);
+  const std::string_view head = std::string_view(l.text).substr(0, l.colon);
   bool qp = has_word(head, "QUOTED-PRINTABLE");
   bool b64 = v21 && has_word(head, "BASE64");
   l.binary = binary_name(head);
@@ -162,6 +132,7 @@ bool next_logical(lines &r, bool v21, logical &l) {
       return false;
     }
   }
+  if (l.colon == std::string::npos) l.colon = colon_of(l.text);
   return true;
 }
 
@@ -207,7 +178,7 @@ bool stored(const std::string &name);
 
 // The parameters are read only for the properties a record can hold: no other one's are used.
 bool parse_head(const logical &l, head &h, vprop &p) {
-  std::size_t colon = colon_of(l.text);
+  std::size_t colon = l.colon;
   if (colon == std::string::npos) return false;
   bool first = true, params = false;
   each_unquoted(std::string_view(l.text).substr(0, colon), ';', [&](std::string_view part) {
@@ -222,26 +193,27 @@ bool parse_head(const logical &l, head &h, vprop &p) {
     }
     if (!params) return;
     std::size_t eq = part.find('=');
-    std::string key = upper_of(trim_view(part.substr(0, eq)));
+    const std::string_view key = trim_view(part.substr(0, eq));  // compared in any case
     std::string_view val = eq == std::string_view::npos ? std::string_view() : unquote(part.substr(eq + 1));
     if (eq == std::string_view::npos) {  // vCard 2.1: a bare type or encoding
-      if (same(key, "QUOTED-PRINTABLE") || same(key, "BASE64") || same(key, "8BIT") || same(key, "7BIT")) h.encoding = key;
-      else if (same(key, "PREF")) p.pref = p.pref ? p.pref : 1;
-      else if (!key.empty()) p.types.push_back(key);
-    } else if (same(key, "TYPE")) {
+      if (is_word(key, "QUOTED-PRINTABLE") || is_word(key, "BASE64") || is_word(key, "8BIT") || is_word(key, "7BIT"))
+        h.encoding = upper_of(key);
+      else if (is_word(key, "PREF")) p.pref = p.pref ? p.pref : 1;
+      else if (!key.empty()) p.types.push_back(upper_of(key));
+    } else if (is_word(key, "TYPE")) {
       each_unquoted(val, ',', [&](std::string_view t) {
         t = unquote(t);
         if (is_word(t, "PREF")) p.pref = p.pref ? p.pref : 1;
         else if (!t.empty()) p.types.push_back(upper_of(t));
       });
-    } else if (same(key, "PREF")) {
+    } else if (is_word(key, "PREF")) {
       int n = std::atoi(std::string(val).c_str());
       if (n >= 1 && n <= 100) p.pref = n;
-    } else if (same(key, "ENCODING")) {
+    } else if (is_word(key, "ENCODING")) {
       h.encoding = upper_of(val);
-    } else if (same(key, "CHARSET")) {
+    } else if (is_word(key, "CHARSET")) {
       h.charset = std::string(val);
-    } else if (same(key, "VALUE")) {
+    } else if (is_word(key, "VALUE")) {
       p.uri = is_word(val, "URI");
     }
   });
@@ -323,11 +295,16 @@ bool decode(const head &h, encoding file_enc, vprop &p, std::string &reason) {
 }
 
 bool stored(const std::string &name) {
-  static const std::string_view names[] = {"N",   "FN",  "ORG", "TEL", "ADR", "CATEGORIES", "REV", "X-ROSTRA-UDATE",
-                                           "X-ROSTRA-NAME", "KIND", "X-ABSHOWAS"};
-  for (std::string_view n : names)
-    if (std::string_view(name) == n) return true;
-  return false;
+  switch (name.size()) {  // by length first: most lines' names are none of these
+  case 1: return name[0] == 'N';
+  case 2: return same(name, "FN");
+  case 3: return same(name, "ORG") || same(name, "TEL") || same(name, "ADR") || same(name, "REV");
+  case 4: return same(name, "KIND");
+  case 10: return same(name, "CATEGORIES") || same(name, "X-ABSHOWAS");
+  case 13: return same(name, "X-ROSTRA-NAME");
+  case 14: return same(name, "X-ROSTRA-UDATE");
+  default: return false;
+  }
 }
 
 void count_left_out(vcard_counts &counts, const std::string &name) {
@@ -337,7 +314,8 @@ void count_left_out(vcard_counts &counts, const std::string &name) {
 }
 
 // A property of the open card. Only the values a record can hold are taken out of the line.
-void take(vcard &c, const logical &l, const head &h, vprop &p, encoding file_enc, vcard_counts &counts) {
+void take(vcard &c, const logical &l, const head &h, vprop &p, encoding file_enc, vcard_counts &counts,
+          std::vector<vprop> &pool) {
   const bool keeps = stored(h.name);
   bool wanted = same(h.name, "VERSION") || same(h.name, "PRODID") || keeps;
   if (wanted) p.value.assign(l.text, h.colon + 1, std::string::npos);
@@ -354,11 +332,13 @@ void take(vcard &c, const logical &l, const head &h, vprop &p, encoding file_enc
     // A value that cannot be decoded holds the card back only if the record uses it.
     if (!decode(h, file_enc, p, p.bad) && p.bad.empty()) p.bad = h.name + ": not read";
     c.props.push_back(std::move(p));
+    if (!pool.empty()) p = std::move(pool.back()), pool.pop_back();  // its buffers, for the next line
   }
 }
 
-void end_card(in_file &in, vcard &c, sink &s, vcard_counts &counts) {
-  std::string where = in.name + " line " + std::to_string(c.begin);
+// where: the reader's buffer for the card's place, kept from card to card.
+void end_card(in_file &in, vcard &c, sink &s, vcard_counts &counts, std::string &where) {
+  where.assign(in.name).append(" line ").append(std::to_string(c.begin));
   char rec[RECLEN];
   std::string reason = c.refusal;
   if (s.card) s.card(c);
@@ -425,6 +405,14 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
   vcard_counts counts;
   stray st;
   logical l;
+  // The cards read and the properties taken are kept for the next ones, their buffers with
+  // them: a card's lines are read without asking for memory once a few cards are in.
+  std::vector<vcard> spare;
+  std::vector<vprop> pool;
+  open.reserve(deepest);
+  head h;
+  vprop p;
+  std::string place;  // a card's place in the file, for end_card
   in.nul_ok = true;  // a NUL is the business of the card or the image it is in
   while (next_logical(r, !open.empty() && same(open.back().version, "2.1"), l)) {
     if (!open.empty()) open.back().raw += l.raw;
@@ -443,8 +431,8 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
       if (open.back().refusal.empty()) open.back().refusal = "line " + std::to_string(l.line) + ": binary data (a NUL byte)";
       continue;
     }
-    head h;
-    vprop p;
+    h.encoding.clear(), h.charset.clear();
+    p.types.clear(), p.pref = 0, p.uri = false, p.value.clear(), p.bad.clear();
     if (!parse_head(l, h, p)) {
       if (open.empty()) stray_line(st, l, "not a vCard line (no colon), outside a card");
       else s.note(where() + ": not a vCard line (no colon); skipped");
@@ -460,7 +448,9 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
       stray_end(in, st, s);
       if (!open.empty()) open.back().raw.resize(open.back().raw.size() - l.raw.size());  // the inner card's own
       vcard c;
-      c.open = true, c.begin = l.line, c.raw = l.raw;
+      if (!spare.empty()) c = std::move(spare.back()), spare.pop_back();
+      c.open = true, c.begin = l.line, c.depth = 0, c.raw = l.raw, c.own = false;
+      c.version.clear(), c.refusal.clear(), c.props.clear();
       c.props.reserve(16), c.raw.reserve(512);
       if (!open.empty()) c.version = open.back().version;  // an AGENT card may name none
       open.push_back(std::move(c));
@@ -471,11 +461,14 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
         --open.back().depth;
         continue;
       }
-      end_card(in, open.back(), s, counts);
+      end_card(in, open.back(), s, counts, place);
+      for (auto &q : open.back().props) pool.push_back(std::move(q));
+      open.back().props.clear();
+      spare.push_back(std::move(open.back()));
       open.pop_back();
     } else if (open.back().depth == 0 && same(h.name, "AGENT") && agent_card(in, l, h, o, s)) {
     } else if (open.back().depth == 0) {
-      take(open.back(), l, h, p, o.enc, counts);
+      take(open.back(), l, h, p, o.enc, counts, pool);
     }
   }
   if (!in.error.empty()) return false;
