@@ -162,6 +162,19 @@ std::string_view unquote(std::string_view s) {
   return s;
 }
 
+// Whether a line's value is VCARD, blanks around it and case aside: read in place, as each
+// card has two such lines.
+bool vcard_value(const logical &l, std::size_t colon) {
+  const std::string_view v = trim_view(std::string_view(l.text).substr(colon + 1));
+  if (v.size() != 5) return false;
+  for (std::size_t i = 0; i < 5; ++i) {
+    char c = v[i];
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+    if (c != "VCARD"[i]) return false;
+  }
+  return true;
+}
+
 std::string upper_of(std::string_view s) {
   std::string u(s);
   for (char &c : u)
@@ -438,8 +451,8 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
       else s.note(where() + ": not a vCard line (no colon); skipped");
       continue;
     }
-    std::string v = same(h.name, "BEGIN") || same(h.name, "END") ? upper(trim(l.text.substr(h.colon + 1))) : "";
-    if (same(h.name, "BEGIN") && same(v, "VCARD")) {
+    const bool vc = (same(h.name, "BEGIN") || same(h.name, "END")) && vcard_value(l, h.colon);
+    if (same(h.name, "BEGIN") && vc) {
       if (!open.empty() && (open.size() >= deepest || open.back().depth > 0)) {
         ++open.back().depth;
         if (open.back().refusal.empty()) open.back().refusal = "cards nested deeper than " + std::to_string(deepest);
@@ -456,7 +469,7 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
       open.push_back(std::move(c));
     } else if (open.empty()) {
       stray_line(st, l, shown(h.name) + " outside a card (no BEGIN:VCARD before it)");
-    } else if (same(h.name, "END") && same(v, "VCARD")) {
+    } else if (same(h.name, "END") && vc) {
       if (open.back().depth > 0) {
         --open.back().depth;
         continue;
