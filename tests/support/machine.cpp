@@ -1,6 +1,8 @@
 // Test support for in-process runs of the program on the headless machine.
 #include "machine.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -63,4 +65,14 @@ void scribble() {
       pc::textcolor(x % 16), pc::textbackground(y % 8);
       pc::gotoxy(x, y), pc::putch('A' + (x + y) % 26);
     }
+}
+
+void write_fallback_recover(const temp_dir &d, const std::string &name, const std::string &bytes) {
+  char *real = realpath(d.path.c_str(), nullptr);
+  std::string escaped;
+  for (char c : std::string(real) + "/" + name) escaped += c == '/' ? std::string("%2F") : std::string(1, c);
+  free(real);
+  mkdir(d.file("state").c_str(), 0700);
+  mkdir(d.file("state/rostra").c_str(), 0700);
+  write_file(d.file("state/rostra/" + escaped + ".recover"), bytes);
 }

@@ -24,6 +24,10 @@ void free_list();
 std::string list_bytes();  // the records of the list, in list order, as stored
 std::vector<std::string> list_names();  // lname of each record, blanks trimmed
 
+// A recovery copy of the data file d/name in the fallback place under d/state (the tests
+// point XDG_STATE_HOME there), named as the program names it.
+void write_fallback_recover(const temp_dir &d, const std::string &name, const std::string &bytes);
+
 // Every cell of the active video area, character and attribute, row by row.
 std::vector<int> screen_cells();
 // Opens the console and fills the whole screen with a different character and colour in

@@ -72,13 +72,7 @@ TEST(DataFile, TheStartNamesTheKindOfCopyWaiting) {
   hl::reset();
   run_program({d.file("a.dbf")});
   EXPECT_EQ(hl::text(3, 25, 31), std::string(msg_unsaved, 31));
-  char *real = realpath(d.path.c_str(), nullptr);
-  std::string escaped;
-  for (char c : std::string(real) + "/a.dbf") escaped += c == '/' ? std::string("%2F") : std::string(1, c);
-  free(real);
-  mkdir(d.file("state").c_str(), 0700);
-  mkdir(d.file("state/rostra").c_str(), 0700);
-  write_file(d.file("state/rostra/" + escaped + ".recover"), record("ADAMS") + record("COOK"));
+  write_fallback_recover(d, "a.dbf", record("ADAMS") + record("COOK"));
   hl::reset();
   run_program({d.file("a.dbf")});
   EXPECT_EQ(hl::text(3, 25, 31), std::string(msg_recover, 31));

@@ -56,13 +56,7 @@ TEST(StoreResult, EachOutcomeOfALoad) {
        msg_unsaved},
       {"the recovery copy waits", [&] {
          write_file(file, recs);
-         char *real = realpath(d.path.c_str(), nullptr);
-         std::string escaped;
-         for (char c : std::string(real) + "/a.dbf") escaped += c == '/' ? std::string("%2F") : std::string(1, c);
-         free(real);
-         mkdir(d.file("state").c_str(), 0700);
-         mkdir(d.file("state/rostra").c_str(), 0700);
-         write_file(d.file("state/rostra/" + escaped + ".recover"), recs + record("COOK"));  // not the file's
+         write_fallback_recover(d, "a.dbf", recs + record("COOK"));  // not the file's
        }, qres::recover, 0, msg_recover},
       {"no lock to be had", [&] { write_file(file, recs), fail(pc::io_op::lock, ENOLCK); }, qres::no_lock, 0,
        msg_no_lock},
