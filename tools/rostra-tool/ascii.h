@@ -2,6 +2,10 @@
 // character, field and postal code alike.
 #pragma once
 #include <string>
+#include <string_view>
 
 std::string upper(std::string s);  // ASCII letters only
 std::string trim(const std::string &s);  // blanks and tabs at both ends
+std::string_view trimmed(std::string_view s);  // the same, in place
+// Whether s is lit (upper case) with its ASCII letters in either case: upper(s) == lit.
+bool same_upper(std::string_view s, std::string_view lit);

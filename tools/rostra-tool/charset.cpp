@@ -1,6 +1,7 @@
 // Characters between the input files and the record: decoding the input's encoding into
 // UTF-8, UTF-8 into the code-page-437 bytes the fields hold, and input text made harmless
 // for a message on the user's terminal. The fields' widths are text.cpp's business.
+#include <array>
 #include <cstdio>
 
 #include "ascii.h"
@@ -18,7 +19,7 @@ bool encoding_named(const std::string &name, encoding &e) {
 }
 
 // Length of the well-formed UTF-8 sequence at s[i], with its code point; 0 when there is none.
-int utf8_at(const std::string &s, std::size_t i, char32_t &cp) {
+int utf8_at(std::string_view s, std::size_t i, char32_t &cp) {
   const auto *p = reinterpret_cast<const unsigned char *>(s.data()) + i;
   std::size_t n = s.size() - i;
   unsigned c = p[0];
@@ -122,12 +123,60 @@ static const char *plain_form(char32_t c) {
   }
 }
 
+// Code page 437's byte for each of U+0080-U+07FF (the accented letters most names have),
+// looked up once: 0 where it has none, or only one outside 20h-7Eh and 80h-FFh.
+static const std::array<unsigned char, 0x800> &two_byte_cp437() {
+  static const std::array<unsigned char, 0x800> table = [] {
+    std::array<unsigned char, 0x800> t{};
+    for (char32_t c = 0x80; c < 0x800; ++c) {
+      const int b = pc::unicode_to_cp437(c);
+      t[c] = b < 0x20 || b == 0x7F ? 0 : static_cast<unsigned char>(b);
+    }
+    return t;
+  }();
+  return table;
+}
+
+// The code-page-437 byte of a character that has one; -1 when it has none in 20h-7Eh or
+// 80h-FFh.
+static int cp437_byte(char32_t c) {
+  if (c >= 0x20 && c <= 0x7E) return int(c);
+  if (c >= 0x80 && c < 0x800) return two_byte_cp437()[c] ? two_byte_cp437()[c] : -1;
+  const int b = c >= 0x800 ? pc::unicode_to_cp437(c) : -1;
+  return b < 0x20 || b == 0x7F ? -1 : b;
+}
+
+// Printable ASCII and the two-byte characters of the table, none before a byte that may
+// begin a combining mark (CCh, CDh: U+0300-U+036F), are what to_cp437 gives without a sure
+// form: most values, read here in one pass straight into the field's bytes.
+int cp437_fit(std::string_view utf8, char *out, std::size_t width) {
+  const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
+  const std::size_t n = utf8.size();
+  const auto &table = two_byte_cp437();
+  std::size_t i = 0, o = 0;
+  while (i < n) {
+    const unsigned c = p[i];
+    unsigned char b;
+    if (c >= 0x20 && c <= 0x7E) {
+      b = static_cast<unsigned char>(c), ++i;
+    } else if ((c & 0xE0) == 0xC0 && i + 1 < n && (p[i + 1] & 0xC0) == 0x80 && c >= 0xC2) {
+      b = table[(c & 0x1F) << 6 | (p[i + 1] & 0x3F)], i += 2;
+      if (!b) return -1;
+    } else {
+      return -1;
+    }
+    if (o == width || (i < n && (p[i] == 0xCC || p[i] == 0xCD))) return -1;
+    out[o++] = char(b);
+  }
+  return int(o);
+}
+
 // The code-page-437 bytes of a UTF-8 value: printable ASCII as itself, the letters and signs
 // of 80h-FFh by the table, a character the table lacks by its sure form (transliterated set
 // when one was used; a combining mark after a letter is then dropped). Control codes and the
 // graphics of 01h-1Fh and 7Fh are never made: a record holds text. False with the first
 // character that has no such byte.
-bool to_cp437(const std::string &utf8, std::string &bytes, char32_t &missing, bool *transliterated) {
+bool to_cp437(std::string_view utf8, std::string &bytes, char32_t &missing, bool *transliterated) {
   bytes.clear();
   if (transliterated) *transliterated = false;
   const std::size_t n = utf8.size();
@@ -156,8 +205,8 @@ bool to_cp437(const std::string &utf8, std::string &bytes, char32_t &missing, bo
       int len2 = utf8_at(utf8, i, next);
       if (len2 && combining_mark(next) && composed(c, next)) c = composed(c, next), i += std::size_t(len2);
     }
-    int b = c >= 0x20 && c <= 0x7E ? int(c) : c >= 0x80 ? pc::unicode_to_cp437(c) : -1;
-    if (b < 0x20 || b == 0x7F) {
+    const int b = cp437_byte(c);
+    if (b < 0) {
       const char *plain = plain_form(c);
       bool after_letter = !bytes.empty() && ((bytes.back() | 0x20) >= 'a' && (bytes.back() | 0x20) <= 'z');
       if (!*plain && !(combining_mark(c) && after_letter)) {

@@ -3,14 +3,18 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "platform/machine/cp437.h"
 #include "tool.h"
 
 bool encoding_named(const std::string &name, encoding &e);
 bool to_utf8(const std::string &bytes, encoding e, std::string &out, std::size_t *bad);
-bool to_cp437(const std::string &utf8, std::string &bytes, char32_t &missing, bool *transliterated = nullptr);
-int utf8_at(const std::string &s, std::size_t i, char32_t &cp);
+bool to_cp437(std::string_view utf8, std::string &bytes, char32_t &missing, bool *transliterated = nullptr);
+// The bytes of a value that to_cp437 makes without a sure form, written to out when they
+// are at most width; -1 (out then undefined) for any other value, which takes to_cp437.
+int cp437_fit(std::string_view utf8, char *out, std::size_t width);
+int utf8_at(std::string_view s, std::size_t i, char32_t &cp);
 using pc::put_utf8;  // the platform's one encoder (cp437.h)
 std::string shown(const std::string &s);  // input text made safe for a message
 std::string char_name(char32_t c);

@@ -1,5 +1,6 @@
 // Text in and out of the record's fields: a value put into a blank-padded field (in code
 // page 437, never cut), the phone number's rule, and a field got back as UTF-8 text.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -67,7 +68,7 @@ static std::string shortened(int k, std::string bytes, const char *&how) {
 
 // The code-page-437 bytes of a value for field k; false with the reason it cannot be
 // stored. A value too wide is shortened (how says so) unless values are kept strictly.
-static bool field_bytes(int k, const std::string &value, std::string &bytes, const char *&how, std::string &reason) {
+static bool field_bytes(int k, std::string_view value, std::string &bytes, const char *&how, std::string &reason) {
   const recfield &f = rec_field[k];
   char32_t missing = 0;
   bool translit = false;
@@ -79,7 +80,7 @@ static bool field_bytes(int k, const std::string &value, std::string &bytes, con
   if (translit) how = "transliterated";
   if (int(bytes.size()) > f.width) {
     if (strict_values || k == FLD_PHONE) {  // a number is never cut: put_phone's business
-      reason = std::string(f.name) + ": " + quoted(value) + " is " + std::to_string(bytes.size()) +
+      reason = std::string(f.name) + ": " + quoted(std::string(value)) + " is " + std::to_string(bytes.size()) +
                " characters; the field holds " + std::to_string(f.width);
       return false;
     }
@@ -94,12 +95,21 @@ static void put_bytes(char *rec, int k, const std::string &bytes) {
   std::memcpy(rec + f.offset, bytes.data(), bytes.size());
 }
 
-bool put_field(char *rec, int k, const std::string &value, std::string &reason) {
+bool put_field(char *rec, int k, std::string_view value, std::string &reason) {
+  const recfield &f = rec_field[k];
+  char fit[32];  // wider than any field
+  static_assert(KEYLEN <= sizeof fit, "a field fits the buffer");
+  const int n = cp437_fit(value, fit, std::size_t(f.width));
+  if (n >= 0) {  // nothing to note: the field is the value
+    std::memcpy(rec + f.offset, fit, std::size_t(n));
+    std::memset(rec + f.offset + n, ' ', std::size_t(f.width - n));
+    return true;
+  }
   std::string bytes;
   const char *how = nullptr;
   if (!field_bytes(k, value, bytes, how, reason)) return false;
   put_bytes(rec, k, bytes);
-  if (how) changed(k, value, get_field(rec, k), how);
+  if (how) changed(k, std::string(value), get_field(rec, k), how);
   return true;
 }
 
@@ -196,6 +206,12 @@ bool put_phone(char *rec, const std::string &value, bool as_written, std::string
   if (as_written && phone_fits(value, bytes)) return store(value, nullptr);
   std::string d = nanp_digits(value);
   if (!d.empty()) return store(nanp(d), "form");
+  // Printable ASCII that fits and ends in no blank (most numbers) is stored as it is, and
+  // reads back the same: nothing to note.
+  const bool ascii_fit = value.size() <= std::size_t(rec_field[FLD_PHONE].width) &&
+                         (value.empty() || value.back() != ' ') &&
+                         std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+  if (ascii_fit) return put_field(rec, FLD_PHONE, value, reason);
   char32_t missing = 0;
   if (!to_cp437(value, bytes, missing) || phone_fits(value, bytes)) return store(value, "transliterated");
   for (char c : value)
@@ -293,22 +309,22 @@ std::string name_of(const char *rec) {
 
 // Names from one line of text (a vCard's FN, a CSV's full name): the last word is the last
 // name, the words before it the first name.
-bool put_full_name(char *rec, const std::string &full, std::string &reason) {
-  std::string fn = trim(full);
+bool put_full_name(char *rec, std::string_view full, std::string &reason) {
+  std::string_view fn = trimmed(full);
   std::size_t sp = fn.find_last_of(' ');
-  std::string last = sp == std::string::npos ? fn : fn.substr(sp + 1);
-  std::string first = sp == std::string::npos ? "" : trim(fn.substr(0, sp));
+  std::string_view last = sp == std::string_view::npos ? fn : fn.substr(sp + 1);
+  std::string_view first = sp == std::string_view::npos ? std::string_view() : trimmed(fn.substr(0, sp));
   return put_field(rec, FLD_LNAME, last, reason) && put_field(rec, FLD_FNAME, first, reason);
 }
 
 // A company in the list's own convention, as the label printing reads it: "*" and the first
 // nine characters of the name in the last-name field, the rest in the first-name field. A
 // name too long for the two fields is cut at a word, unless values are kept strictly.
-bool put_company(char *rec, const std::string &org, std::string &reason) {
+bool put_company(char *rec, std::string_view org, std::string &reason) {
   std::string bytes;
   char32_t missing = 0;
   bool translit = false;
-  std::string name = trim(org);
+  std::string name(trimmed(org));
   if (!to_cp437(name, bytes, missing, &translit)) {
     reason = "company name: character " + char_name(missing) + " has no code page 437 form";
     return false;

@@ -2,6 +2,7 @@
 // reader changed in each value, and the names, quoting and joining the messages use.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What a reader changed in the values of the record it made last, field by field: a value
@@ -18,11 +19,11 @@ extern std::vector<field_change> field_changes;
 extern bool strict_values;  // --strict: a value too wide or a phone that does not fit refuses
 void changes_begin();
 void blank_record(char *rec);
-bool put_field(char *rec, int k, const std::string &value, std::string &reason);
+bool put_field(char *rec, int k, std::string_view value, std::string &reason);
 bool put_phone(char *rec, const std::string &value, bool as_written, std::string &reason);
 bool put_phones(char *rec, const std::vector<std::string> &numbers, bool as_written, std::string &reason);
-bool put_full_name(char *rec, const std::string &full, std::string &reason);
-bool put_company(char *rec, const std::string &org, std::string &reason);
+bool put_full_name(char *rec, std::string_view full, std::string &reason);
+bool put_company(char *rec, std::string_view org, std::string &reason);
 bool check_name(const char *rec, std::string &reason);
 std::string get_field(const char *rec, int k, bool *odd = nullptr);
 std::string name_of(const char *rec);

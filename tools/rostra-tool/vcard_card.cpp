@@ -31,12 +31,9 @@
 
 namespace {
 
-std::vector<const vprop *> all(const vcard &c, std::string_view name) {
-  std::size_t n = 0;
-  for (const auto &p : c.props) n += std::string_view(p.name) == name;
-  std::vector<const vprop *> v;
-  if (!n) return v;
-  v.reserve(n);
+// The properties of that name, in v (kept from card to card, so a card takes no allocation).
+const std::vector<const vprop *> &all(const vcard &c, std::string_view name, std::vector<const vprop *> &v) {
+  v.clear();
   for (const auto &p : c.props)
     if (std::string_view(p.name) == name) v.push_back(&p);
   return v;
@@ -102,6 +99,21 @@ bool plain_value(const std::string &v) {
   return plain;
 }
 
+// A value's text with blanks trimmed: in place when it has no escapes (most), else
+// unescaped into buf.
+std::string_view text_of(const std::string &value, std::string &buf) {
+  if (value.find('\\') == std::string::npos) return trimmed(value);
+  buf = vcard_unescape(value);
+  return trimmed(buf);
+}
+
+// The text of a structured value's first component (ORG's organization name).
+std::string_view first_text(const std::string &value, std::string &buf) {
+  if (value.find('\\') == std::string::npos) return trimmed(std::string_view(value).substr(0, value.find(';')));
+  buf = vcard_unescape(vcard_split(value, ';')[0]);
+  return trimmed(buf);
+}
+
 // False with the reason when the record would use a value that could not be decoded.
 bool readable(const vprop *p, std::string &reason) {
   if (!p || p->bad.empty()) return true;
@@ -128,48 +140,57 @@ bool put_names(const vcard &c, char *rec, vcard_counts &counts, std::string &rea
   // its parts between semicolons, as they are for this tool's cards, else trimmed.
   const bool plain_n = ns && plain_value(ns->value);
   std::vector<std::string> n = !ns || plain_n ? std::vector<std::string>() : vcard_split(ns->value, ';');
-  auto name_part = [&](std::size_t i, bool own) {
-    if (!plain_n) return component(n, i, own, " ");
+  std::string family_buf, given_buf;  // a component that is not read in place
+  auto name_part = [&](std::size_t i, bool own, std::string &buf) -> std::string_view {
+    if (!plain_n) return buf = component(n, i, own, " ");
     std::string_view v = ns->value;
     for (std::size_t k = 0; k < i; ++k) {
       std::size_t semi = v.find(';');
-      if (semi == std::string_view::npos) return std::string();
+      if (semi == std::string_view::npos) return std::string_view();
       v.remove_prefix(semi + 1);
     }
     v = v.substr(0, v.find(';'));
-    if (!own) {
-      while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
-      while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
-    }
-    return std::string(v);
+    return own ? v : trimmed(v);
   };
-  std::string family = name_part(0, c.own), given = name_part(1, c.own);
-  std::string fn = !fns ? "" : trim(vcard_unescape(fns->value));
-  std::string org = !orgs ? "" : trim(vcard_unescape(vcard_split(orgs->value, ';')[0]));
-  bool company = (kinds && upper(trim(kinds->value)) == "ORG") ||
-                 (show && upper(trim(show->value)) == "COMPANY") || (!org.empty() && fn == org);
+  const std::string_view family = name_part(0, c.own, family_buf), given = name_part(1, c.own, given_buf);
+  // FN is wanted only to tell a company by it, or for want of a name in N.
+  std::string fn_buf, org_buf;
+  const std::string_view org = !orgs ? std::string_view() : first_text(orgs->value, org_buf);
+  bool fn_read = false;
+  std::string_view fn_text;
+  auto fn = [&] {
+    if (!fn_read) fn_text = !fns ? std::string_view() : text_of(fns->value, fn_buf), fn_read = true;
+    return fn_text;
+  };
+  bool company = (kinds && same_upper(trimmed(kinds->value), "ORG")) ||
+                 (show && same_upper(trimmed(show->value), "COMPANY")) || (!org.empty() && fn() == org);
   if (!org.empty() && company) return readable(orgs, reason) && put_company(rec, org, reason);
   const std::size_t parts = plain_n ? std::size_t(std::count(ns->value.begin(), ns->value.end(), ';')) + 1 : n.size();
+  std::string middle_buf;
   for (std::size_t i = 2; i < parts && i < 5; ++i)
-    if (!name_part(i, false).empty()) ++counts.left_out["middle names, prefixes, suffixes of N"];
-  if (!trim(family).empty() || !trim(given).empty()) {
+    if (!name_part(i, false, middle_buf).empty()) ++counts.left_out["middle names, prefixes, suffixes of N"];
+  if (!trimmed(family).empty() || !trimmed(given).empty()) {
     if (!org.empty() && !c.own) ++counts.left_out["ORG"];
     return readable(ns, reason) && put_field(rec, FLD_LNAME, family, reason) &&
            put_field(rec, FLD_FNAME, given, reason);
   }
-  if (!org.empty() && fn.empty()) return readable(orgs, reason) && put_company(rec, org, reason);
+  if (!org.empty() && fn().empty()) return readable(orgs, reason) && put_company(rec, org, reason);
   if (!org.empty()) ++counts.left_out["ORG"];
-  if (!fn.empty()) return readable(fns, reason) && put_full_name(rec, fn, reason);
+  if (!fn().empty()) return readable(fns, reason) && put_full_name(rec, fn(), reason);
   reason = "no name: N, FN and ORG are missing or empty";
   return false;
 }
 
 // A TEL's number: a tel: URI without its "tel:", its extension as " x" and the digits.
-bool tel_uri(const std::string &v) {
+bool tel_uri(std::string_view v) {
   return v.size() >= 4 && (v[0] | 0x20) == 't' && (v[1] | 0x20) == 'e' && (v[2] | 0x20) == 'l' && v[3] == ':';
 }
 
-std::string tel_number(const vcard &c, const vprop &tel) {
+void tel_number(const vcard &c, const vprop &tel, std::string &number) {
+  if (!tel.uri && !tel_uri(tel.value) && tel.value.find('\\') == std::string::npos) {  // most: as it is
+    number.assign(c.own ? std::string_view(tel.value) : trimmed(tel.value));
+    return;
+  }
   std::string v = vcard_unescape(tel.value);
   if (tel.uri || tel_uri(v)) {
     if (tel_uri(v)) v.erase(0, 4);
@@ -178,11 +199,12 @@ std::string tel_number(const vcard &c, const vprop &tel) {
     for (std::size_t i = 1; i < params.size(); ++i)
       if (upper(params[i].substr(0, 4)) == "EXT=") v += " x" + params[i].substr(4);
   }
-  return c.own ? v : trim(v);
+  number = c.own ? v : trim(v);
 }
 
 bool put_tel(const vcard &c, char *rec, vcard_counts &counts, std::string &reason) {
-  auto tels = all(c, "TEL");
+  static std::vector<const vprop *> tels;
+  all(c, "TEL", tels);
   if (tels.size() > 1) counts.left_out["other TEL"] += long(tels.size()) - 1;
   // The numbers in the order of choice: each time the one choose() takes of those left,
   // told apart by a mark, the voice test made once a number.
@@ -191,8 +213,9 @@ bool put_tel(const vcard &c, char *rec, vcard_counts &counts, std::string &reaso
   std::vector<unsigned char> more(n > 32 ? 2 * n : 0);
   unsigned char *voiced = n > 32 ? more.data() : local, *used = voiced + n;
   for (std::size_t i = 0; i < n; ++i) voiced[i] = voice(*tels[i]), used[i] = 0;
-  std::vector<std::string> numbers;
-  numbers.reserve(n);
+  static std::vector<std::string> numbers;  // kept from card to card with their room
+  numbers.resize(n);
+  std::size_t count = 0;
   for (std::size_t k = 0; k < n; ++k) {
     std::size_t pick = n;
     for (std::size_t i = 0; i < n; ++i)
@@ -203,9 +226,10 @@ bool put_tel(const vcard &c, char *rec, vcard_counts &counts, std::string &reaso
       if (!used[i]) pick = i;
     used[pick] = 1;
     const vprop *tel = tels[pick];
-    if (!tel->bad.empty() && strict_values && numbers.empty()) return reason = tel->bad, false;
-    if (tel->bad.empty()) numbers.push_back(tel_number(c, *tel));
+    if (!tel->bad.empty() && strict_values && count == 0) return reason = tel->bad, false;
+    if (tel->bad.empty()) tel_number(c, *tel, numbers[count++]);
   }
+  numbers.resize(count);
   if (numbers.empty()) return true;
   if (c.own && numbers[0].find_first_not_of(' ') == std::string::npos)
     return put_field(rec, FLD_PHONE, numbers[0], reason);  // a blank phone, as written
@@ -227,19 +251,20 @@ bool put_plain_adr(const vcard &c, const vprop &adr, char *rec, std::string &rea
     if (semi == std::string_view::npos) break;
     v.remove_prefix(semi + 1);
   }
-  std::string line;
-  auto join = [&](std::size_t a, std::size_t b, std::size_t z) {
+  static std::string line;  // kept from card to card with its room
+  auto join = [&](std::size_t a, std::size_t b, std::size_t z) -> std::string_view {
     line.clear();
     for (std::size_t i : {a, b, z})
       if (!part[i].empty()) line.append(line.empty() ? "" : " ").append(part[i]);
     return line;
   };
   return put_field(rec, FLD_ADDR1, join(2, 1, 0), reason) && put_field(rec, FLD_ADDR2, join(3, 4, 5), reason) &&
-         put_field(rec, FLD_ADDR3, std::string(part[6]), reason);
+         put_field(rec, FLD_ADDR3, part[6], reason);
 }
 
 bool put_adr(const vcard &c, char *rec, vcard_counts &counts, std::string &reason) {
-  auto adrs = all(c, "ADR");
+  static std::vector<const vprop *> adrs;
+  all(c, "ADR", adrs);
   if (adrs.size() > 1) counts.left_out["other ADR"] += long(adrs.size()) - 1;
   const vprop *adr = choose(adrs, false);
   if (!adr) return true;
@@ -254,7 +279,8 @@ bool put_adr(const vcard &c, char *rec, vcard_counts &counts, std::string &reaso
 
 bool put_categ(const vcard &c, char *rec, vcard_counts &counts, std::string &reason) {
   std::string first;
-  for (const vprop *p : all(c, "CATEGORIES"))
+  static std::vector<const vprop *> categs;
+  for (const vprop *p : all(c, "CATEGORIES", categs))
     if (p->bad.empty())
       for (const auto &part : vcard_split(p->value, ',')) {
         std::string v = vcard_unescape(part), bytes;
@@ -298,15 +324,18 @@ bool put_date(const vcard &c, char *rec, std::string &reason) {
 bool card_record(const vcard &c, char *rec, vcard_counts &counts, std::string &reason) {
   blank_record(rec);
   changes_begin();
-  long blank = counts.categ_blank;
-  std::string example = counts.categ_example;
+  const long blank = counts.categ_blank;
+  std::string example;  // the example changes only with the first blank category
+  if (!blank) example = counts.categ_example;
   if (put_names(c, rec, counts, reason) && put_tel(c, rec, counts, reason) && put_adr(c, rec, counts, reason) &&
       put_categ(c, rec, counts, reason) && put_date(c, rec, reason) && check_name(rec, reason))
     return true;
-  counts.categ_blank = blank, counts.categ_example = example;
+  counts.categ_blank = blank;
+  if (!blank) counts.categ_example = std::move(example);
   return false;
 }
 
 const vprop *card_choice(const vcard &c, const char *name) {
-  return choose(all(c, name), std::string(name) == "TEL");
+  std::vector<const vprop *> v;
+  return choose(all(c, name, v), std::string(name) == "TEL");
 }
