@@ -14,12 +14,6 @@ std::string trim(const std::string &s) {
   return s.substr(a, b - a);
 }
 
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 bool same_upper(std::string_view s, std::string_view lit) {
   if (s.size() != lit.size()) return false;
   for (std::size_t i = 0; i < s.size(); ++i)

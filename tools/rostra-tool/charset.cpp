@@ -124,13 +124,14 @@ static const char *plain_form(char32_t c) {
 }
 
 // Code page 437's byte for each of U+0080-U+07FF (the accented letters most names have),
-// looked up once: 0 where it has none, or only one outside 20h-7Eh and 80h-FFh.
+// looked up once: 0 where it has none, or only one outside 20h-7Eh and 80h-FFh, and for
+// U+0300-U+037F, whose combining marks may join the letter before them.
 static const std::array<unsigned char, 0x800> &two_byte_cp437() {
   static const std::array<unsigned char, 0x800> table = [] {
     std::array<unsigned char, 0x800> t{};
     for (char32_t c = 0x80; c < 0x800; ++c) {
       const int b = pc::unicode_to_cp437(c);
-      t[c] = b < 0x20 || b == 0x7F ? 0 : static_cast<unsigned char>(b);
+      t[c] = b < 0x20 || b == 0x7F || (c >= 0x300 && c <= 0x37F) ? 0 : static_cast<unsigned char>(b);
     }
     return t;
   }();
@@ -146,27 +147,27 @@ static int cp437_byte(char32_t c) {
   return b < 0x20 || b == 0x7F ? -1 : b;
 }
 
-// Printable ASCII and the two-byte characters of the table, none before a byte that may
-// begin a combining mark (CCh, CDh: U+0300-U+036F), are what to_cp437 gives without a sure
-// form: most values, read here in one pass straight into the field's bytes.
+// Printable ASCII and the two-byte characters of the table (most values) are what
+// to_cp437 gives without a sure form, read here in one pass straight into the field's
+// bytes. A combining mark (U+0300-U+036F) that may join the letter before it has no byte
+// in the table, so it sends the whole value to to_cp437.
 int cp437_fit(std::string_view utf8, char *out, std::size_t width) {
   const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
   const std::size_t n = utf8.size();
-  const auto &table = two_byte_cp437();
+  const unsigned char *table = two_byte_cp437().data();
   std::size_t i = 0, o = 0;
-  while (i < n) {
+  for (; i < n; ++o) {
+    if (o == width) return -1;
     const unsigned c = p[i];
-    unsigned char b;
-    if (c >= 0x20 && c <= 0x7E) {
-      b = static_cast<unsigned char>(c), ++i;
-    } else if ((c & 0xE0) == 0xC0 && i + 1 < n && (p[i + 1] & 0xC0) == 0x80 && c >= 0xC2) {
-      b = table[(c & 0x1F) << 6 | (p[i + 1] & 0x3F)], i += 2;
+    if (c - 0x20u < 0x5Fu) {
+      out[o] = char(c), ++i;
+    } else if (c >= 0xC2 && c < 0xE0 && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+      const unsigned char b = table[(c & 0x1F) << 6 | (p[i + 1] & 0x3F)];
       if (!b) return -1;
+      out[o] = char(b), i += 2;
     } else {
       return -1;
     }
-    if (o == width || (i < n && (p[i] == 0xCC || p[i] == 0xCD))) return -1;
-    out[o++] = char(b);
   }
   return int(o);
 }

@@ -132,8 +132,8 @@ static std::string nanp_digits(const std::string &v) {
       after_digit = true;
     } else if (c == '+' && groups == 0 && !plus) {
       plus = true, after_digit = false;
-    } else if (std::strchr(" -.()/", c)) {
-      after_digit = false;
+    } else if (c == ' ' || c == '-' || c == '.' || c == '(' || c == ')' || c == '/' || c == '\0') {
+      after_digit = false;  // the punctuation between groups (strchr's set, its end included)
     } else {
       return "";
     }

@@ -21,6 +21,7 @@
 // The tool's own cards (its PRODID) keep their blanks and the phone as typed; everything
 // else is read as from any card, as another program may have changed them since.
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "ascii.h"
@@ -39,25 +40,56 @@ const std::vector<const vprop *> &all(const vcard &c, std::string_view name, std
   return v;
 }
 
-// The first property of that name, or null: most of a card's names are used only once.
-const vprop *first(const vcard &c, std::string_view name) {
-  for (const auto &p : c.props)
-    if (std::string_view(p.name) == name) return &p;
-  return nullptr;
+// The properties of the card whose record is being made that the record takes, found in
+// one pass: the first of each name used once, all of TEL, ADR and CATEGORIES (their room
+// kept from card to card).
+struct card_props {
+  const vprop *exact, *n, *fn, *org, *kind, *show, *udate, *rev;
+  std::vector<const vprop *> tels, adrs, categs;
+};
+card_props found;
+
+void find_props(const vcard &c) {
+  found.exact = found.n = found.fn = found.org = found.kind = found.show = found.udate = found.rev = nullptr;
+  found.tels.clear(), found.adrs.clear(), found.categs.clear();
+  auto once = [](const vprop *&slot, const vprop &p) {
+    if (!slot) slot = &p;
+  };
+  for (const auto &p : c.props) {
+    const std::string &name = p.name;
+    if (same(name, "TEL")) found.tels.push_back(&p);
+    else if (same(name, "N")) once(found.n, p);
+    else if (same(name, "FN")) once(found.fn, p);
+    else if (same(name, "ADR")) found.adrs.push_back(&p);
+    else if (same(name, "ORG")) once(found.org, p);
+    else if (same(name, "REV")) once(found.rev, p);
+    else if (same(name, "KIND")) once(found.kind, p);
+    else if (same(name, "CATEGORIES")) found.categs.push_back(&p);
+    else if (same(name, "X-ABSHOWAS")) once(found.show, p);
+    else if (same(name, "X-ROSTRA-NAME")) once(found.exact, p);
+    else if (same(name, "X-ROSTRA-UDATE")) once(found.udate, p);
+  }
 }
 
-bool has_type(const vprop &p, std::string_view type) {
-  for (const auto &t : p.types)
-    if (std::string_view(t) == type) return true;
-  return false;
+// A type of number that is not for calling.
+bool other_type(const std::string &t) {
+  switch (t.size()) {
+    case 3: return same(t, "FAX") || same(t, "BBS") || same(t, "MSG") || same(t, "CAR");
+    case 4: return same(t, "TEXT") || same(t, "ISDN");
+    case 5: return same(t, "PAGER") || same(t, "MODEM") || same(t, "VIDEO");
+    case 9: return same(t, "TEXTPHONE");
+    default: return false;
+  }
 }
 
 // A number one can call: VOICE or CELL, or no type that says otherwise.
 bool voice(const vprop &p) {
-  if (has_type(p, "VOICE") || has_type(p, "CELL")) return true;
-  for (const char *t : {"FAX", "PAGER", "MODEM", "VIDEO", "TEXT", "TEXTPHONE", "BBS", "MSG", "ISDN", "CAR"})
-    if (has_type(p, t)) return false;
-  return true;
+  bool other = false;
+  for (const auto &t : p.types) {
+    if (same(t, "VOICE") || same(t, "CELL")) return true;
+    other = other || other_type(t);
+  }
+  return !other;
 }
 
 const vprop *choose(const std::vector<const vprop *> &v, bool voice_first) {
@@ -92,11 +124,33 @@ std::string component(const std::vector<std::string> &parts, std::size_t i, bool
   return join_nonempty(values, sep);
 }
 
-// Whether a value has no escapes, lists or line breaks: its components are its parts.
-bool plain_value(const std::string &v) {
-  bool plain = true;
-  for (char ch : v) plain = plain && ch != '\\' && ch != ',' && ch != '\n' && ch != '\r';
-  return plain;
+// A value of no escapes, lists or line breaks (most) read in place in one pass: its
+// components are its parts between semicolons, the first max of them put in part (the
+// others left as they are), trimmed unless own. How many parts it has, at most max; -1
+// when the value is not such a one.
+int plain_parts(std::string_view v, std::string_view *part, int max, bool own) {
+  // The bytes that end a run of a part's text: 1 a semicolon, 2 what makes the value not plain.
+  static const std::array<unsigned char, 256> stop = [] {
+    std::array<unsigned char, 256> at{};
+    at[std::size_t(';')] = 1;
+    for (char ch : {'\\', ',', '\n', '\r'}) at[std::size_t(ch)] = 2;
+    return at;
+  }();
+  const auto *p = reinterpret_cast<const unsigned char *>(v.data());
+  int k = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const unsigned char at = stop[p[i]];
+    if (!at) continue;
+    if (at == 2) return -1;
+    if (k < max) part[k] = v.substr(start, i - start);
+    ++k, start = i + 1;
+  }
+  if (k < max) part[k] = v.substr(start);
+  k = k + 1 < max ? k + 1 : max;
+  if (!own)
+    for (int i = 0; i < k; ++i) part[i] = trimmed(part[i]);
+  return k;
 }
 
 // A value's text with blanks trimmed: in place when it has no escapes (most), else
@@ -122,7 +176,7 @@ bool readable(const vprop *p, std::string &reason) {
 }
 
 bool put_names(const vcard &c, char *rec, vcard_counts &counts, std::string &reason) {
-  const vprop *exact = first(c, "X-ROSTRA-NAME");  // this tool's company record: the two fields as they were
+  const vprop *exact = found.exact;  // this tool's company record: the two fields as they were
   if (exact) {
     if (!readable(exact, reason)) return false;
     std::vector<std::string> n = vcard_split(exact->value, ';');
@@ -134,23 +188,16 @@ bool put_names(const vcard &c, char *rec, vcard_counts &counts, std::string &rea
     return put_field(rec, FLD_LNAME, component(n, 0, true, ""), reason) &&
            put_field(rec, FLD_FNAME, component(n, 1, true, ""), reason);
   }
-  const vprop *ns = first(c, "N"), *fns = first(c, "FN"), *orgs = first(c, "ORG"), *kinds = first(c, "KIND"),
-              *show = first(c, "X-ABSHOWAS");
-  // An N of no escapes, lists or line breaks (most) is read in place: its components are
-  // its parts between semicolons, as they are for this tool's cards, else trimmed.
-  const bool plain_n = ns && plain_value(ns->value);
-  std::vector<std::string> n = !ns || plain_n ? std::vector<std::string>() : vcard_split(ns->value, ';');
+  const vprop *ns = found.n, *fns = found.fn, *orgs = found.org, *kinds = found.kind, *show = found.show;
+  // An N of no escapes, lists or line breaks (most) is read in place, as this tool's cards
+  // are; else its components trimmed.
+  std::string_view part[5];
+  const int plain = ns ? plain_parts(ns->value, part, 5, c.own) : -1;
+  std::vector<std::string> n = !ns || plain >= 0 ? std::vector<std::string>() : vcard_split(ns->value, ';');
   std::string family_buf, given_buf;  // a component that is not read in place
   auto name_part = [&](std::size_t i, bool own, std::string &buf) -> std::string_view {
-    if (!plain_n) return buf = component(n, i, own, " ");
-    std::string_view v = ns->value;
-    for (std::size_t k = 0; k < i; ++k) {
-      std::size_t semi = v.find(';');
-      if (semi == std::string_view::npos) return std::string_view();
-      v.remove_prefix(semi + 1);
-    }
-    v = v.substr(0, v.find(';'));
-    return own ? v : trimmed(v);
+    if (plain < 0) return buf = component(n, i, own, " ");
+    return own ? part[i] : trimmed(part[i]);
   };
   const std::string_view family = name_part(0, c.own, family_buf), given = name_part(1, c.own, given_buf);
   // FN is wanted only to tell a company by it, or for want of a name in N.
@@ -165,7 +212,7 @@ bool put_names(const vcard &c, char *rec, vcard_counts &counts, std::string &rea
   bool company = (kinds && same_upper(trimmed(kinds->value), "ORG")) ||
                  (show && same_upper(trimmed(show->value), "COMPANY")) || (!org.empty() && fn() == org);
   if (!org.empty() && company) return readable(orgs, reason) && put_company(rec, org, reason);
-  const std::size_t parts = plain_n ? std::size_t(std::count(ns->value.begin(), ns->value.end(), ';')) + 1 : n.size();
+  const std::size_t parts = plain >= 0 ? std::size_t(plain) : n.size();
   std::string middle_buf;
   for (std::size_t i = 2; i < parts && i < 5; ++i)
     if (!name_part(i, false, middle_buf).empty()) ++counts.left_out["middle names, prefixes, suffixes of N"];
@@ -203,8 +250,7 @@ void tel_number(const vcard &c, const vprop &tel, std::string &number) {
 }
 
 bool put_tel(const vcard &c, char *rec, vcard_counts &counts, std::string &reason) {
-  static std::vector<const vprop *> tels;
-  all(c, "TEL", tels);
+  const std::vector<const vprop *> &tels = found.tels;
   if (tels.size() > 1) counts.left_out["other TEL"] += long(tels.size()) - 1;
   // The numbers in the order of choice: each time the one choose() takes of those left,
   // told apart by a mark, the voice test made once a number.
@@ -236,21 +282,9 @@ bool put_tel(const vcard &c, char *rec, vcard_counts &counts, std::string &reaso
   return put_phones(rec, numbers, c.own, reason);
 }
 
-// An ADR of no escapes, lists or line breaks (most): its components read in place, the
-// same fields as the general way below gives.
-bool put_plain_adr(const vcard &c, const vprop &adr, char *rec, std::string &reason) {
-  std::string_view part[7];
-  std::string_view v = adr.value;
-  for (std::size_t i = 0; i < 7; ++i) {
-    std::size_t semi = v.find(';');
-    part[i] = v.substr(0, semi);
-    if (!c.own) {
-      while (!part[i].empty() && (part[i].front() == ' ' || part[i].front() == '\t')) part[i].remove_prefix(1);
-      while (!part[i].empty() && (part[i].back() == ' ' || part[i].back() == '\t')) part[i].remove_suffix(1);
-    }
-    if (semi == std::string_view::npos) break;
-    v.remove_prefix(semi + 1);
-  }
+// An ADR read in place (its parts as plain_parts gives them): the same fields as the
+// general way below gives.
+bool put_plain_adr(const std::string_view *part, char *rec, std::string &reason) {
   static std::string line;  // kept from card to card with its room
   auto join = [&](std::size_t a, std::size_t b, std::size_t z) -> std::string_view {
     line.clear();
@@ -263,13 +297,13 @@ bool put_plain_adr(const vcard &c, const vprop &adr, char *rec, std::string &rea
 }
 
 bool put_adr(const vcard &c, char *rec, vcard_counts &counts, std::string &reason) {
-  static std::vector<const vprop *> adrs;
-  all(c, "ADR", adrs);
+  const std::vector<const vprop *> &adrs = found.adrs;
   if (adrs.size() > 1) counts.left_out["other ADR"] += long(adrs.size()) - 1;
   const vprop *adr = choose(adrs, false);
   if (!adr) return true;
   if (!readable(adr, reason)) return false;
-  if (plain_value(adr->value)) return put_plain_adr(c, *adr, rec, reason);
+  std::string_view plain[7];
+  if (plain_parts(adr->value, plain, 7, c.own) >= 0) return put_plain_adr(plain, rec, reason);
   std::vector<std::string> p = vcard_split(adr->value, ';');
   auto part = [&](std::size_t i) { return component(p, i, c.own, ", "); };
   return put_field(rec, FLD_ADDR1, join_nonempty({part(2), part(1), part(0)}, " "), reason) &&
@@ -279,8 +313,7 @@ bool put_adr(const vcard &c, char *rec, vcard_counts &counts, std::string &reaso
 
 bool put_categ(const vcard &c, char *rec, vcard_counts &counts, std::string &reason) {
   std::string first;
-  static std::vector<const vprop *> categs;
-  for (const vprop *p : all(c, "CATEGORIES", categs))
+  for (const vprop *p : found.categs)
     if (p->bad.empty())
       for (const auto &part : vcard_split(p->value, ',')) {
         std::string v = vcard_unescape(part), bytes;
@@ -311,8 +344,8 @@ bool rev_to_udate(const std::string &value, std::string &udate) {
   return true;
 }
 
-bool put_date(const vcard &c, char *rec, std::string &reason) {
-  const vprop *exact = first(c, "X-ROSTRA-UDATE"), *revs = first(c, "REV");
+bool put_date(char *rec, std::string &reason) {
+  const vprop *exact = found.udate, *revs = found.rev;
   if (exact && exact->bad.empty()) return put_field(rec, FLD_UDATE, vcard_unescape(exact->value), reason);
   std::string udate;
   if (revs && revs->bad.empty() && rev_to_udate(revs->value, udate)) return put_field(rec, FLD_UDATE, udate, reason);
@@ -324,11 +357,12 @@ bool put_date(const vcard &c, char *rec, std::string &reason) {
 bool card_record(const vcard &c, char *rec, vcard_counts &counts, std::string &reason) {
   blank_record(rec);
   changes_begin();
+  find_props(c);
   const long blank = counts.categ_blank;
   std::string example;  // the example changes only with the first blank category
   if (!blank) example = counts.categ_example;
   if (put_names(c, rec, counts, reason) && put_tel(c, rec, counts, reason) && put_adr(c, rec, counts, reason) &&
-      put_categ(c, rec, counts, reason) && put_date(c, rec, reason) && check_name(rec, reason))
+      put_categ(c, rec, counts, reason) && put_date(rec, reason) && check_name(rec, reason))
     return true;
   counts.categ_blank = blank;
   if (!blank) counts.categ_example = std::move(example);
