@@ -57,17 +57,24 @@ void find_props(const vcard &c) {
   };
   for (const auto &p : c.props) {
     const std::string &name = p.name;
-    if (same(name, "TEL")) found.tels.push_back(&p);
-    else if (same(name, "N")) once(found.n, p);
-    else if (same(name, "FN")) once(found.fn, p);
-    else if (same(name, "ADR")) found.adrs.push_back(&p);
-    else if (same(name, "ORG")) once(found.org, p);
-    else if (same(name, "REV")) once(found.rev, p);
-    else if (same(name, "KIND")) once(found.kind, p);
-    else if (same(name, "CATEGORIES")) found.categs.push_back(&p);
-    else if (same(name, "X-ABSHOWAS")) once(found.show, p);
-    else if (same(name, "X-ROSTRA-NAME")) once(found.exact, p);
-    else if (same(name, "X-ROSTRA-UDATE")) once(found.udate, p);
+    switch (name.size()) {  // the names told apart by their length first
+      case 1: if (name[0] == 'N') once(found.n, p); break;
+      case 2: if (same(name, "FN")) once(found.fn, p); break;
+      case 3:
+        if (same(name, "TEL")) found.tels.push_back(&p);
+        else if (same(name, "ADR")) found.adrs.push_back(&p);
+        else if (same(name, "ORG")) once(found.org, p);
+        else if (same(name, "REV")) once(found.rev, p);
+        break;
+      case 4: if (same(name, "KIND")) once(found.kind, p); break;
+      case 10:
+        if (same(name, "CATEGORIES")) found.categs.push_back(&p);
+        else if (same(name, "X-ABSHOWAS")) once(found.show, p);
+        break;
+      case 13: if (same(name, "X-ROSTRA-NAME")) once(found.exact, p); break;
+      case 14: if (same(name, "X-ROSTRA-UDATE")) once(found.udate, p); break;
+      default: break;
+    }
   }
 }
 
@@ -136,21 +143,24 @@ int plain_parts(std::string_view v, std::string_view *part, int max, bool own) {
     for (char ch : {'\\', ',', '\n', '\r'}) at[std::size_t(ch)] = 2;
     return at;
   }();
-  const auto *p = reinterpret_cast<const unsigned char *>(v.data());
+  const char *from = v.data(), *const end = from + v.size();
   int k = 0;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    const unsigned char at = stop[p[i]];
+  auto take = [&](const char *a, const char *z) {
+    if (!own) {
+      while (a != z && (*a == ' ' || *a == '\t')) ++a;
+      while (z != a && (z[-1] == ' ' || z[-1] == '\t')) --z;
+    }
+    part[k] = std::string_view(a, std::size_t(z - a));
+  };
+  for (const char *q = from; q != end; ++q) {
+    const unsigned char at = stop[static_cast<unsigned char>(*q)];
     if (!at) continue;
     if (at == 2) return -1;
-    if (k < max) part[k] = v.substr(start, i - start);
-    ++k, start = i + 1;
+    if (k < max) take(from, q);
+    ++k, from = q + 1;
   }
-  if (k < max) part[k] = v.substr(start);
-  k = k + 1 < max ? k + 1 : max;
-  if (!own)
-    for (int i = 0; i < k; ++i) part[i] = trimmed(part[i]);
-  return k;
+  if (k < max) take(from, end);
+  return k + 1 < max ? k + 1 : max;
 }
 
 // A value's text with blanks trimmed: in place when it has no escapes (most), else
