@@ -106,6 +106,35 @@ TEST(field_text, code_page_437) {
   }
 }
 
+// The one pass a field takes most values in gives exactly to_cp437's bytes, or leaves the
+// value to it: each character of one or two bytes alone, after a letter and before a
+// combining mark, and the values at its edges.
+TEST(field_text, one_pass_agrees_with_to_cp437) {
+  auto agrees = [](const std::string &v, std::size_t width) {
+    char out[32];
+    std::string bytes;
+    char32_t missing = 0;
+    bool translit = false;
+    const bool ok = to_cp437(v, bytes, missing, &translit);
+    const int n = cp437_fit(v, out, width);
+    return n < 0 || (ok && !translit && bytes.size() <= width && bytes == std::string(out, std::size_t(n)));
+  };
+  std::vector<std::string> values = {
+      "", "Cle\xCC\x81o", "\xC3\xA9\xCC\x81", "\xC0\xA9", "\xC1\xBF", "\xC2", "\xC2\x41", "x\xC3",
+      "\x7F", "\t", "\xC2\xA0", "\xC2\x80", "\xE2\x80\xA6", "\xCE\xB1\xCD\x82", "0123456789", "01234567890",
+  };
+  for (char32_t c = 1; c < 0x800; ++c) {
+    std::string ch;
+    put_utf8(ch, c);
+    for (const std::string &v : {ch, "e" + ch, ch + "\xCC\x88", "Stra" + ch + "e"}) values.push_back(v);
+  }
+  for (const auto &v : values) EXPECT_TRUE(agrees(v, 10)) << shown(v);
+  // A value of exactly the width goes in; one more character is left to the general way.
+  char out[32];
+  EXPECT_EQ(cp437_fit("M\xC3\xBCller-Ostersee", out, 15), 15);
+  EXPECT_EQ(cp437_fit("M\xC3\xBCller-Osterseen", out, 15), -1);
+}
+
 TEST(field_text, phone_rule) {
   struct { const char *written; const char *stored; } cases[] = {
       {"+1 512-555-0162", "(512)555-0162"}, {"1 (512) 555 0162", "(512)555-0162"}, {"512.555.0162", "(512)555-0162"},
