@@ -187,6 +187,13 @@ static std::string bare_number(const std::string &v) {
   return d.find_first_of("0123456789") == std::string::npos ? "" : d;
 }
 
+// Whether a number is stored as it is and reads back the same: printable ASCII that fits
+// the phone field and ends in no blank.
+static bool as_is(const std::string &v) {
+  return v.size() <= std::size_t(rec_field[FLD_PHONE].width) && (v.empty() || v.back() != ' ') &&
+         std::all_of(v.begin(), v.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
 // The phone rule: a North American number in the form's template "(AAA)EEE-NNNN"; any other
 // number as written when it fits, else with its blanks removed; else (unless values are
 // kept strictly) without its punctuation, then without its extension. A number is never
@@ -199,19 +206,20 @@ bool put_phone(char *rec, const std::string &value, bool as_written, std::string
     std::size_t before = field_changes.size();
     if (!put_field(rec, FLD_PHONE, v, reason)) return false;
     field_changes.resize(before);  // one note for the phone, from the value as written
-    if (how && get_field(rec, FLD_PHONE) != value) changed(FLD_PHONE, value, get_field(rec, FLD_PHONE), how);
+    if (!how) return true;
+    const std::string stored = as_is(v) ? v : get_field(rec, FLD_PHONE);
+    if (stored != value) changed(FLD_PHONE, value, stored, how);
     return true;
   };
-  auto nanp = [](const std::string &d) { return "(" + d.substr(0, 3) + ")" + d.substr(3, 3) + "-" + d.substr(6); };
+  auto nanp = [](const std::string &d) {
+    std::string form = "(   )   -    ";
+    form.replace(1, 3, d, 0, 3).replace(5, 3, d, 3, 3).replace(9, 4, d, 6, 4);
+    return form;
+  };
   if (as_written && phone_fits(value, bytes)) return store(value, nullptr);
   std::string d = nanp_digits(value);
   if (!d.empty()) return store(nanp(d), "form");
-  // Printable ASCII that fits and ends in no blank (most numbers) is stored as it is, and
-  // reads back the same: nothing to note.
-  const bool ascii_fit = value.size() <= std::size_t(rec_field[FLD_PHONE].width) &&
-                         (value.empty() || value.back() != ' ') &&
-                         std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
-  if (ascii_fit) return put_field(rec, FLD_PHONE, value, reason);
+  if (as_is(value)) return put_field(rec, FLD_PHONE, value, reason);  // most numbers: nothing to note
   char32_t missing = 0;
   if (!to_cp437(value, bytes, missing) || phone_fits(value, bytes)) return store(value, "transliterated");
   for (char c : value)
