@@ -129,6 +129,14 @@ TEST(field_text, one_pass_agrees_with_to_cp437) {
     for (const std::string &v : {ch, "e" + ch, ch + "\xCC\x88", "Stra" + ch + "e"}) values.push_back(v);
   }
   for (const auto &v : values) EXPECT_TRUE(agrees(v, 10)) << shown(v);
+  // Longer values, read eight bytes at once: each odd byte at each place of them.
+  for (std::size_t at = 0; at < 17; ++at)
+    for (const char *odd : {"\x1F", "\x7F", "\x80", "\xC3\xA9", " ", "~", "e\xCC\x81"}) {
+      std::string v = "Featherstonehaugh";
+      v.replace(at, 1, odd);
+      EXPECT_TRUE(agrees(v, 20)) << shown(v);
+      EXPECT_TRUE(agrees(v, 16)) << shown(v);
+    }
   // A value of exactly the width goes in; one more character is left to the general way.
   char out[32];
   EXPECT_EQ(cp437_fit("M\xC3\xBCller-Ostersee", out, 15), 15);

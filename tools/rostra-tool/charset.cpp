@@ -2,7 +2,9 @@
 // UTF-8, UTF-8 into the code-page-437 bytes the fields hold, and input text made harmless
 // for a message on the user's terminal. The fields' widths are text.cpp's business.
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "ascii.h"
 #include "charset.h"
@@ -147,6 +149,16 @@ static int cp437_byte(char32_t c) {
   return b < 0x20 || b == 0x7F ? -1 : b;
 }
 
+// Whether eight bytes are all printable ASCII (20h-7Eh): none with its high bit, none
+// below 20h, none 7Fh, told for the eight together.
+static bool printable8(const unsigned char *p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+  const std::uint64_t del = w ^ (ones * 0x7F);  // a zero byte where w has 7Fh
+  return !((w | ((w - ones * 0x20) & ~w) | ((del - ones) & ~del)) & highs);
+}
+
 // Printable ASCII and the two-byte characters of the table (most values) are what
 // to_cp437 gives without a sure form, read here in one pass straight into the field's
 // bytes. A combining mark (U+0300-U+036F) that may join the letter before it has no byte
@@ -157,6 +169,11 @@ int cp437_fit(std::string_view utf8, char *out, std::size_t width) {
   const unsigned char *table = two_byte_cp437().data();
   std::size_t i = 0, o = 0;
   for (; i < n; ++o) {
+    if (n - i >= 8 && width - o >= 8 && printable8(p + i)) {  // eight bytes at once where they can be
+      std::memcpy(out + o, p + i, 8);
+      i += 8, o += 7;
+      continue;
+    }
     if (o == width) return -1;
     const unsigned c = p[i];
     if (c - 0x20u < 0x5Fu) {
