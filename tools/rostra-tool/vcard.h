@@ -1,6 +1,7 @@
 // vCard: a record written as a card (vcard_write.cpp), cards read from a file (vcard_read.cpp)
 // and a card's stored properties made into a record (vcard_card.cpp).
 #pragma once
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -44,7 +45,10 @@ struct vcard {
   bool open = false;
   long begin = 0;
   int depth = 0;           // cards nested inside (vCard 2.1's AGENT)
-  std::string raw;         // the card's lines as they were, for the rejects file
+  // The card's lines as they were, for the rejects file: those before seg (around a card
+  // inside it) in raw, the rest the stream's bytes from seg on, kept in the reader's buffer.
+  std::string raw;
+  std::uint64_t seg = 0;
   std::string version;     // "2.1", "3.0", "4.0"
   bool own = false;        // made by this tool (its PRODID)
   std::string refusal;     // the first reason the card cannot be stored
