@@ -50,7 +50,9 @@ void in_close(in_file &in) {
 // More bytes of the file at the end of the buffer; 0 at its end or on a read error. UTF-16
 // (a byte order mark, or text where every other byte is NUL) is made UTF-8 on the way.
 static std::size_t read_raw(in_file &in, char *to, std::size_t n) {
-  std::size_t got = std::fread(to, 1, n, in.f);
+  if (n > in.left) n = std::size_t(in.left);
+  std::size_t got = n ? std::fread(to, 1, n, in.f) : 0;
+  in.left -= got;
   if (got == 0 && std::ferror(in.f)) in.error = in.name + ": " + std::strerror(errno);
   return got;
 }
@@ -168,6 +170,20 @@ static const char *line_end(const char *p, const char *end, bool &nul) {
     nul = nul || !*p;
   }
   return end;
+}
+
+long in_count_lines(const char *p, const char *end) {
+  long n = 0;
+  bool nul = false;
+  while (p < end) {
+    const char *e = line_end(p, end, nul);
+    ++n;
+    if (e == end) break;
+    if (*e == '\r' && e + 1 < end && e[1] == '\n') ++e;
+    else if (*e == '\r' && e + 2 < end && e[1] == '\r' && e[2] == '\n') e += 2;
+    p = e + 1;
+  }
+  return n;
 }
 
 // A line ends at LF, CR LF, CR CR LF (text-mode writers of CR LF) or a lone CR (classic Mac).

@@ -37,6 +37,7 @@ struct in_file {
   std::string buf;
   std::size_t pos = 0, len = 0;
   std::uint64_t base = 0, keep = in_no_keep;
+  std::uint64_t left = UINT64_MAX;  // bytes of the file that may still be read (a part of it)
   int utf16 = -1;          // -1 not known yet, 0 not UTF-16, 1 little-endian, 2 big-endian
   std::string held;        // UTF-16 bytes read but not yet made UTF-8
 };
@@ -69,4 +70,5 @@ struct sink {
   // in one run), or "".
   std::function<std::string(const char *rec)> check = [](const char *) { return std::string(); };
   std::function<void(const vcard &c)> card;  // vCard: each card as read, before its record is made
+  std::function<void(std::string_view raw)> kept_raw;  // vCard: a card's lines, just before keep
 };

@@ -19,6 +19,14 @@ std::string udate_to_rev(const char *udate);
 std::string record_uid(const char *rec, long place);
 std::string own_uuid(const std::string &uid);
 bool vcard_read(in_file &in, const read_opts &o, sink &s);
+struct vcard_counts;
+// A part of a file read on its own (vcard_parts.cpp): what vcard_read does but the file's
+// notes, which the counts are left for. open: the part ended where the file's next line
+// could still belong to what it read (a card not ended, a soft line break).
+bool vcard_read_part(in_file &in, const read_opts &o, sink &s, vcard_counts &counts, bool &open);
+void vcard_file_notes(const in_file &in, const vcard_counts &counts, sink &s);
+// An import's vCard file: read in parts side by side when it is large, else as one.
+bool vcard_read_file(in_file &in, const read_opts &o, sink &s);
 
 // One property of a card, its value decoded (quoted-printable, base64, charset) into UTF-8
 // but still with the vCard's backslash escapes.

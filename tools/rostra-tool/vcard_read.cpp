@@ -42,6 +42,7 @@ struct logical {
   long line = 0;
   bool binary = false;  // an image, sound or key: never decoded
   bool nul = false;     // a NUL byte in the text
+  bool soft = false;    // it ends in a soft line break: a next line would go on with it
   std::size_t colon = 0;  // where the value begins (colon_of), npos when nowhere
 };
 
@@ -111,7 +112,7 @@ bool next_logical(lines &r, bool v21, logical &l, std::uint64_t keep) {
   r.in.keep = keep;
   if (!peek(r)) return false;
   l.text = r.next.text, l.at = r.next.at, l.end = r.next.at + r.next.raw.size(), l.line = r.next.number;
-  l.nul = r.next.nul;
+  l.nul = r.next.nul, l.soft = false;
   if (keep == in_no_keep) r.in.keep = l.at;
   l.binary = false;
   r.have = false;
@@ -150,6 +151,7 @@ bool next_logical(lines &r, bool v21, logical &l, std::uint64_t keep) {
     }
   }
   l.text = folded ? std::string_view(l.own) : in_view(r.in, l.at, len);
+  l.soft = qp && !l.text.empty() && l.text.back() == '=';
   if (l.colon == std::string::npos) l.colon = colon_of(l.text);
   return true;
 }
@@ -203,11 +205,17 @@ bool vcard_value(const logical &l, std::size_t colon) {
   return true;
 }
 
-std::string upper_of(std::string_view s) {
-  std::string u(s);
+// s in upper case into u, in place of what u held.
+void upper_into(std::string &u, std::string_view s) {
+  u.assign(s);
   for (char &c : u)
     if (c >= 'a' && c <= 'z') c = char(c - 32);
-  return u;
+}
+
+// A parameter's type value into the property's types, in upper case.
+void add_type(vprop &p, std::string_view t) {
+  p.types.emplace_back();
+  upper_into(p.types.back(), t);
 }
 
 // A content line's name and parameters. False when the line has no colon.
@@ -228,9 +236,7 @@ bool parse_head(const logical &l, head &h, vprop &p) {
       std::string_view name = trim_view(part);
       std::size_t dot = name.rfind('.');
       if (dot != std::string_view::npos) name.remove_prefix(dot + 1);
-      p.name.assign(name);
-      for (char &c : p.name)
-        if (c >= 'a' && c <= 'z') c = char(c - 32);
+      upper_into(p.name, name);
       h.name = p.name;
       params = stored(h.name);
       return;
@@ -241,20 +247,20 @@ bool parse_head(const logical &l, head &h, vprop &p) {
     std::string_view val = eq == std::string_view::npos ? std::string_view() : unquote(part.substr(eq + 1));
     if (eq == std::string_view::npos) {  // vCard 2.1: a bare type or encoding
       if (is_word(key, "QUOTED-PRINTABLE") || is_word(key, "BASE64") || is_word(key, "8BIT") || is_word(key, "7BIT"))
-        h.encoding = upper_of(key);
+        upper_into(h.encoding, key);
       else if (is_word(key, "PREF")) p.pref = p.pref ? p.pref : 1;
-      else if (!key.empty()) p.types.push_back(upper_of(key));
+      else if (!key.empty()) add_type(p, key);
     } else if (is_word(key, "TYPE")) {
       each_unquoted(val, ',', [&](std::string_view t) {
         t = unquote(t);
         if (is_word(t, "PREF")) p.pref = p.pref ? p.pref : 1;
-        else if (!t.empty()) p.types.push_back(upper_of(t));
+        else if (!t.empty()) add_type(p, t);
       });
     } else if (is_word(key, "PREF")) {
       int n = std::atoi(std::string(val).c_str());
       if (n >= 1 && n <= 100) p.pref = n;
     } else if (is_word(key, "ENCODING")) {
-      h.encoding = upper_of(val);
+      upper_into(h.encoding, val);
     } else if (is_word(key, "CHARSET")) {
       h.charset = std::string(val);
     } else if (is_word(key, "VALUE")) {
@@ -396,8 +402,13 @@ void end_card(in_file &in, vcard &c, std::uint64_t end, sink &s, vcard_counts &c
   char rec[RECLEN];
   std::string reason = c.refusal;
   if (s.card) s.card(c);
-  if (reason.empty() && card_record(c, rec, counts, reason) && (reason = s.check(rec)).empty()) s.keep(rec, where);
-  else s.refuse(card_raw(in, c, end), where, reason);
+  if (reason.empty() && card_record(c, rec, counts, reason) && (reason = s.check(rec)).empty()) {
+    if (s.kept_raw && c.raw.empty()) s.kept_raw(in_view(in, c.seg, std::size_t(end - c.seg)));
+    else if (s.kept_raw) s.kept_raw(card_raw(in, c, end));
+    s.keep(rec, where);
+  } else {
+    s.refuse(card_raw(in, c, end), where, reason);
+  }
 }
 
 // Lines outside any card, refused as one run: named by its first line, written once.
@@ -418,7 +429,9 @@ void stray_end(in_file &in, stray &st, sink &s) {
   st = stray();
 }
 
-void file_notes(const in_file &in, const vcard_counts &counts, sink &s) {
+}  // namespace
+
+void vcard_file_notes(const in_file &in, const vcard_counts &counts, sink &s) {
   if (!counts.left_out.empty()) {
     std::string list;
     for (const auto &n : counts.left_out) list += (list.empty() ? "" : ", ") + std::to_string(n.second) + " " + shown(n.first);
@@ -430,12 +443,10 @@ void file_notes(const in_file &in, const vcard_counts &counts, sink &s) {
            "); their category is blank");
 }
 
-}  // namespace
-
 // vCard 3.0's AGENT with a card as its value (its line ends escaped): that card read as a
 // card of its own, named by the line it is on. False when the value is no card.
 static bool agent_card(in_file &in, const logical &l, const head &h, const read_opts &o, sink &s) {
-  static int depth = 0;  // cards in cards in cards: a few, as any real card has
+  static thread_local int depth = 0;  // cards in cards in cards: a few, as any real card has
   std::string text = vcard_unescape(std::string(l.text.substr(h.colon + 1)));
   if (upper(text.substr(0, 11)) != "BEGIN:VCARD" || depth >= 4) return false;
   auto inner = std::make_unique<in_file>();
@@ -453,10 +464,17 @@ static bool agent_card(in_file &in, const logical &l, const head &h, const read_
 }
 
 bool vcard_read(in_file &in, const read_opts &o, sink &s) {
+  vcard_counts counts;
+  bool open = false;
+  if (!vcard_read_part(in, o, s, counts, open)) return false;
+  vcard_file_notes(in, counts, s);
+  return true;
+}
+
+bool vcard_read_part(in_file &in, const read_opts &o, sink &s, vcard_counts &counts, bool &open_at_end) {
   const std::size_t deepest = 8;  // cards inside cards (vCard 2.1's AGENT) read as cards
   lines r{in, false, in_line()};
   std::vector<vcard> open;  // the card being read last; the ones it is inside before it
-  vcard_counts counts;
   stray st;
   logical l;
   // The cards read and the properties taken are kept for the next ones, their buffers with
@@ -529,6 +547,6 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
   stray_end(in, st, s);
   for (auto c = open.rbegin(); c != open.rend(); ++c)
     s.refuse(c == open.rbegin() ? card_raw(in, *c, l.end) : c->raw, in.name + " line " + std::to_string(c->begin), "the card begun here has no END:VCARD (file cut short?)");
-  file_notes(in, counts, s);
+  open_at_end = !open.empty() || l.soft;
   return true;
 }
