@@ -108,7 +108,7 @@ std::string escaped(const std::string &s) {
 
 // What one row gives: the exit status, the report, the messages, the rejects file and the
 // data file, one record a line.
-std::string outcome(const std::string &tool, const row &r) {
+std::string outcome(const std::string &tool, const row &r, const run_opts &o = {}) {
   temp_dir d;
   if (!r.data.empty()) write_file(d.file("rostra.dbf"), r.data);
   for (const auto &in : r.inputs) write_file(d.file(in.first), in.second);
@@ -117,7 +117,7 @@ std::string outcome(const std::string &tool, const row &r) {
   for (const auto &a : r.args) format_given = format_given || a == "--format";
   if (!format_given) argv.insert(argv.end(), {"--format", "vcard"});
   argv.insert(argv.end(), r.args.begin(), r.args.end());
-  tool_result res = run_cmd(argv, d.path);
+  tool_result res = run_cmd(argv, d.path, o);
   std::string s = "== " + r.name + "\nexit " + std::to_string(res.code) + "\n-- stdout\n";
   s += res.out + "-- stderr\n" + res.err + "-- rejects\n" + escaped(read_file(d.file("rej.vcf"))) + "\n-- data\n";
   std::string data = read_file(d.file("rostra.dbf"));
@@ -149,4 +149,29 @@ TEST(import_table, every_decision_as_one_record_after_another_gave_it) {
   const std::vector<row> table = rows();
   ASSERT_EQ(blocks.size(), table.size()) << table_path;
   for (std::size_t i = 0; i < table.size(); ++i) EXPECT_EQ(outcome(ROSTRA_TOOL_BIN, table[i]), blocks[i]);
+}
+
+// A file read in parts side by side decides as one reading of it: every row, and files cut
+// where a part cannot end (inside a card, after a soft line break), with the parts as
+// small as they go (a card each) and a few cards long.
+TEST(import_table, a_file_read_in_parts_decides_as_one_reading) {
+  std::vector<row> table = rows();
+  std::string odd;  // more left-out names than the note tells apart, some of them after a cut
+  for (int i = 0; i < 110; ++i) odd += card("Odd" + std::to_string(i), "X").insert(13, "X-ODD-" + std::to_string(i) + ":1\r\n");
+  table.push_back({"a card inside a card, a soft line break before a card", "",
+                   {{"a.vcf", card("Berg", "Anna") +
+                                  "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Out;Er\r\nAGENT:\r\nBEGIN:VCARD\r\nN:In;Ner\r\nEND:VCARD\r\n"
+                                  "TEL:1\r\nEND:VCARD\r\n" + card("Cole", "Ann") +
+                                  "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Soft;Ly\r\nNOTE;ENCODING=QUOTED-PRINTABLE:a=\r\nEND:VCARD\r\n"
+                                  "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Next;One\r\nEND:VCARD\r\n" + card("Zed", "Z") +
+                                  "X;ENCODING=QUOTED-PRINTABLE:a=\r\n" + card("After", "Soft")}},
+                   {"--rejects", "rej.vcf", "a.vcf"}});
+  table.push_back({"many left-out names", "", {{"a.vcf", odd}}, {"a.vcf"}});
+  table.push_back({"a card cut short at the end", "", {{"a.vcf", card("Berg", "Anna") + card("Cole", "Ann") + "BEGIN:VCARD\r\nN:Cut;Short\r\n"}},
+                   {"--rejects", "rej.vcf", "a.vcf"}});
+  for (const char *bytes : {"1", "150"}) {
+    run_opts parts;
+    parts.env = {std::string("ROSTRA_TOOL_PART_BYTES=") + bytes};
+    for (const auto &r : table) EXPECT_EQ(outcome(ROSTRA_TOOL_BIN, r, parts), outcome(ROSTRA_TOOL_BIN, r)) << "parts of " << bytes;
+  }
 }

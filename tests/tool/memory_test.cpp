@@ -32,8 +32,12 @@ TEST(tool_memory, running_out_of_memory_ends_with_a_message) {
   std::string old = record("SMITH", "JOHN");
   write_file(d.file("rostra.dbf"), old);
   write_file(d.file("small.vcf"), card);
-  write_file(d.file("photo.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Big;Photo;;;\r\nPHOTO;ENCODING=b:" +
-                                      std::string(std::size_t(12) << 20, 'A') + "\r\nEND:VCARD\r\n");
+  // A photo of 12 MiB folded as writers fold it: the card's lines and the unfolded value
+  // both have to be held.
+  std::string photo = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Big;Photo;;;\r\nPHOTO;ENCODING=b:";
+  const std::string fold = "\r\n " + std::string(74, 'A');
+  for (std::size_t n = 0; n < (std::size_t(12) << 20); n += 74) photo += fold;
+  write_file(d.file("photo.vcf"), photo + "\r\nEND:VCARD\r\n");
   run_opts o;
   o.address_space_mb = 40;
   tool_result fits = run_cmd({ROSTRA_TOOL_PLAIN_BIN, "import", "--format", "vcard", "--dry-run", "small.vcf"}, d.path, o);

@@ -105,7 +105,7 @@ static const char unmarked[] =
 // their plain signs, the ellipsis as three dots, a Latin letter with a mark as the letter;
 // "" when there is none (such a character refuses its value).
 static const char *plain_form(char32_t c) {
-  static char letter[2];
+  static thread_local char letter[2];
   if (c >= 0xC0 && c < 0xC0 + sizeof unmarked - 1 && unmarked[c - 0xC0] != '.') {
     letter[0] = unmarked[c - 0xC0], letter[1] = 0;
     return letter;

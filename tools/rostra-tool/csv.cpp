@@ -52,15 +52,16 @@ bool csv_next(in_file &in, char delim, row_in &row) {
     if (!in_next(in, l)) return false;
   } while (l.text.empty());
   row = row_in();
-  row.raw = l.raw, row.line = l.number;
-  std::string text = l.text, cell;
+  row.raw.assign(l.raw), row.line = l.number;
+  std::string_view text = l.text;  // the line read last
+  std::string cell;
   std::size_t pos = 0;
   for (;;) {
     if (pos < text.size() && text[pos] == '"') {
       for (++pos;;) {
         std::size_t q = text.find('"', pos);
-        if (q == std::string::npos) {
-          cell.append(text, pos, std::string::npos);
+        if (q == std::string_view::npos) {
+          cell.append(text.substr(pos));
           if (!in_next(in, l)) {
             if (!in.error.empty()) return false;
             row.problem = "a quoted value begun here is not closed (file cut short?)";
@@ -76,7 +77,7 @@ bool csv_next(in_file &in, char delim, row_in &row) {
           }
           continue;
         }
-        cell.append(text, pos, q - pos);
+        cell.append(text.substr(pos, q - pos));
         pos = q + 1;
         if (pos < text.size() && text[pos] == '"') {
           cell += '"', ++pos;
@@ -92,8 +93,8 @@ bool csv_next(in_file &in, char delim, row_in &row) {
       }
     } else {
       std::size_t d = text.find(delim, pos);
-      if (d == std::string::npos) d = text.size();
-      cell = text.substr(pos, d - pos);
+      if (d == std::string_view::npos) d = text.size();
+      cell.assign(text.substr(pos, d - pos));
       pos = d;
     }
     row.cells.push_back(std::move(cell));

@@ -363,7 +363,7 @@ bool read_all(const import_opts &o) {
     bool ok = in_open(*in, f.path, error);
     if (ok) {
       r.header.clear();
-      ok = o.format == "vcard" ? vcard_read(*in, o.read, s) : csv_read(*in, o.read, s);
+      ok = o.format == "vcard" ? vcard_read_file(*in, o.read, s) : csv_read(*in, o.read, s);
       in_close(*in);
       error = in->error;
     }

@@ -1,9 +1,14 @@
-// Input files read as a stream of lines: one block buffer, one line at a time, so memory
-// stays the same whatever the file's size. A line comes with its original bytes (for the
-// rejects file; UTF-16 files as UTF-8) and its text without the line end. What the lines
-// mean is the formats'.
+// Input files read as a stream of lines: one buffer, one line at a time, so memory stays the
+// same whatever the file's size (a line, and what a reader keeps, must fit in it). A line
+// comes with its original bytes (for the rejects file; UTF-16 files as UTF-8) and its text
+// without the line end, both in place in the buffer. What the lines mean is the formats'.
 #include <sys/stat.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -45,7 +50,9 @@ void in_close(in_file &in) {
 // More bytes of the file at the end of the buffer; 0 at its end or on a read error. UTF-16
 // (a byte order mark, or text where every other byte is NUL) is made UTF-8 on the way.
 static std::size_t read_raw(in_file &in, char *to, std::size_t n) {
-  std::size_t got = std::fread(to, 1, n, in.f);
+  if (n > in.left) n = std::size_t(in.left);
+  std::size_t got = n ? std::fread(to, 1, n, in.f) : 0;
+  in.left -= got;
   if (got == 0 && std::ferror(in.f)) in.error = in.name + ": " + std::strerror(errno);
   return got;
 }
@@ -91,8 +98,8 @@ static std::size_t from_utf16(in_file &in, char *to, std::size_t n, bool at_end)
 }
 
 static std::size_t fill(in_file &in) {
-  char *to = in.buf + in.len;
-  std::size_t room = sizeof in.buf - in.len;
+  char *to = &in.buf[in.len];
+  std::size_t room = in.buf.size() - in.len;
   if (in.utf16 < 0) {  // the file's first bytes: is it UTF-16?
     char head[512];
     std::size_t got = read_raw(in, head, sizeof head);
@@ -116,11 +123,19 @@ static std::size_t fill(in_file &in) {
 }
 
 // At least n bytes from pos in the buffer unless the file ends first; how many there are.
+// What is before pos, and before keep, is let go first; the buffer grows when what must
+// stay leaves less than half a block of room.
 static std::size_t avail(in_file &in, std::size_t n) {
   if (in.len - in.pos >= n) return in.len - in.pos;
-  std::memmove(in.buf, in.buf + in.pos, in.len - in.pos);
-  in.len -= in.pos, in.pos = 0;
-  while (in.len < n && in.error.empty()) {
+  constexpr std::size_t block = 65536;
+  std::size_t drop = in.pos;
+  if (in.keep != in_no_keep) drop = std::size_t(std::min<std::uint64_t>(drop, in.keep > in.base ? in.keep - in.base : 0));
+  if (drop) {
+    std::memmove(&in.buf[0], &in.buf[drop], in.len - drop);
+    in.base += drop, in.pos -= drop, in.len -= drop;
+  }
+  while (in.len - in.pos < n && in.error.empty()) {
+    if (in.buf.size() - in.len < block / 2) in.buf.resize(std::max(block, in.buf.size() * 2));
     std::size_t got = fill(in);
     if (!got) break;
     in.len += got;
@@ -128,52 +143,86 @@ static std::size_t avail(in_file &in, std::size_t n) {
   return in.len - in.pos;
 }
 
-// The first CR or LF in [p, end), else end. Searched a window at a time, so that a file
-// of CR line ends is not searched to the buffer's end for an LF at every line.
-static const char *line_end(const char *p, const char *end) {
-  for (; p < end; p += 256) {
-    const std::size_t w = std::size_t(end - p) < 256 ? std::size_t(end - p) : 256;
-    const char *lf = static_cast<const char *>(std::memchr(p, '\n', w));
-    const char *cr = static_cast<const char *>(std::memchr(p, '\r', lf ? std::size_t(lf - p) : w));
-    if (cr) return cr;
-    if (lf) return lf;
+std::string_view in_view(const in_file &in, std::uint64_t at, std::size_t n) {
+  return std::string_view(in.buf.data() + (at - in.base), n);
+}
+
+// The first CR or LF in [p, end), else end; nul is set when a NUL comes before it. Sixteen
+// bytes at a time where the machine has the instructions: most lines are a few dozen bytes,
+// too short for a library search to pay for its call.
+static const char *line_end(const char *p, const char *end, bool &nul) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const unsigned ends = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+    const unsigned nuls = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+    if (ends) {
+      const unsigned at = unsigned(__builtin_ctz(ends));
+      nul = nul || (nuls & ((1u << at) - 1));
+      return p + at;
+    }
+    nul = nul || nuls;
+  }
+#endif
+  for (; p < end; ++p) {
+    if (*p == '\r' || *p == '\n') return p;
+    nul = nul || !*p;
   }
   return end;
 }
 
-// A line ends at LF, CR LF, CR CR LF (text-mode writers of CR LF) or a lone CR (classic Mac).
-bool in_next(in_file &in, in_line &l) {
-  l.raw.clear();
-  if (!in.f || !in.error.empty()) return false;
-  bool any = false;
-  for (;;) {
-    if (!avail(in, 1)) break;
-    any = true;
-    const char *start = in.buf + in.pos, *end = in.buf + in.len;
-    const char *e = line_end(start, end);
-    std::size_t n = std::size_t(e - start) + (e < end ? 1 : 0);
-    if (l.raw.size() + n > max_unit) {
-      in.error = in.name + " line " + std::to_string(in.number + 1) + ": a line over " + std::to_string(max_unit >> 20) +
-                 " MiB; not an address file";
-      return false;
-    }
-    l.raw.append(start, n);
-    in.pos += n;
-    if (e == end) continue;
-    if (*e == '\r') {
-      if (avail(in, 1) && in.buf[in.pos] == '\n') l.raw += '\n', ++in.pos;
-      else if (avail(in, 2) >= 2 && in.buf[in.pos] == '\r' && in.buf[in.pos + 1] == '\n') l.raw += "\r\n", in.pos += 2;
-    }
-    break;
+long in_count_lines(const char *p, const char *end) {
+  long n = 0;
+  bool nul = false;
+  while (p < end) {
+    const char *e = line_end(p, end, nul);
+    ++n;
+    if (e == end) break;
+    if (*e == '\r' && e + 1 < end && e[1] == '\n') ++e;
+    else if (*e == '\r' && e + 2 < end && e[1] == '\r' && e[2] == '\n') e += 2;
+    p = e + 1;
   }
-  if (!in.error.empty() || !any) return false;
+  return n;
+}
+
+// A line ends at LF, CR LF, CR CR LF (text-mode writers of CR LF) or a lone CR (classic Mac).
+// The whole line is brought into the buffer, so that it is read in place.
+bool in_next(in_file &in, in_line &l) {
+  l.raw = l.text = std::string_view();
+  l.nul = false;
+  if (!in.f || !in.error.empty() || !avail(in, 1)) return false;
+  std::size_t n = 0;  // of the line from pos: searched so far, then its length
+  bool ended = false;
+  for (;;) {
+    const char *from = in.buf.data() + in.pos;
+    n = std::size_t(line_end(from + n, in.buf.data() + in.len, l.nul) - from);
+    if (n < in.len - in.pos) {
+      ended = true;
+      break;
+    }
+    if (n > max_unit || avail(in, n + 1) <= n) break;  // too long, or the file ends inside it
+  }
+  if (ended && in.buf[in.pos + n++] == '\r') {
+    if (avail(in, n + 1) > n && in.buf[in.pos + n] == '\n') ++n;
+    else if (avail(in, n + 2) >= n + 2 && in.buf[in.pos + n] == '\r' && in.buf[in.pos + n + 1] == '\n') n += 2;
+  }
+  if (n > max_unit) {
+    in.error = in.name + " line " + std::to_string(in.number + 1) + ": a line over " + std::to_string(max_unit >> 20) +
+               " MiB; not an address file";
+    return false;
+  }
+  if (!in.error.empty()) return false;
+  const char *p = in.buf.data() + in.pos;
+  l.at = in.base + in.pos;
+  in.pos += n;
   l.number = ++in.number;
-  std::size_t len = l.raw.size();
-  if (len && l.raw[len - 1] == '\n') --len;
-  for (int k = 0; k < 2 && len && l.raw[len - 1] == '\r'; ++k) --len;
-  l.text.assign(l.raw, 0, len);
-  if (l.number == 1 && l.raw.compare(0, 3, "\xEF\xBB\xBF") == 0) l.raw.erase(0, 3), l.text.erase(0, 3);
-  if (!in.nul_ok && std::memchr(l.text.data(), 0, l.text.size())) {
+  std::size_t len = n;
+  if (len && p[len - 1] == '\n') --len;
+  for (int k = 0; k < 2 && len && p[len - 1] == '\r'; ++k) --len;
+  l.raw = std::string_view(p, n), l.text = std::string_view(p, len);
+  if (l.number == 1 && l.raw.substr(0, 3) == "\xEF\xBB\xBF") l.raw.remove_prefix(3), l.text.remove_prefix(3), l.at += 3;
+  if (!in.nul_ok && l.nul) {
     in.error = in.name + " line " + std::to_string(l.number) + ": binary data (a NUL byte); not a text file";
     return false;
   }

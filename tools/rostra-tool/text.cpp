@@ -25,7 +25,7 @@ std::string quoted(const std::string &value) {
   return "\"" + shown(value.substr(0, cut)) + "...\"";
 }
 
-std::vector<field_change> field_changes;
+thread_local std::vector<field_change> field_changes;
 bool strict_values = false;
 
 void changes_begin() { field_changes.clear(); }

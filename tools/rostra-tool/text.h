@@ -15,7 +15,7 @@ struct field_change {
   std::string from, to;  // as the input had it, and as stored ("" when left out)
   const char *how;       // "transliterated", "shortened", "left out", "form"
 };
-extern std::vector<field_change> field_changes;
+extern thread_local std::vector<field_change> field_changes;  // each reading thread its own
 extern bool strict_values;  // --strict: a value too wide or a phone that does not fit refuses
 void changes_begin();
 void blank_record(char *rec);

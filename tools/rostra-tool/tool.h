@@ -2,9 +2,11 @@
 // an import reads its files, and what a reader hands on for each card or row (sink).
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 
 // Exit codes of the tool. Export and query: 0 done, 1 nothing matched, 2 wrong usage, 3 a
 // file could not be used. Import: 0 everything came in, 2 some records were refused, 1
@@ -21,22 +23,32 @@ enum class encoding { utf8, cp1252, latin1 };
 // The most one line, or one card, of an input file may take: far beyond any address.
 constexpr std::size_t max_unit = std::size_t(16) << 20;
 
-// An input file read as a stream of lines.
+// An input file read as a stream of lines. The buffer holds the stream's bytes from offset
+// base on (after a UTF-16 file is made UTF-8): [0, len) of it, the next line at pos. The
+// bytes from the offset keep on stay in it as more is read, so that a reader can keep a whole
+// card in view (in_view) without copying its lines.
+constexpr std::uint64_t in_no_keep = UINT64_MAX;
 struct in_file {
   std::FILE *f = nullptr;
   std::string path, name;  // name: as messages show it
   long number = 0;         // of the last line read
   std::string error;       // why the file cannot be read on; "" while it can
   bool nul_ok = false;     // lines with a NUL byte are handed on (the reader judges them)
+  std::string buf;
   std::size_t pos = 0, len = 0;
+  std::uint64_t base = 0, keep = in_no_keep;
+  std::uint64_t left = UINT64_MAX;  // bytes of the file that may still be read (a part of it)
   int utf16 = -1;          // -1 not known yet, 0 not UTF-16, 1 little-endian, 2 big-endian
   std::string held;        // UTF-16 bytes read but not yet made UTF-8
-  char buf[65536];
 };
-// One line: its bytes as they were (line end included) and its text without the line end.
+// One line: its bytes as they were (line end included) and its text without the line end,
+// both in the file's buffer: good until the next line is read, or for as long as the file
+// keeps them (keep at or before at).
 struct in_line {
-  std::string raw, text;
+  std::string_view raw, text;
+  std::uint64_t at = 0;  // the stream offset of raw's first byte
   long number = 0;
+  bool nul = false;      // the text holds a NUL byte
 };
 
 // How an import reads its files.
@@ -58,4 +70,5 @@ struct sink {
   // in one run), or "".
   std::function<std::string(const char *rec)> check = [](const char *) { return std::string(); };
   std::function<void(const vcard &c)> card;  // vCard: each card as read, before its record is made
+  std::function<void(std::string_view raw)> kept_raw;  // vCard: a card's lines, just before keep
 };

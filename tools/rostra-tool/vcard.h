@@ -1,6 +1,7 @@
 // vCard: a record written as a card (vcard_write.cpp), cards read from a file (vcard_read.cpp)
 // and a card's stored properties made into a record (vcard_card.cpp).
 #pragma once
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -18,6 +19,14 @@ std::string udate_to_rev(const char *udate);
 std::string record_uid(const char *rec, long place);
 std::string own_uuid(const std::string &uid);
 bool vcard_read(in_file &in, const read_opts &o, sink &s);
+struct vcard_counts;
+// A part of a file read on its own (vcard_parts.cpp): what vcard_read does but the file's
+// notes, which the counts are left for. open: the part ended where the file's next line
+// could still belong to what it read (a card not ended, a soft line break).
+bool vcard_read_part(in_file &in, const read_opts &o, sink &s, vcard_counts &counts, bool &open);
+void vcard_file_notes(const in_file &in, const vcard_counts &counts, sink &s);
+// An import's vCard file: read in parts side by side when it is large, else as one.
+bool vcard_read_file(in_file &in, const read_opts &o, sink &s);
 
 // One property of a card, its value decoded (quoted-printable, base64, charset) into UTF-8
 // but still with the vCard's backslash escapes.
@@ -44,7 +53,10 @@ struct vcard {
   bool open = false;
   long begin = 0;
   int depth = 0;           // cards nested inside (vCard 2.1's AGENT)
-  std::string raw;         // the card's lines as they were, for the rejects file
+  // The card's lines as they were, for the rejects file: those before seg (around a card
+  // inside it) in raw, the rest the stream's bytes from seg on, kept in the reader's buffer.
+  std::string raw;
+  std::uint64_t seg = 0;
   std::string version;     // "2.1", "3.0", "4.0"
   bool own = false;        // made by this tool (its PRODID)
   std::string refusal;     // the first reason the card cannot be stored

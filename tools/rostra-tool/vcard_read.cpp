@@ -33,16 +33,21 @@ bool peek(lines &r) {
   return r.have;
 }
 
-// One content line after unfolding, with the physical lines it came from.
+// One content line after unfolding: in the file's buffer, or in own when it was unfolded; its
+// physical lines are the stream's bytes [at, end).
 struct logical {
-  std::string text, raw;
+  std::string_view text;
+  std::string own;
+  std::uint64_t at = 0, end = 0;
   long line = 0;
   bool binary = false;  // an image, sound or key: never decoded
+  bool nul = false;     // a NUL byte in the text
+  bool soft = false;    // it ends in a soft line break: a next line would go on with it
   std::size_t colon = 0;  // where the value begins (colon_of), npos when nowhere
 };
 
 // Where the value begins: the first colon outside double quotes.
-std::size_t colon_of(const std::string &text) {
+std::size_t colon_of(std::string_view text) {
   const char *t = text.data(), *c = static_cast<const char *>(std::memchr(t, ':', text.size()));
   if (!c) return std::string::npos;
   if (!std::memchr(t, '"', std::size_t(c - t))) return std::size_t(c - t);  // no quotes before it
@@ -55,7 +60,7 @@ std::size_t colon_of(const std::string &text) {
 }
 
 // Whether a line begins a property: a name (with its group) and then ";" or ":".
-bool begins_property(const std::string &t) {
+bool begins_property(std::string_view t) {
   std::size_t i = 0;
   while (i < t.size() && (std::isalnum(static_cast<unsigned char>(t[i])) || t[i] == '-' || t[i] == '.' || t[i] == '_')) ++i;
   return i > 0 && i < t.size() && (t[i] == ':' || t[i] == ';');
@@ -92,7 +97,7 @@ bool binary_name(std::string_view head) {
   return is_word(name, "PHOTO") || is_word(name, "LOGO") || is_word(name, "SOUND") || is_word(name, "KEY");
 }
 
-bool base64_line(const std::string &t) {
+bool base64_line(std::string_view t) {
   if (t.empty()) return false;
   for (char c : t)
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '/' && c != '=') return false;
@@ -101,11 +106,14 @@ bool base64_line(const std::string &t) {
 
 // The next content line. vCard 2.1 keeps the blank that begins a continuation (it folds
 // before a word), 3.0 and 4.0 drop it. An image, sound or key runs on to the next line
-// that begins a property, whatever its bytes.
-bool next_logical(lines &r, bool v21, logical &l) {
+// that begins a property, whatever its bytes. keep: where the bytes the caller still needs
+// begin (the card being read), in_no_keep for none; the line's own stay until the next call.
+bool next_logical(lines &r, bool v21, logical &l, std::uint64_t keep) {
+  r.in.keep = keep;
   if (!peek(r)) return false;
-  // Swapped, not moved: the next line is read into the buffers of this one's last.
-  l.text.swap(r.next.text), l.raw.swap(r.next.raw), l.line = r.next.number;
+  l.text = r.next.text, l.at = r.next.at, l.end = r.next.at + r.next.raw.size(), l.line = r.next.number;
+  l.nul = r.next.nul, l.soft = false;
+  if (keep == in_no_keep) r.in.keep = l.at;
   l.binary = false;
   r.have = false;
   l.colon = std::string::npos;
@@ -113,25 +121,37 @@ bool next_logical(lines &r, bool v21, logical &l) {
   // Unfolding only adds after the first line (a soft break's "=" is its last character), so
   // a colon found in it is the colon of the whole.
   l.colon = colon_of(l.text);
-  const std::string_view head = std::string_view(l.text).substr(0, l.colon);
+  const std::string_view head = l.text.substr(0, l.colon);
   bool qp = has_word(head, "QUOTED-PRINTABLE");
   bool b64 = v21 && has_word(head, "BASE64");
   l.binary = binary_name(head);
+  const std::size_t len = l.text.size();  // the text begins where the line's bytes do
+  bool folded = false;                    // the text is in own
   while (peek(r)) {
-    const std::string &t = r.next.text;
-    if (l.binary && !begins_property(t)) l.text += t;
-    else if (qp && !l.text.empty() && l.text.back() == '=') l.text.pop_back(), l.text += t;
-    else if (!t.empty() && (t[0] == ' ' || t[0] == '\t')) l.text.append(t, v21 ? 0 : 1, std::string::npos);
-    else if (b64 && base64_line(t)) l.text += t;
-    else break;
-    l.raw += r.next.raw;
+    if (!folded) l.text = in_view(r.in, l.at, len);  // reading the next line may have moved it
+    const std::string_view t = r.next.text, now = folded ? std::string_view(l.own) : l.text;
+    // How the next line goes on with this one: 0 it does not, 1 whole, 2 after a soft
+    // break's "=", 3 after the blank it begins with.
+    const int how = l.binary && !begins_property(t)                ? 1
+                    : qp && !now.empty() && now.back() == '='      ? 2
+                    : !t.empty() && (t[0] == ' ' || t[0] == '\t') ? 3
+                    : b64 && base64_line(t)                        ? 1
+                                                                   : 0;
+    if (!how) break;
+    if (!folded) l.own.assign(l.text), folded = true;
+    if (how == 2) l.own.pop_back();
+    l.own.append(how == 3 && !v21 ? t.substr(1) : t);
+    l.nul = l.nul || r.next.nul;
+    l.end = r.next.at + r.next.raw.size();
     r.have = false;
-    if (l.raw.size() > max_unit) {
+    if (l.end - l.at > max_unit) {
       r.in.error = r.in.name + " line " + std::to_string(l.line) + ": a property over " +
                    std::to_string(max_unit >> 20) + " MiB; not an address file";
       return false;
     }
   }
+  l.text = folded ? std::string_view(l.own) : in_view(r.in, l.at, len);
+  l.soft = qp && !l.text.empty() && l.text.back() == '=';
   if (l.colon == std::string::npos) l.colon = colon_of(l.text);
   return true;
 }
@@ -140,6 +160,10 @@ bool next_logical(lines &r, bool v21, logical &l) {
 // place, as every property line has a few.
 template <class F>
 void each_unquoted(std::string_view s, char sep, F f) {
+  if (s.find('"') == std::string_view::npos) {  // most: no quotes, so every sep divides
+    for (std::size_t semi; (semi = s.find(sep)) != std::string_view::npos; s.remove_prefix(semi + 1)) f(s.substr(0, semi));
+    return f(s);
+  }
   bool quoted = false;
   std::size_t start = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -147,6 +171,12 @@ void each_unquoted(std::string_view s, char sep, F f) {
     else if (s[i] == sep && !quoted) f(s.substr(start, i - start)), start = i + 1;
   }
   f(s.substr(start));
+}
+
+bool blank(std::string_view s) {
+  for (char c : s)
+    if (c != ' ' && c != '\t') return false;
+  return true;
 }
 
 std::string_view trim_view(std::string_view s) {
@@ -175,11 +205,17 @@ bool vcard_value(const logical &l, std::size_t colon) {
   return true;
 }
 
-std::string upper_of(std::string_view s) {
-  std::string u(s);
+// s in upper case into u, in place of what u held.
+void upper_into(std::string &u, std::string_view s) {
+  u.assign(s);
   for (char &c : u)
     if (c >= 'a' && c <= 'z') c = char(c - 32);
-  return u;
+}
+
+// A parameter's type value into the property's types, in upper case.
+void add_type(vprop &p, std::string_view t) {
+  p.types.emplace_back();
+  upper_into(p.types.back(), t);
 }
 
 // A content line's name and parameters. False when the line has no colon.
@@ -200,7 +236,8 @@ bool parse_head(const logical &l, head &h, vprop &p) {
       std::string_view name = trim_view(part);
       std::size_t dot = name.rfind('.');
       if (dot != std::string_view::npos) name.remove_prefix(dot + 1);
-      h.name = p.name = upper_of(name);
+      upper_into(p.name, name);
+      h.name = p.name;
       params = stored(h.name);
       return;
     }
@@ -210,20 +247,20 @@ bool parse_head(const logical &l, head &h, vprop &p) {
     std::string_view val = eq == std::string_view::npos ? std::string_view() : unquote(part.substr(eq + 1));
     if (eq == std::string_view::npos) {  // vCard 2.1: a bare type or encoding
       if (is_word(key, "QUOTED-PRINTABLE") || is_word(key, "BASE64") || is_word(key, "8BIT") || is_word(key, "7BIT"))
-        h.encoding = upper_of(key);
+        upper_into(h.encoding, key);
       else if (is_word(key, "PREF")) p.pref = p.pref ? p.pref : 1;
-      else if (!key.empty()) p.types.push_back(upper_of(key));
+      else if (!key.empty()) add_type(p, key);
     } else if (is_word(key, "TYPE")) {
       each_unquoted(val, ',', [&](std::string_view t) {
         t = unquote(t);
         if (is_word(t, "PREF")) p.pref = p.pref ? p.pref : 1;
-        else if (!t.empty()) p.types.push_back(upper_of(t));
+        else if (!t.empty()) add_type(p, t);
       });
     } else if (is_word(key, "PREF")) {
       int n = std::atoi(std::string(val).c_str());
       if (n >= 1 && n <= 100) p.pref = n;
     } else if (is_word(key, "ENCODING")) {
-      h.encoding = upper_of(val);
+      upper_into(h.encoding, val);
     } else if (is_word(key, "CHARSET")) {
       h.charset = std::string(val);
     } else if (is_word(key, "VALUE")) {
@@ -270,7 +307,12 @@ bool base64(const std::string &s, std::string &out) {
 // file's encoding) decoded. False with the reason.
 // Whether the value's bytes are their own UTF-8 in encoding e: well-formed UTF-8, or ASCII.
 bool as_is(const std::string &s, encoding e) {
-  for (std::size_t i = 0; i < s.size();) {
+  std::size_t i = 0;
+  for (std::uint64_t w; i + 8 <= s.size(); i += 8) {  // ASCII, eight bytes at a time
+    std::memcpy(&w, s.data() + i, 8);
+    if (w & 0x8080808080808080ull) break;
+  }
+  while (i < s.size()) {
     char32_t cp;
     int len = static_cast<unsigned char>(s[i]) < 0x80 ? 1 : e == encoding::utf8 ? utf8_at(s, i, cp) : 0;
     if (!len) return false;
@@ -349,14 +391,24 @@ void take(vcard &c, const logical &l, const head &h, vprop &p, encoding file_enc
   }
 }
 
+// The card's lines up to the stream offset end, as they were.
+std::string card_raw(const in_file &in, const vcard &c, std::uint64_t end) {
+  return c.raw + std::string(in_view(in, c.seg, std::size_t(end - c.seg)));
+}
+
 // where: the reader's buffer for the card's place, kept from card to card.
-void end_card(in_file &in, vcard &c, sink &s, vcard_counts &counts, std::string &where) {
+void end_card(in_file &in, vcard &c, std::uint64_t end, sink &s, vcard_counts &counts, std::string &where) {
   where.assign(in.name).append(" line ").append(std::to_string(c.begin));
   char rec[RECLEN];
   std::string reason = c.refusal;
   if (s.card) s.card(c);
-  if (reason.empty() && card_record(c, rec, counts, reason) && (reason = s.check(rec)).empty()) s.keep(rec, where);
-  else s.refuse(c.raw, where, reason);
+  if (reason.empty() && card_record(c, rec, counts, reason) && (reason = s.check(rec)).empty()) {
+    if (s.kept_raw && c.raw.empty()) s.kept_raw(in_view(in, c.seg, std::size_t(end - c.seg)));
+    else if (s.kept_raw) s.kept_raw(card_raw(in, c, end));
+    s.keep(rec, where);
+  } else {
+    s.refuse(card_raw(in, c, end), where, reason);
+  }
 }
 
 // Lines outside any card, refused as one run: named by its first line, written once.
@@ -365,9 +417,9 @@ struct stray {
   long line = 0, count = 0;
 };
 
-void stray_line(stray &st, const logical &l, const std::string &reason) {
+void stray_line(const in_file &in, stray &st, const logical &l, const std::string &reason) {
   if (!st.count++) st.line = l.line, st.reason = reason;
-  st.raw += l.raw;
+  st.raw += in_view(in, l.at, std::size_t(l.end - l.at));
 }
 
 void stray_end(in_file &in, stray &st, sink &s) {
@@ -377,7 +429,9 @@ void stray_end(in_file &in, stray &st, sink &s) {
   st = stray();
 }
 
-void file_notes(const in_file &in, const vcard_counts &counts, sink &s) {
+}  // namespace
+
+void vcard_file_notes(const in_file &in, const vcard_counts &counts, sink &s) {
   if (!counts.left_out.empty()) {
     std::string list;
     for (const auto &n : counts.left_out) list += (list.empty() ? "" : ", ") + std::to_string(n.second) + " " + shown(n.first);
@@ -389,13 +443,11 @@ void file_notes(const in_file &in, const vcard_counts &counts, sink &s) {
            "); their category is blank");
 }
 
-}  // namespace
-
 // vCard 3.0's AGENT with a card as its value (its line ends escaped): that card read as a
 // card of its own, named by the line it is on. False when the value is no card.
 static bool agent_card(in_file &in, const logical &l, const head &h, const read_opts &o, sink &s) {
-  static int depth = 0;  // cards in cards in cards: a few, as any real card has
-  std::string text = vcard_unescape(l.text.substr(h.colon + 1));
+  static thread_local int depth = 0;  // cards in cards in cards: a few, as any real card has
+  std::string text = vcard_unescape(std::string(l.text.substr(h.colon + 1)));
   if (upper(text.substr(0, 11)) != "BEGIN:VCARD" || depth >= 4) return false;
   auto inner = std::make_unique<in_file>();
   inner->f = fmemopen(&text[0], text.size(), "rb");
@@ -412,10 +464,17 @@ static bool agent_card(in_file &in, const logical &l, const head &h, const read_
 }
 
 bool vcard_read(in_file &in, const read_opts &o, sink &s) {
+  vcard_counts counts;
+  bool open = false;
+  if (!vcard_read_part(in, o, s, counts, open)) return false;
+  vcard_file_notes(in, counts, s);
+  return true;
+}
+
+bool vcard_read_part(in_file &in, const read_opts &o, sink &s, vcard_counts &counts, bool &open_at_end) {
   const std::size_t deepest = 8;  // cards inside cards (vCard 2.1's AGENT) read as cards
   lines r{in, false, in_line()};
   std::vector<vcard> open;  // the card being read last; the ones it is inside before it
-  vcard_counts counts;
   stray st;
   logical l;
   // The cards read and the properties taken are kept for the next ones, their buffers with
@@ -427,16 +486,15 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
   vprop p;
   std::string place;  // a card's place in the file, for end_card
   in.nul_ok = true;  // a NUL is the business of the card or the image it is in
-  while (next_logical(r, !open.empty() && same(open.back().version, "2.1"), l)) {
-    if (!open.empty()) open.back().raw += l.raw;
-    if (!open.empty() && open.back().raw.size() > max_unit) {
+  while (next_logical(r, !open.empty() && same(open.back().version, "2.1"), l, open.empty() ? in_no_keep : open.back().seg)) {
+    if (!open.empty() && open.back().raw.size() + (l.end - open.back().seg) > max_unit) {
       in.error = in.name + " line " + std::to_string(open.back().begin) + ": a card over " +
                  std::to_string(max_unit >> 20) + " MiB; not an address file";
       return false;
     }
-    if (l.text.find_first_not_of(" \t") == std::string::npos) continue;
+    if (blank(l.text)) continue;
     auto where = [&] { return in.name + " line " + std::to_string(l.line); };
-    if (!l.binary && std::memchr(l.text.data(), 0, l.text.size())) {
+    if (!l.binary && l.nul) {
       if (open.empty()) {
         in.error = where() + ": binary data (a NUL byte); not a text file";
         return false;
@@ -447,7 +505,7 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
     h.encoding.clear(), h.charset.clear();
     p.types.clear(), p.pref = 0, p.uri = false, p.value.clear(), p.bad.clear();
     if (!parse_head(l, h, p)) {
-      if (open.empty()) stray_line(st, l, "not a vCard line (no colon), outside a card");
+      if (open.empty()) stray_line(in, st, l, "not a vCard line (no colon), outside a card");
       else s.note(where() + ": not a vCard line (no colon); skipped");
       continue;
     }
@@ -459,26 +517,27 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
         continue;
       }
       stray_end(in, st, s);
-      if (!open.empty()) open.back().raw.resize(open.back().raw.size() - l.raw.size());  // the inner card's own
+      if (!open.empty()) open.back().raw += in_view(in, open.back().seg, std::size_t(l.at - open.back().seg));
       vcard c;
       if (!spare.empty()) c = std::move(spare.back()), spare.pop_back();
-      c.open = true, c.begin = l.line, c.depth = 0, c.raw = l.raw, c.own = false;
-      c.version.clear(), c.refusal.clear(), c.props.clear();
-      c.props.reserve(16), c.raw.reserve(512);
+      c.open = true, c.begin = l.line, c.depth = 0, c.seg = l.at, c.own = false;
+      c.raw.clear(), c.version.clear(), c.refusal.clear(), c.props.clear();
+      c.props.reserve(16);
       if (!open.empty()) c.version = open.back().version;  // an AGENT card may name none
       open.push_back(std::move(c));
     } else if (open.empty()) {
-      stray_line(st, l, shown(h.name) + " outside a card (no BEGIN:VCARD before it)");
+      stray_line(in, st, l, shown(h.name) + " outside a card (no BEGIN:VCARD before it)");
     } else if (same(h.name, "END") && vc) {
       if (open.back().depth > 0) {
         --open.back().depth;
         continue;
       }
-      end_card(in, open.back(), s, counts, place);
+      end_card(in, open.back(), l.end, s, counts, place);
       for (auto &q : open.back().props) pool.push_back(std::move(q));
       open.back().props.clear();
       spare.push_back(std::move(open.back()));
       open.pop_back();
+      if (!open.empty()) open.back().seg = l.end;  // the card it was in goes on after it
     } else if (open.back().depth == 0 && same(h.name, "AGENT") && agent_card(in, l, h, o, s)) {
     } else if (open.back().depth == 0) {
       take(open.back(), l, h, p, o.enc, counts, pool);
@@ -487,7 +546,7 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
   if (!in.error.empty()) return false;
   stray_end(in, st, s);
   for (auto c = open.rbegin(); c != open.rend(); ++c)
-    s.refuse(c->raw, in.name + " line " + std::to_string(c->begin), "the card begun here has no END:VCARD (file cut short?)");
-  file_notes(in, counts, s);
+    s.refuse(c == open.rbegin() ? card_raw(in, *c, l.end) : c->raw, in.name + " line " + std::to_string(c->begin), "the card begun here has no END:VCARD (file cut short?)");
+  open_at_end = !open.empty() || l.soft;
   return true;
 }
