@@ -47,7 +47,7 @@ struct card_props {
   const vprop *exact, *n, *fn, *org, *kind, *show, *udate, *rev;
   std::vector<const vprop *> tels, adrs, categs;
 };
-card_props found;
+thread_local card_props found;  // each reading thread its own
 
 void find_props(const vcard &c) {
   found.exact = found.n = found.fn = found.org = found.kind = found.show = found.udate = found.rev = nullptr;
@@ -269,7 +269,7 @@ bool put_tel(const vcard &c, char *rec, vcard_counts &counts, std::string &reaso
   std::vector<unsigned char> more(n > 32 ? 2 * n : 0);
   unsigned char *voiced = n > 32 ? more.data() : local, *used = voiced + n;
   for (std::size_t i = 0; i < n; ++i) voiced[i] = voice(*tels[i]), used[i] = 0;
-  static std::vector<std::string> numbers;  // kept from card to card with their room
+  static thread_local std::vector<std::string> numbers;  // kept from card to card with their room
   numbers.resize(n);
   std::size_t count = 0;
   for (std::size_t k = 0; k < n; ++k) {
@@ -295,7 +295,7 @@ bool put_tel(const vcard &c, char *rec, vcard_counts &counts, std::string &reaso
 // An ADR read in place (its parts as plain_parts gives them): the same fields as the
 // general way below gives.
 bool put_plain_adr(const std::string_view *part, char *rec, std::string &reason) {
-  static std::string line;  // kept from card to card with its room
+  static thread_local std::string line;  // kept from card to card with its room
   auto join = [&](std::size_t a, std::size_t b, std::size_t z) -> std::string_view {
     line.clear();
     for (std::size_t i : {a, b, z})
