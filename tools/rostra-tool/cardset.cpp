@@ -92,7 +92,7 @@ bool cardset_commit(cardset &s) {
   for (auto &w : s.writes) {
     w.done = false;
     w.temp.clear();
-    int fd = pc::dfio::write_temp(prefix, w.name, w.bytes.data(), w.bytes.size(), w.temp);
+    int fd = pc::dfio::write_temp(prefix, w.name, w.bytes.data(), w.bytes.size(), w.temp, keep_open);
     if (fd < 0) return fail(s, w.temp.empty() ? path_in(s, w.name) : w.temp), drop_temps(s), false;
     if (keep_open) w.fd = fd;
     else if (pc::dfio::close_fd(fd) != 0) return fail(s, w.temp), drop_temps(s), false;

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 #include "ascii.h"
 #include "cardset.h"
@@ -147,9 +148,11 @@ int vdir_export(const std::string &dir) {
   if (!d) return tool_error(shown(dir) + ": " + std::strerror(errno)), EXIT_DATA;
   std::map<std::string, card_file> cards;  // the tool's cards by UUID
   std::vector<std::string> foreign;
+  std::unordered_set<std::string> names;  // everything in the directory, cards or not
   bool failed = false;
   while (dirent *e = ::readdir(d)) {
     std::string n = e->d_name, path = dir + "/" + n, bytes;
+    names.insert(n);
     if (!vcf_name(n) || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     if (!read_whole(path, bytes)) {
       tool_error(shown(path) + ": " + std::strerror(errno ? errno : EIO) + "; it is left alone"), failed = true;
@@ -197,7 +200,7 @@ int vdir_export(const std::string &dir) {
     std::string text = vcard_card(p->lname, uid);
     if (c != cards.end() && !c->second.touched.empty()) {
       leave(c->second);
-    } else if (c == cards.end() && ::lstat(path.c_str(), &st) == 0) {
+    } else if (c == cards.end() && names.count(name)) {  // one that appears later: the batch's rename sees it
       tool_error(shown(path) + " is not a card this tool made; it is left alone and " + name_of(p->lname) +
                  " is not written");
       failed = true;

@@ -70,7 +70,9 @@ void sync_dir(const std::string &path);   // best effort: the directory of path
 // A new file ".STEM.RANDOM~rostra-tmp" in dir (mode 0600; RANDOM twelve letters and digits),
 // locked while this program writes it, so
 // that a start clearing away leftovers leaves it alone. Sets temp; -1 with errno.
-int make_temp(const std::string &dir, const std::string &stem, std::string &temp);
+// hold: locked, so that a tidying run leaves it alone while it is open; a caller that
+// closes it at once has no use for the lock.
+int make_temp(const std::string &dir, const std::string &stem, std::string &temp, bool hold = true);
 bool is_temp_of(const std::string &entry, const std::string &stem);  // make_temp's pattern
 // The stem of a name in make_temp's pattern (a stem cut to fit comes back cut); false for
 // any other name.
@@ -84,7 +86,8 @@ int place_new(const std::string &from, const std::string &to);
 // In pieces for a batch of files that become durable together and are then renamed:
 // A new temporary file in dir with all n bytes of p written, still open: its descriptor, or
 // -1 with errno (and nothing left behind).
-int write_temp(const std::string &dir, const std::string &stem, const void *p, std::size_t n, std::string &temp);
+int write_temp(const std::string &dir, const std::string &stem, const void *p, std::size_t n, std::string &temp,
+               bool hold = true);
 bool make_durable(int fd);  // fd on the disk and closed (closed whatever came); false with errno
 // How a file goes to its name: over whatever file is there; only while the name is free; or
 // that, and where the file system has no way to do it, a check just before a rename.

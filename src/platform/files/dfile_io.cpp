@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstring>
 
 #include "platform/machine/backend_ops.h"
 #include "platform/files/dfile_int.h"
@@ -52,10 +53,17 @@ bool alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || 
 
 // The random part of a temporary file's name, from the kernel's generator (or, should it
 // fail, from the clock and a counter: the exclusive create still makes the name unique).
+// Taken some names at a time: a batch of many card files asks once for a few dozen.
 std::string random_part() {
   static const char set[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static thread_local unsigned char pool[TEMP_RANDOM * 32];
+  static thread_local std::size_t used = sizeof pool;
   unsigned char r[TEMP_RANDOM];
-  if (::getrandom(r, sizeof r, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof r)) {
+  if (used == sizeof pool && ::getrandom(pool, sizeof pool, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof pool)) used = 0;
+  if (used < sizeof pool) {
+    std::memcpy(r, pool + used, sizeof r);
+    used += sizeof r;
+  } else {
     static unsigned long long n = 0;
     unsigned long long x = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                            (++n * 0x9E3779B97F4A7C15ull) ^ static_cast<unsigned long long>(::getpid());
@@ -140,7 +148,7 @@ void sync_dir(const std::string &path) {
   sys::close(fd);
 }
 
-int make_temp(const std::string &dir, const std::string &stem, std::string &temp) {
+int make_temp(const std::string &dir, const std::string &stem, std::string &temp, bool hold) {
   std::string name;
   int fd = int(attempt(io_op::open, [&](int) {
     long r = -1;
@@ -152,7 +160,7 @@ int make_temp(const std::string &dir, const std::string &stem, std::string &temp
     return r;
   }));
   if (fd < 0) return -1;
-  (void)sys::flock(fd, LOCK_EX | LOCK_NB);  // nobody else knows this file yet
+  if (hold) (void)sys::flock(fd, LOCK_EX | LOCK_NB);  // nobody else knows this file yet
   temp = name;
   return fd;
 }

@@ -8,8 +8,9 @@
 
 namespace pc::dfio {
 
-int write_temp(const std::string &dir, const std::string &stem, const void *p, std::size_t n, std::string &temp) {
-  int fd = make_temp(dir, stem, temp);
+int write_temp(const std::string &dir, const std::string &stem, const void *p, std::size_t n, std::string &temp,
+               bool hold) {
+  int fd = make_temp(dir, stem, temp, hold);
   if (fd < 0) return -1;
   if (write_at(fd, static_cast<const unsigned char *>(p), n, -1)) return fd;
   int e = errno;
