@@ -46,6 +46,9 @@ enum class qasks : signed char { replace, save_anyway };
 
 addrrec *qalloc();
 void qfree(addrrec *p);  // releases a record that is not in the list
+// About n more records are about to be taken one after another (a file loaded, a batch
+// read in): the next ones come from one block, in huge pages where the system has them.
+void qexpect(long n);
 int qkeycomp(const char *lp, const char *lq);
 int qinsert(addrrec *ptr);
 // Links n new records in as qinsert would, one after another in the order given (the same
