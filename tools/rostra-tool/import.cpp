@@ -22,6 +22,7 @@
 #include "datafile.h"
 #include "hooks.h"
 #include "import.h"
+#include "import_names.h"
 #include "input.h"
 #include "layout.h"
 #include "platform/files/dfile_int.h"
@@ -102,104 +103,8 @@ void out(std::FILE *f, const std::string &s) {
 }
 
 
-// The records this run has taken so far, by name (case ignored, as the list compares them),
-// with where each came from: a second card or row of a name is another person, or the same
-// one twice. An open-addressing table of indexes into r.incoming (0: a free slot), each
-// beside its key's 32-bit hash, which also gives its place, so that a probe seldom reads a
-// record, growing reads none, and a million names' table (16 MB) stays in the cache.
-// Hashed on the key as qkeycomp sees it: a-z as A-Z, nothing after a NUL.
-struct slot {
-  std::uint32_t tag = 0;
-  std::uint32_t at = 0;
-};
-std::vector<slot> taken;
-std::size_t taken_count = 0;
-
-// Eight bytes of a key with a-z as A-Z, and how many of them come before a NUL (8: none).
-std::uint64_t upper8(const char *p, int &len) {
-  constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-  std::uint64_t x;
-  std::memcpy(&x, p, 8);
-  const std::uint64_t zero = (x - ones) & ~x & highs;  // its lowest bit marks the first NUL
-  len = zero ? __builtin_ctzll(zero) / 8 : 8;
-  const std::uint64_t low7 = x & ~highs;
-  const std::uint64_t lower = ((low7 + (0x80 - 'a') * ones) ^ (low7 + (0x80 - 'z' - 1) * ones)) & ~x & highs;
-  x -= lower >> 2;  // 0x80 >> 2: the 0x20 between a letter's two cases
-  return len == 8 ? x : x & ((std::uint64_t(1) << (8 * len)) - 1);
-}
-
-std::uint32_t key_hash(const char *k) {
-  static_assert(KEYLEN > 24 && KEYLEN <= 32, "a key is three words and a part");
-  std::uint64_t h = 0x9E3779B97F4A7C15ull;
-  int len = 8;
-  for (int i = 0; i < 3 && len == 8; ++i) {
-    const std::uint64_t w = upper8(k + 8 * i, len);
-    h = (h ^ w) * 0xD6E8FEB86659FD93ull;
-    h ^= h >> 32;
-  }
-  for (int i = 24; i < KEYLEN && len == 8; ++i) {
-    unsigned c = static_cast<unsigned char>(k[i]);
-    if (!c) break;
-    if (c >= 'a' && c <= 'z') c -= 32;
-    h = (h ^ c) * 0xD6E8FEB86659FD93ull;
-  }
-  h ^= h >> 29;
-  return std::uint32_t(h ^ h >> 32);
-}
-
-// The slot of the key: the one that holds it, or the free one where it would go.
-std::size_t taken_slot(const char *k, std::uint32_t h) {
-  const std::size_t mask = taken.size() - 1;
-  std::size_t i = h & mask;
-  while (taken[i].at && (taken[i].tag != h || qkeycomp(r.incoming[taken[i].at - 1].rec->lname, k) != 0))
-    i = (i + 1) & mask;
-  return i;
-}
-
-// The last key looked up and its slot: a record is checked and then kept, and each time
-// looked up, so the second finds it here (a slot far off in a big table costs a miss).
-struct lookup {
-  char key[KEYLEN];
-  std::uint32_t hash = 0;
-  std::size_t slot = 0, count = 0, size = 0;  // valid while the table has count keys in size slots
-};
-lookup last;
-
-std::size_t taken_lookup(const char *k, std::uint32_t &h) {
-  if (last.size == taken.size() && last.count == taken_count && std::memcmp(last.key, k, KEYLEN) == 0)
-    return h = last.hash, last.slot;
-  h = key_hash(k);
-  std::memcpy(last.key, k, KEYLEN);
-  last.hash = h, last.slot = taken_slot(k, h), last.count = taken_count, last.size = taken.size();
-  return last.slot;
-}
-
-// The index in r.incoming of the record taken under the key; -1 when there is none.
-long taken_find(const char *k) {
-  if (taken.empty()) return -1;
-  std::uint32_t h;
-  std::uint32_t at = taken[taken_lookup(k, h)].at;
-  return at ? long(at) - 1 : -1;
-}
-
-void taken_add(std::size_t index) {
-  if ((taken_count + 1) * 2 > taken.size()) {  // twice the size: the keys are all different
-    std::vector<slot> old(taken.size() ? taken.size() * 2 : 1024);
-    old.swap(taken);
-    const std::size_t mask = taken.size() - 1;
-    for (const slot &o : old)
-      if (o.at) {
-        std::size_t i = o.tag & mask;
-        while (taken[i].at) i = (i + 1) & mask;
-        taken[i] = o;
-      }
-  }
-  const char *k = r.incoming[index].rec->lname;
-  std::uint32_t h;
-  const std::size_t i = taken_lookup(k, h);
-  taken[i] = slot{h, std::uint32_t(index + 1)};
-  ++taken_count;
-}
+// The key of the record read as index i, for the names table.
+const char *key_of(std::size_t i) { return r.incoming[i].rec->lname; }
 
 std::string where_of(std::size_t i) {
   const run::item &it = r.incoming[i];
@@ -212,7 +117,7 @@ std::string note_of(std::size_t i) {
 }
 
 std::string check(const char *rec) {
-  const long t = taken_find(rec);
+  const long t = names_find(rec);
   if (t < 0) return "";
   if (std::memcmp(r.incoming[std::size_t(t)].rec->lname, rec, std::size_t(rec_field[FLD_UDATE].offset)) == 0)
     return "";  // the same person once more (the change date aside)
@@ -264,7 +169,7 @@ void keep_note(run::item &it, const std::string &note) {
 // stays out of the list and is named kept.
 void keep(const char *rec, const std::string &where) {
   if (r.incoming.size() >= INT32_MAX) throw std::bad_alloc();  // the table's indexes and places
-  const long t = taken_find(rec);
+  const long t = names_find(rec);
   const bool again = t >= 0;
   addrrec *p = qalloc();
   if (!p) throw std::bad_alloc();
@@ -277,7 +182,7 @@ void keep(const char *rec, const std::string &where) {
   } else {
     if (!field_changes.empty()) keep_note(it, changes_text(rec, where));
     r.incoming.push_back(it);
-    taken_add(r.incoming.size() - 1);
+    names_add(rec, r.incoming.size() - 1);
   }
 }
 
@@ -478,7 +383,7 @@ int import_body(const import_opts &o) {
 int run_import(const import_opts &o) {
   r = run();
   end_signals ends;
-  taken.clear(), taken_count = 0, last = lookup();
+  names_reset(key_of);
   strict_values = o.strict;
   try {
     return import_body(o);
