@@ -50,10 +50,6 @@ addrrec *qalloc() {
 
 void qfree(addrrec *p) { pc::slab_give(slots, p); }
 
-void qexpect(long n) {
-  if (n > 0) pc::slab_expect(slots, static_cast<std::size_t>(n));
-}
-
 // Compares two 25-character keys with a to z taken as A to Z: negative, 0 or positive.
 int qkeycomp(const char *lp, const char *lq) {
   for (int i = 0; i < KEYLEN; ++i) {

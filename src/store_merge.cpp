@@ -14,26 +14,6 @@ namespace {
 
 const char *key(const addrrec *p) { return p->lname; }
 
-// qkeycomp's sign. Neighbours in the list share their start (a surname): eight bytes the
-// same in both, none of them NUL, are the same in the key rule too and are passed at once.
-int keycmp(const char *a, const char *b) {
-  int i = 0;
-  for (; i + 8 <= KEYLEN; i += 8) {
-    std::uint64_t x, y;
-    std::memcpy(&x, a + i, 8), std::memcpy(&y, b + i, 8);
-    if (x != y) break;
-    if ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) return 0;  // a NUL: the keys end equal
-  }
-  for (; i < KEYLEN; ++i) {
-    int x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x -= 32;
-    if (y >= 'a' && y <= 'z') y -= 32;
-    if (x != y) return x - y;
-    if (x == 0) return 0;
-  }
-  return 0;
-}
-
 // A key as four numbers (bytes 0-7, 8-15, 16-23 and 24 of it), with a to z as A to Z and
 // nothing from the first NUL on, and the record's place in the order given beside the last
 // byte: compared in turn they order the records as qkeycomp orders their keys, the first
@@ -46,17 +26,15 @@ struct entry {
 static_assert(KEYLEN <= 32 && KEYLEN > 24, "a key is four numbers");
 
 void key_number(entry &e, const char *k, long place) {
-  bool ended = false;
-  std::uint64_t n = 0;
-  for (int i = 0; i < KEYLEN; ++i) {
+  int len = 8;
+  for (int i = 0; i < 3; ++i) e.part[i] = len == 8 ? __builtin_bswap64(qkeyword(k + 8 * i, len)) : 0;
+  std::uint64_t last = 0;
+  for (int i = 24; i < KEYLEN && len == 8; ++i) {
     unsigned c = static_cast<unsigned char>(k[i]);
-    if (c == 0) ended = true;
-    if (ended) c = 0;
-    else if (c >= 'a' && c <= 'z') c -= 32;
-    n = n << 8 | c;
-    if (i % 8 == 7) e.part[i / 8] = n, n = 0;
+    if (c == 0) break;
+    last = last << 8 | (c >= 'a' && c <= 'z' ? c - 32 : c);
   }
-  e.part[3] = n << 32 | std::uint64_t(place);
+  e.part[3] = last << 32 | std::uint64_t(place);
 }
 
 bool before(const entry &a, const entry &b) {
@@ -68,6 +46,14 @@ bool before(const entry &a, const entry &b) {
 
 bool same_key(const entry &a, const entry &b) {
   return a.part[0] == b.part[0] && a.part[1] == b.part[1] && a.part[2] == b.part[2] && a.part[3] >> 32 == b.part[3] >> 32;
+}
+
+// a's key is smaller than b's.
+bool key_before(const entry &a, const entry &b) {
+  if (a.part[0] != b.part[0]) return a.part[0] < b.part[0];
+  if (a.part[1] != b.part[1]) return a.part[1] < b.part[1];
+  if (a.part[2] != b.part[2]) return a.part[2] < b.part[2];
+  return a.part[3] >> 32 < b.part[3] >> 32;
 }
 
 std::size_t place_of(const entry &e) { return std::size_t(e.part[3] & 0xFFFFFFFFu); }
@@ -115,6 +101,19 @@ void one_by_one(addrrec **recs, long n, qres *result) {
 
 }  // namespace
 
+unsigned long long qkeyword(const char *p, int &len) {
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte is the lowest");
+  constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  const std::uint64_t zero = (x - ones) & ~x & highs;  // its lowest bit marks the first NUL
+  len = zero ? __builtin_ctzll(zero) / 8 : 8;
+  const std::uint64_t low7 = x & ~highs;
+  const std::uint64_t lower = ((low7 + (0x80 - 'a') * ones) ^ (low7 + (0x80 - 'z' - 1) * ones)) & ~x & highs;
+  x -= lower >> 2;  // 0x80 >> 2: the 0x20 between a letter's two cases
+  return len == 8 ? x : x & ((std::uint64_t(1) << (8 * len)) - 1);
+}
+
 void qmerge(addrrec **recs, long n, qres *result) {
   if (n <= 0) return;
   if (n > long(UINT32_MAX)) return one_by_one(recs, n, result);  // more than the places hold
@@ -132,9 +131,14 @@ void qmerge(addrrec **recs, long n, qres *result) {
     if (a == 0 || !same_key(sorted[a - 1], sorted[a])) runs.push_back(a);
   std::vector<addrrec *> at(runs.size(), nullptr);
   std::size_t run = 0;
+  entry here{}, next{};
+  if (HEAD) key_number(here, key(HEAD), 0);
   for (addrrec *p = HEAD; p; p = p->next) {
-    while (run < runs.size() && keycmp(key(p), key(sorted[runs[run]].rec)) >= 0) at[run++] = p;
-    if (p->next && keycmp(key(p), key(p->next)) > 0) return one_by_one(recs, n, result);
+    while (run < runs.size() && !key_before(here, sorted[runs[run]])) at[run++] = p;
+    if (!p->next) break;
+    key_number(next, key(p->next), 0);
+    if (key_before(next, here)) return one_by_one(recs, n, result);
+    here = next;
   }
   // The first of a run is linked in unless the list has its key already; every other one
   // meets that record or the list's first of the key, as qinsert's walk from the head

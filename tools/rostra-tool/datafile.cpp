@@ -21,15 +21,13 @@ static std::string trimmed(const char *msg) {
 }
 
 // Appends the data file's records to the list, read in blocks of whole records;
-// read(buf, n) gives the bytes read, n unless the file ended or failed. expected: the
-// file's length, so that the records' memory comes in one piece. A file whose length is
-// not whole records is refused: a save would drop the rest.
+// read(buf, n) gives the bytes read, n unless the file ended or failed. A file whose
+// length is not whole records is refused: a save would drop the rest.
 template <class Read>
-static bool load_records(Read read, long long expected) {
+static bool load_records(Read read) {
   constexpr std::size_t block = std::size_t(RECLEN) * 8192;
   std::unique_ptr<char[]> buf(new (std::nothrow) char[block]);
   if (!buf) return tool_error(std::string(database) + ": " + std::strerror(ENOMEM)), false;
-  qexpect(long(expected / RECLEN));
   long count = 0;
   std::size_t got;
   do {
@@ -61,7 +59,7 @@ bool data_load(bool take_lock, bool must_exist) {
     pc::FILE *in = pc::fopen(database, "r");
     if (!in && errno == ENOENT && !must_exist) return true;
     if (!in) return tool_error(std::string(database) + ": " + std::strerror(errno)), false;
-    bool ok = load_records([&](char *b, std::size_t n) { return pc::fread(b, 1, n, in); }, pc::fsize(in));
+    bool ok = load_records([&](char *b, std::size_t n) { return pc::fread(b, 1, n, in); });
     if (ok && pc::ferror(in)) ok = false, tool_error(std::string(database) + ": read error");
     pc::fclose(in);
     return ok;
@@ -75,7 +73,7 @@ bool data_load(bool take_lock, bool must_exist) {
   }
   if (!in && errno == ENOENT && !must_exist) return true;
   if (!in) return tool_error(std::string(database) + ": " + std::strerror(errno)), false;
-  bool ok = load_records([&](char *b, std::size_t n) { return std::fread(b, 1, n, in); }, st.st_size);
+  bool ok = load_records([&](char *b, std::size_t n) { return std::fread(b, 1, n, in); });
   if (ok && std::ferror(in)) ok = false, tool_error(std::string(database) + ": read error");
   std::fclose(in);
   return ok;

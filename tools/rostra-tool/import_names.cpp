@@ -39,25 +39,12 @@ struct lookup {
 lookup last;
 std::size_t added = 0;
 
-// Eight bytes of a key with a-z as A-Z, and how many of them come before a NUL (8: none).
-std::uint64_t upper8(const char *p, int &len) {
-  constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-  std::uint64_t x;
-  std::memcpy(&x, p, 8);
-  const std::uint64_t zero = (x - ones) & ~x & highs;  // its lowest bit marks the first NUL
-  len = zero ? __builtin_ctzll(zero) / 8 : 8;
-  const std::uint64_t low7 = x & ~highs;
-  const std::uint64_t lower = ((low7 + (0x80 - 'a') * ones) ^ (low7 + (0x80 - 'z' - 1) * ones)) & ~x & highs;
-  x -= lower >> 2;  // 0x80 >> 2: the 0x20 between a letter's two cases
-  return len == 8 ? x : x & ((std::uint64_t(1) << (8 * len)) - 1);
-}
-
 std::uint32_t key_hash(const char *k) {
   static_assert(KEYLEN > 24 && KEYLEN <= 32, "a key is three words and a part");
   std::uint64_t h = 0x9E3779B97F4A7C15ull;
   int len = 8;
   for (int i = 0; i < 3 && len == 8; ++i) {
-    const std::uint64_t w = upper8(k + 8 * i, len);
+    const std::uint64_t w = qkeyword(k + 8 * i, len);
     h = (h ^ w) * 0xD6E8FEB86659FD93ull;
     h ^= h >> 32;
   }
