@@ -47,6 +47,10 @@ enum class qasks : signed char { replace, save_anyway };
 addrrec *qalloc();
 void qfree(addrrec *p);  // releases a record that is not in the list
 int qkeycomp(const char *lp, const char *lq);
+// Eight bytes of a key as qkeycomp sees them: a to z as A to Z, and len, the bytes before
+// a NUL (8: none), with every byte from the NUL on 0. Keys compare as qkeycomp compares
+// them when these words are compared as big-endian numbers, in turn.
+unsigned long long qkeyword(const char *p, int &len);
 int qinsert(addrrec *ptr);
 // Links n new records in as qinsert would, one after another in the order given (the same
 // list, questions, answers and current record), with one sort and one walk of the list.

@@ -23,10 +23,15 @@ struct state {
 };
 
 std::string random_key(unsigned &v) {
-  static const char *const names[] = {"ADAMS", "adams", "Berg", "BERG", "cole", "Zed", "M\x81LLER", "", "A", "a b"};
+  // The last two fill a name's whole field (keys that differ only in their last bytes).
+  static const char *const names[] = {"ADAMS", "adams", "Berg", "BERG", "cole", "Zed", "M\x81LLER", "", "A", "a b",
+                                      "Berglund-J", "BERGLUND-j"};
+  static const char *const firsts[] = {"ADAMS", "adams", "Berg", "BERG", "Annamariakatrin", "AnnamariakatriN"};
   v = v * 1103515245u + 12345u;
   unsigned r = v >> 16;
-  return record(names[r % 10], names[r / 10 % 4]).phone(std::to_string(r % 1000));
+  std::string k = record(names[r % 12], firsts[r / 12 % 6]).phone(std::to_string(r % 1000));
+  if (v >> 29 & 1) k[2] = '\0';  // the key ends there, whatever follows
+  return k;
 }
 
 state run(const std::vector<std::string> &list, const std::vector<std::string> &news, const std::string &answers,

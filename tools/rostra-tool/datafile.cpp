@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "datafile.h"
 #include "hooks.h"
@@ -18,23 +20,30 @@ static std::string trimmed(const char *msg) {
   return s.substr(0, s.find_last_not_of(' ') + 1);
 }
 
-// Appends the data file's records to the list; read(buf) gives the bytes read, up to 120.
-// A file whose length is not whole records is refused: a save would drop the rest.
+// Appends the data file's records to the list, read in blocks of whole records;
+// read(buf, n) gives the bytes read, n unless the file ended or failed. A file whose
+// length is not whole records is refused: a save would drop the rest.
 template <class Read>
 static bool load_records(Read read) {
+  constexpr std::size_t block = std::size_t(RECLEN) * 8192;
+  std::unique_ptr<char[]> buf(new (std::nothrow) char[block]);
+  if (!buf) return tool_error(std::string(database) + ": " + std::strerror(ENOMEM)), false;
   long count = 0;
   std::size_t got;
-  while ((got = read(buffer)) == RECLEN) {
-    qload(buffer);
-    ++count;
-    if (q_result.what == qres::no_space) {
-      tool_error(std::string(database) + ": " + trimmed(msg_no_space));
-      return false;
+  do {
+    got = read(buf.get(), block);
+    for (std::size_t at = 0; at + RECLEN <= got; at += RECLEN) {
+      qload(buf.get() + at);
+      ++count;
+      if (q_result.what == qres::no_space) {
+        tool_error(std::string(database) + ": " + trimmed(msg_no_space));
+        return false;
+      }
     }
-  }
-  if (got != 0) {
-    tool_error(std::string(database) + ": ends in a partial record (" + std::to_string(got) + " bytes after record " +
-               std::to_string(count) + "); not a data file of whole 120-byte records");
+  } while (got == block);
+  if (got % RECLEN != 0) {
+    tool_error(std::string(database) + ": ends in a partial record (" + std::to_string(got % RECLEN) +
+               " bytes after record " + std::to_string(count) + "); not a data file of whole 120-byte records");
     return false;
   }
   return true;
@@ -50,7 +59,7 @@ bool data_load(bool take_lock, bool must_exist) {
     pc::FILE *in = pc::fopen(database, "r");
     if (!in && errno == ENOENT && !must_exist) return true;
     if (!in) return tool_error(std::string(database) + ": " + std::strerror(errno)), false;
-    bool ok = load_records([&](char *b) { return pc::fread(b, 1, RECLEN, in); });
+    bool ok = load_records([&](char *b, std::size_t n) { return pc::fread(b, 1, n, in); });
     if (ok && pc::ferror(in)) ok = false, tool_error(std::string(database) + ": read error");
     pc::fclose(in);
     return ok;
@@ -64,7 +73,7 @@ bool data_load(bool take_lock, bool must_exist) {
   }
   if (!in && errno == ENOENT && !must_exist) return true;
   if (!in) return tool_error(std::string(database) + ": " + std::strerror(errno)), false;
-  bool ok = load_records([&](char *b) { return std::fread(b, 1, RECLEN, in); });
+  bool ok = load_records([&](char *b, std::size_t n) { return std::fread(b, 1, n, in); });
   if (ok && std::ferror(in)) ok = false, tool_error(std::string(database) + ": read error");
   std::fclose(in);
   return ok;

@@ -22,6 +22,7 @@
 #include "datafile.h"
 #include "hooks.h"
 #include "import.h"
+#include "import_names.h"
 #include "input.h"
 #include "layout.h"
 #include "platform/files/dfile_int.h"
@@ -40,11 +41,19 @@ struct run {
   std::string header, last_header;  // CSV: the current file's header line, the one last written
   bool header_done = false;
   bool write_failed = false;
-  std::vector<addrrec *> incoming;     // the records read, in their order, not yet in the list
-  std::vector<std::size_t> where_at;  // where each one came from: its start in wheres
-  std::string wheres;
-  std::vector<bool> again;         // the same record of a name once more: stays out
-  std::vector<std::string> notes;  // what the report says of each beside its outcome
+  // The records read, in their order, not yet in the list. Where each came from is the
+  // start of the place named last before it (the file and "line", say) and its own tail;
+  // the tail and what the report says of it beside its outcome lie one after the other in
+  // text, so that a record read costs no string of its own.
+  struct item {
+    addrrec *rec;
+    std::size_t text_at;
+    std::uint32_t head, tail_len, note_len;
+    bool again;  // the same record of a name once more: stays out
+  };
+  std::vector<item> incoming;
+  std::vector<std::string> heads;
+  std::string text;
 };
 run r;
 
@@ -94,90 +103,23 @@ void out(std::FILE *f, const std::string &s) {
 }
 
 
-// The records this run has taken so far, by name (case ignored, as the list compares them),
-// with where each came from: a second card or row of a name is another person, or the same
-// one twice. An open-addressing table of indexes into r.incoming (0: a free slot) with each
-// key's hash beside it, so that a probe seldom reads a record and growing reads none;
-// hashed on the key as qkeycomp sees it: a-z as A-Z, nothing after a NUL.
-struct slot {
-  std::uint64_t hash = 0;
-  std::uint32_t at = 0;
-};
-std::vector<slot> taken;
-std::size_t taken_count = 0;
-
-std::uint64_t key_hash(const char *k) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (int i = 0; i < KEYLEN && k[i]; ++i) {
-    unsigned c = static_cast<unsigned char>(k[i]);
-    if (c >= 'a' && c <= 'z') c -= 32;
-    h = (h ^ c) * 1099511628211ull;
-  }
-  return h ^ h >> 29;
-}
-
-// The slot of the key: the one that holds it, or the free one where it would go.
-std::size_t taken_slot(const char *k, std::uint64_t h) {
-  const std::size_t mask = taken.size() - 1;
-  std::size_t i = std::size_t(h) & mask;
-  while (taken[i].at && (taken[i].hash != h || qkeycomp(r.incoming[taken[i].at - 1]->lname, k) != 0)) i = (i + 1) & mask;
-  return i;
-}
-
-// The last key looked up and its slot: a record is checked and then kept, and each time
-// looked up, so the second finds it here (a slot far off in a big table costs a miss).
-struct lookup {
-  char key[KEYLEN];
-  std::uint64_t hash = 0;
-  std::size_t slot = 0, count = 0, size = 0;  // valid while the table has count keys in size slots
-};
-lookup last;
-
-std::size_t taken_lookup(const char *k, std::uint64_t &h) {
-  if (last.size == taken.size() && last.count == taken_count && std::memcmp(last.key, k, KEYLEN) == 0)
-    return h = last.hash, last.slot;
-  h = key_hash(k);
-  std::memcpy(last.key, k, KEYLEN);
-  last.hash = h, last.slot = taken_slot(k, h), last.count = taken_count, last.size = taken.size();
-  return last.slot;
-}
-
-// The index in r.incoming of the record taken under the key; -1 when there is none.
-long taken_find(const char *k) {
-  if (taken.empty()) return -1;
-  std::uint64_t h;
-  std::uint32_t at = taken[taken_lookup(k, h)].at;
-  return at ? long(at) - 1 : -1;
-}
-
-void taken_add(std::size_t index) {
-  if ((taken_count + 1) * 2 > taken.size()) {  // twice the size: the keys are all different
-    std::vector<slot> old(taken.size() ? taken.size() * 2 : 1024);
-    old.swap(taken);
-    const std::size_t mask = taken.size() - 1;
-    for (const slot &o : old)
-      if (o.at) {
-        std::size_t i = std::size_t(o.hash) & mask;
-        while (taken[i].at) i = (i + 1) & mask;
-        taken[i] = o;
-      }
-  }
-  const char *k = r.incoming[index]->lname;
-  std::uint64_t h;
-  const std::size_t i = taken_lookup(k, h);
-  taken[i] = slot{h, std::uint32_t(index + 1)};
-  ++taken_count;
-}
+// The key of the record read as index i, for the names table.
+const char *key_of(std::size_t i) { return r.incoming[i].rec->lname; }
 
 std::string where_of(std::size_t i) {
-  std::size_t end = i + 1 < r.where_at.size() ? r.where_at[i + 1] : r.wheres.size();
-  return r.wheres.substr(r.where_at[i], end - r.where_at[i]);
+  const run::item &it = r.incoming[i];
+  return r.heads[it.head] + r.text.substr(it.text_at, it.tail_len);
+}
+
+std::string note_of(std::size_t i) {
+  const run::item &it = r.incoming[i];
+  return r.text.substr(it.text_at + it.tail_len, it.note_len);
 }
 
 std::string check(const char *rec) {
-  const long t = taken_find(rec);
+  const long t = names_find(rec);
   if (t < 0) return "";
-  if (std::memcmp(r.incoming[std::size_t(t)]->lname, rec, std::size_t(rec_field[FLD_UDATE].offset)) == 0)
+  if (std::memcmp(r.incoming[std::size_t(t)].rec->lname, rec, std::size_t(rec_field[FLD_UDATE].offset)) == 0)
     return "";  // the same person once more (the change date aside)
   return "a different record of the same name came in from " + where_of(std::size_t(t)) +
          " in this run; only one record a name can be stored";
@@ -200,25 +142,47 @@ std::string changes_text(const char *rec, const std::string &where) {
   return text;
 }
 
+// Where a record came from, kept as the index of its start in r.heads and its tail in
+// r.text: the start is all up to its last blank ("cards.vcf line"), the same for most
+// records of a file.
+void keep_where(run::item &it, const std::string &where) {
+  const std::size_t cut = where.rfind(' ') + 1;  // npos + 1: no blank, all of it a tail
+  if (r.heads.empty() || r.heads.back().size() != cut || where.compare(0, cut, r.heads.back()) != 0) {
+    if (r.heads.size() >= UINT32_MAX || where.size() - cut >= UINT32_MAX) throw std::bad_alloc();
+    r.heads.push_back(where.substr(0, cut));
+  }
+  it.head = std::uint32_t(r.heads.size() - 1);
+  it.text_at = r.text.size();
+  it.tail_len = std::uint32_t(where.size() - cut);
+  r.text.append(where, cut, std::string::npos);
+}
+
+void keep_note(run::item &it, const std::string &note) {
+  if (note.size() >= UINT32_MAX) throw std::bad_alloc();
+  it.note_len = std::uint32_t(note.size());
+  r.text += note;
+}
+
 // A record read is kept aside with what the report will say of it; all of them come into
 // the list together once every input is read (merge_incoming), which decides as inserting
 // them one after another would. The same record of a name once more (check let it by)
 // stays out of the list and is named kept.
 void keep(const char *rec, const std::string &where) {
-  const long t = taken_find(rec);
+  if (r.incoming.size() >= INT32_MAX) throw std::bad_alloc();  // the table's indexes and places
+  const long t = names_find(rec);
   const bool again = t >= 0;
   addrrec *p = qalloc();
   if (!p) throw std::bad_alloc();
   std::memcpy(p->lname, rec, RECLEN);
-  r.incoming.push_back(p);
-  r.again.push_back(again);
-  r.where_at.push_back(r.wheres.size());
-  r.wheres += where;
+  run::item it{p, 0, 0, 0, 0, again};
+  keep_where(it, where);
   if (again) {
-    r.notes.push_back("kept: " + name_of(rec) + " (" + where + "): the same record came in from " + where_of(std::size_t(t)) + "\n");
+    keep_note(it, "kept: " + name_of(rec) + " (" + where + "): the same record came in from " + where_of(std::size_t(t)) + "\n");
+    r.incoming.push_back(it);
   } else {
-    taken_add(r.incoming.size() - 1);
-    r.notes.push_back(changes_text(rec, where));
+    if (!field_changes.empty()) keep_note(it, changes_text(rec, where));
+    r.incoming.push_back(it);
+    names_add(rec, r.incoming.size() - 1);
   }
 }
 
@@ -227,35 +191,37 @@ void keep(const char *rec, const std::string &where) {
 void merge_incoming() {
   const std::size_t n = r.incoming.size();
   std::vector<addrrec *> fresh;
-  for (std::size_t i = 0; i < n; ++i)
-    if (!r.again[i]) fresh.push_back(r.incoming[i]);
+  fresh.reserve(n);
+  for (const run::item &it : r.incoming)
+    if (!it.again) fresh.push_back(it.rec);
   std::vector<qres> result(fresh.size());
   qmerge(fresh.data(), long(fresh.size()), result.data());
   for (std::size_t i = 0, k = 0; i < n; ++i) {
-    const char *rec = r.incoming[i]->lname;
-    const qres got = r.again[i] ? qres::kept : result[k++];
+    const run::item &it = r.incoming[i];
+    const char *rec = it.rec->lname;
+    const qres got = it.again ? qres::kept : result[k++];
     if (got == qres::ok) {
       ++r.added;
-      if (!r.notes[i].empty()) out(r.report, r.notes[i]);
+      if (it.note_len) out(r.report, note_of(i));
       continue;
     }
     const std::string where = where_of(i);
-    if (r.again[i]) {
+    if (it.again) {
       ++r.kept;
-      out(r.report, r.notes[i]);
+      out(r.report, note_of(i));
     } else if (got == qres::replaced) {
       ++r.replaced;
       out(r.report, "replaced: " + name_of(rec) + " (" + where + ")\n");
-      out(r.report, r.notes[i]);
+      out(r.report, note_of(i));
     } else {
       ++r.kept;
       out(r.report, "kept: " + name_of(rec) + " (" + where + "): the name is in the file already; --replace replaces it\n");
     }
-    qfree(r.incoming[i]);
+    qfree(it.rec);
   }
   r.incoming.clear();
-  r.again.clear();
-  r.notes.clear();
+  r.heads.clear();
+  r.text.clear();
 }
 
 void refuse(const std::string &raw, const std::string &where, const std::string &reason) {
@@ -417,7 +383,7 @@ int import_body(const import_opts &o) {
 int run_import(const import_opts &o) {
   r = run();
   end_signals ends;
-  taken.clear(), taken_count = 0, last = lookup();
+  names_reset(key_of);
   strict_values = o.strict;
   try {
     return import_body(o);
