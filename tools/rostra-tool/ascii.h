@@ -13,4 +13,10 @@ inline std::string_view trimmed(std::string_view s) {
   return s;
 }
 // Whether s is lit (upper case) with its ASCII letters in either case: upper(s) == lit.
-bool same_upper(std::string_view s, std::string_view lit);
+// Inline: the readers compare every property's name and parameters this way.
+inline bool same_upper(std::string_view s, std::string_view lit) {
+  if (s.size() != lit.size()) return false;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if ((s[i] >= 'a' && s[i] <= 'z' ? char(s[i] - 32) : s[i]) != lit[i]) return false;
+  return true;
+}

@@ -172,21 +172,24 @@ static const char *line_end(const char *p, const char *end, bool &nul) {
   return end;
 }
 
+// A line ends at LF, CR LF, CR CR LF (text-mode writers of CR LF) or a lone CR (classic Mac):
+// the bytes the line end at e takes, of those before end.
+static std::size_t ending(const char *e, const char *end) {
+  if (*e == '\r' && end - e >= 2 && e[1] == '\n') return 2;
+  if (*e == '\r' && end - e >= 3 && e[1] == '\r' && e[2] == '\n') return 3;
+  return 1;
+}
+
 long in_count_lines(const char *p, const char *end) {
   long n = 0;
   bool nul = false;
-  while (p < end) {
+  for (; p < end; ++n) {
     const char *e = line_end(p, end, nul);
-    ++n;
-    if (e == end) break;
-    if (*e == '\r' && e + 1 < end && e[1] == '\n') ++e;
-    else if (*e == '\r' && e + 2 < end && e[1] == '\r' && e[2] == '\n') e += 2;
-    p = e + 1;
+    p = e == end ? end : e + ending(e, end);
   }
   return n;
 }
 
-// A line ends at LF, CR LF, CR CR LF (text-mode writers of CR LF) or a lone CR (classic Mac).
 // The whole line is brought into the buffer, so that it is read in place.
 bool in_next(in_file &in, in_line &l) {
   l.raw = l.text = std::string_view();
@@ -203,9 +206,9 @@ bool in_next(in_file &in, in_line &l) {
     }
     if (n > max_unit || avail(in, n + 1) <= n) break;  // too long, or the file ends inside it
   }
-  if (ended && in.buf[in.pos + n++] == '\r') {
-    if (avail(in, n + 1) > n && in.buf[in.pos + n] == '\n') ++n;
-    else if (avail(in, n + 2) >= n + 2 && in.buf[in.pos + n] == '\r' && in.buf[in.pos + n + 1] == '\n') n += 2;
+  if (ended) {
+    if (in.buf[in.pos + n] == '\r') avail(in, n + 3);  // what follows a CR decides
+    n += ending(in.buf.data() + in.pos + n, in.buf.data() + in.len);
   }
   if (n > max_unit) {
     in.error = in.name + " line " + std::to_string(in.number + 1) + ": a line over " + std::to_string(max_unit >> 20) +

@@ -40,8 +40,9 @@ struct vprop {
   std::string bad;                 // why the value could not be decoded ("" when it could)
 };
 
-// What the file's notes count: the properties left out, and the records whose categories
-// did not fit.
+// What the file's notes count: the properties left out (told apart up to left_out_names;
+// a file of odd names stays one line), and the records whose categories did not fit.
+constexpr std::size_t left_out_names = 100;
 struct vcard_counts {
   std::map<std::string, long> left_out;
   long categ_blank = 0;

@@ -16,9 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -49,9 +49,6 @@ struct part {
   bool ok = true, open = false, done = false, no_memory = false;
   std::string error;
 };
-
-// The most left-out names the file's note tells apart (count_left_out).
-constexpr std::size_t most_names = 100;
 
 // The size of a part: ROSTRA_TOOL_PART_BYTES sets it (and reads any file in parts), for tests.
 std::size_t part_bytes(bool &forced) {
@@ -158,12 +155,14 @@ void read_part(const std::string &path, const read_opts &o, const std::string &n
 
 // The log handed on; false when the part stopped on an error (in.error).
 bool hand_on(part &pt, in_file &in, sink &s) {
+  std::string where;  // kept from record to record, as the reader's own is
   for (event &e : pt.events) {
     if (e.kind == 'n') {
       s.note(e.text);
       continue;
     }
-    std::string reason = e.kind == 'r' ? e.text : s.check(e.rec), where = pt.arena.substr(e.where_at, e.where_len);
+    std::string reason = e.kind == 'r' ? e.text : s.check(e.rec);
+    where.assign(pt.arena, e.where_at, e.where_len);
     if (e.kind == 'r' || !reason.empty()) s.refuse(pt.arena.substr(e.raw_at, e.raw_len), where, reason);
     else field_changes = std::move(e.changes), s.keep(e.rec, where);
   }
@@ -176,7 +175,7 @@ bool hand_on(part &pt, in_file &in, sink &s) {
 bool counts_add(vcard_counts &file, const vcard_counts &p) {
   std::size_t names = file.left_out.size();
   for (const auto &n : p.left_out) names += !file.left_out.count(n.first);
-  if (names > most_names) return false;
+  if (names > left_out_names) return false;
   for (const auto &n : p.left_out) file.left_out[n.first] += n.second;
   if (!file.categ_blank && p.categ_blank) file.categ_example = p.categ_example;
   file.categ_blank += p.categ_blank;

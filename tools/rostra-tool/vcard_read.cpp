@@ -66,23 +66,10 @@ bool begins_property(std::string_view t) {
   return i > 0 && i < t.size() && (t[i] == ':' || t[i] == ';');
 }
 
-// Whether s is the upper-case word w in any case.
-bool is_word(std::string_view s, const char *w) {
-  std::size_t n = std::strlen(w);
-  if (s.size() != n) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    char c = s[i];
-    if (c >= 'a' && c <= 'z') c = char(c - 32);
-    if (c != w[i]) return false;
-  }
-  return true;
-}
-
 // Whether the upper-case word w is in s, in any case.
-bool has_word(std::string_view s, const char *w) {
-  const std::size_t n = std::strlen(w);
-  for (std::size_t i = 0; i + n <= s.size(); ++i)
-    if (is_word(s.substr(i, n), w)) return true;
+bool has_word(std::string_view s, std::string_view w) {
+  for (std::size_t i = 0; i + w.size() <= s.size(); ++i)
+    if (same_upper(s.substr(i, w.size()), w)) return true;
   return false;
 }
 
@@ -94,7 +81,7 @@ bool binary_name(std::string_view head) {
   std::string_view name = head.substr(0, end);
   std::size_t dot = name.rfind('.');
   if (dot != std::string_view::npos) name.remove_prefix(dot + 1);
-  return is_word(name, "PHOTO") || is_word(name, "LOGO") || is_word(name, "SOUND") || is_word(name, "KEY");
+  return same_upper(name, "PHOTO") || same_upper(name, "LOGO") || same_upper(name, "SOUND") || same_upper(name, "KEY");
 }
 
 bool base64_line(std::string_view t) {
@@ -173,21 +160,8 @@ void each_unquoted(std::string_view s, char sep, F f) {
   f(s.substr(start));
 }
 
-bool blank(std::string_view s) {
-  for (char c : s)
-    if (c != ' ' && c != '\t') return false;
-  return true;
-}
-
-std::string_view trim_view(std::string_view s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
-  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
-  return s.substr(a, b - a);
-}
-
 std::string_view unquote(std::string_view s) {
-  s = trim_view(s);
+  s = trimmed(s);
   if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
   return s;
 }
@@ -195,14 +169,7 @@ std::string_view unquote(std::string_view s) {
 // Whether a line's value is VCARD, blanks around it and case aside: read in place, as each
 // card has two such lines.
 bool vcard_value(const logical &l, std::size_t colon) {
-  const std::string_view v = trim_view(std::string_view(l.text).substr(colon + 1));
-  if (v.size() != 5) return false;
-  for (std::size_t i = 0; i < 5; ++i) {
-    char c = v[i];
-    if (c >= 'a' && c <= 'z') c = char(c - 32);
-    if (c != "VCARD"[i]) return false;
-  }
-  return true;
+  return same_upper(trimmed(l.text.substr(colon + 1)), "VCARD");
 }
 
 // s in upper case into u, in place of what u held.
@@ -233,7 +200,7 @@ bool parse_head(const logical &l, head &h, vprop &p) {
   each_unquoted(std::string_view(l.text).substr(0, colon), ';', [&](std::string_view part) {
     if (first) {
       first = false;
-      std::string_view name = trim_view(part);
+      std::string_view name = trimmed(part);
       std::size_t dot = name.rfind('.');
       if (dot != std::string_view::npos) name.remove_prefix(dot + 1);
       upper_into(p.name, name);
@@ -243,28 +210,28 @@ bool parse_head(const logical &l, head &h, vprop &p) {
     }
     if (!params) return;
     std::size_t eq = part.find('=');
-    const std::string_view key = trim_view(part.substr(0, eq));  // compared in any case
+    const std::string_view key = trimmed(part.substr(0, eq));  // compared in any case
     std::string_view val = eq == std::string_view::npos ? std::string_view() : unquote(part.substr(eq + 1));
     if (eq == std::string_view::npos) {  // vCard 2.1: a bare type or encoding
-      if (is_word(key, "QUOTED-PRINTABLE") || is_word(key, "BASE64") || is_word(key, "8BIT") || is_word(key, "7BIT"))
+      if (same_upper(key, "QUOTED-PRINTABLE") || same_upper(key, "BASE64") || same_upper(key, "8BIT") || same_upper(key, "7BIT"))
         upper_into(h.encoding, key);
-      else if (is_word(key, "PREF")) p.pref = p.pref ? p.pref : 1;
+      else if (same_upper(key, "PREF")) p.pref = p.pref ? p.pref : 1;
       else if (!key.empty()) add_type(p, key);
-    } else if (is_word(key, "TYPE")) {
+    } else if (same_upper(key, "TYPE")) {
       each_unquoted(val, ',', [&](std::string_view t) {
         t = unquote(t);
-        if (is_word(t, "PREF")) p.pref = p.pref ? p.pref : 1;
+        if (same_upper(t, "PREF")) p.pref = p.pref ? p.pref : 1;
         else if (!t.empty()) add_type(p, t);
       });
-    } else if (is_word(key, "PREF")) {
+    } else if (same_upper(key, "PREF")) {
       int n = std::atoi(std::string(val).c_str());
       if (n >= 1 && n <= 100) p.pref = n;
-    } else if (is_word(key, "ENCODING")) {
+    } else if (same_upper(key, "ENCODING")) {
       upper_into(h.encoding, val);
-    } else if (is_word(key, "CHARSET")) {
+    } else if (same_upper(key, "CHARSET")) {
       h.charset = std::string(val);
-    } else if (is_word(key, "VALUE")) {
-      p.uri = is_word(val, "URI");
+    } else if (same_upper(key, "VALUE")) {
+      p.uri = same_upper(val, "URI");
     }
   });
   h.colon = colon;
@@ -363,8 +330,7 @@ bool stored(const std::string &name) {
 }
 
 void count_left_out(vcard_counts &counts, const std::string &name) {
-  const std::size_t most = 100;  // names told apart; a file of odd names stays one line
-  if (counts.left_out.size() < most || counts.left_out.count(name)) ++counts.left_out[name];
+  if (counts.left_out.size() < left_out_names || counts.left_out.count(name)) ++counts.left_out[name];
   else ++counts.left_out["(other names)"];
 }
 
@@ -492,7 +458,7 @@ bool vcard_read_part(in_file &in, const read_opts &o, sink &s, vcard_counts &cou
                  std::to_string(max_unit >> 20) + " MiB; not an address file";
       return false;
     }
-    if (blank(l.text)) continue;
+    if (trimmed(l.text).empty()) continue;
     auto where = [&] { return in.name + " line " + std::to_string(l.line); };
     if (!l.binary && l.nul) {
       if (open.empty()) {
