@@ -125,9 +125,10 @@ TEST_F(DCopies, HangUpCopyGoesToTheFallbackPlace) {
 }
 
 // Each place failing in turn: the data file's directory gone, the fallback place a file,
-// the home directory a file, the temporary directory a file. The copy goes to the next
-// place each time, made afresh and the user's alone; when none is left, the loss is
-// reported (to the system log) with the data file's name.
+// the home directory a file, the temporary directory a file, the system's temporary folder
+// a file. The copy goes to the next place each time, made afresh and the user's alone, and
+// a start with another TMPDIR finds it; when none is left, the loss is reported (to the
+// system log) with the data file's name.
 std::string lost_name;
 int lost_errno;
 void catch_lost(const char *name, int e) { lost_name = name, lost_errno = e; }
@@ -167,8 +168,22 @@ TEST_F(DCopies, HangUpCopyTriesEveryPlaceInTurn) {
   EXPECT_EQ(pc::fkept(book.c_str()), 1);
   EXPECT_EQ(lost_name, "");
 
+  setenv("TMPDIR", (root + "/elsewhere").c_str(), 1);  // a start with another TMPDIR
+  EXPECT_EQ(pc::fkept(book.c_str()), 1);
+  EXPECT_EQ(names_in(system_tmp).size(), 1u) << "the temporary folder noted where every start looks";
+  setenv("TMPDIR", tmp.c_str(), 1);
+  fs::remove(made + "/" + stem + ".save");
+
   fs::remove_all(tmp);
   write_file(tmp, "a file where the temporary directory should be");
+  ASSERT_EQ(hang_up(book, records(1, 4)), 0);
+  std::string shared;
+  for (const auto &n : names_in(system_tmp)) shared = system_tmp + "/" + n;
+  EXPECT_EQ(read_file(shared + "/" + stem + ".save"), records(1, 4));
+  fs::remove(shared + "/" + stem + ".save");
+
+  fs::remove_all(system_tmp);
+  write_file(system_tmp, "a file where the system's temporary folder should be");
   EXPECT_EQ(hang_up(book, records(1, 3)), -1);
   EXPECT_EQ(lost_name, book);
   EXPECT_NE(lost_errno, 0);

@@ -1,6 +1,7 @@
 // What the data file tests share: records, saving and loading as the program does, the
 // test hook's fault plan, a fresh directory for each test (with the fallback place of
-// copies in it), and a child process run as the user nobody.
+// copies and the system's temporary folder in it), and a child process run as the user
+// nobody.
 #pragma once
 #include <fcntl.h>
 #include <grp.h>
@@ -97,9 +98,13 @@ class DFile : public ::testing::Test {
     dir = tmp.path;
     file = dir + "/data.dbf";
     setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);  // the fallback place of copies
+    system_tmp = systmp.path;
+    chmod(system_tmp.c_str(), 01777);
+    pc::system_tmp = system_tmp.c_str();
   }
   void TearDown() override {
     pc::io_fault = nullptr;
+    pc::system_tmp = "/tmp";
     unsetenv("XDG_STATE_HOME");
   }
   void fault(pc::io_op op, int err, int from = 1, int times = 1) {
@@ -111,7 +116,8 @@ class DFile : public ::testing::Test {
     pc::io_fault = planned_fault;
   }
   temp_dir tmp{"dfile_test"};  // removed after TearDown
-  std::string dir, file;
+  temp_dir systmp{"dfile_systmp"};
+  std::string dir, file, system_tmp;
 };
 
 // Runs body in a child as the user nobody; its exit code is the result.

@@ -384,6 +384,7 @@ long long fsize(FILE *f) { return f ? f->size : 0; }
 
 void fdrop_temp() {
   if (sv.set) (void)sys::unlink(sv.path);
+  drop_save_lock();
 }
 
 int ferror(FILE *f) { return f && f->error ? 1 : 0; }

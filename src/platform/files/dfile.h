@@ -37,6 +37,19 @@ int fheld(const char *name);     // 1 when another program holds the lock on the
 // of a save in place that did not end (.recover).
 int fkept(const char *name);
 void frelease();                 // drops the lock and what was remembered
+// A save's turn: from before its check for changes (fchanged) to its new file in place.
+// Where the run holds no lock on the file read (fno_lock, or a file system that gave none
+// to the new file of a save), fsave_begin takes a lock file beside it that other programs'
+// saves wait for (dfile_savelock.cpp), waiting a bounded time for theirs; elsewhere, and
+// where the directory takes no file, it has nothing to take. 0, or -1 with errno
+// EWOULDBLOCK when another program's save kept the file past the wait. fsave_end gives it
+// back and forgets faccept's file.
+int fsave_begin(const char *name);
+void fsave_end();
+// The file now at name is the one the user agreed to save over: fchanged is 0 for it until
+// fsave_end. (A question is asked without the lock file; after it, only a file changed
+// again since is asked about.)
+void faccept(const char *name);
 
 // Temporary files of the data file's kind for other files that are written whole and then
 // renamed into place (the companion tool's rejects file): a new file beside name, hidden,
@@ -45,7 +58,7 @@ void frelease();                 // drops the lock and what was remembered
 int ftemp(const char *name, std::string &temp);
 void fclear(const char *name);
 // For a handler of a terminating signal (async-signal-safe): removes the new file of the
-// save being written, if any; the data file stays as it was.
+// save being written and its lock file, if any; the data file stays as it was.
 void fdrop_temp();
 
 // Test hook: called before each operation; a positive result is the errno it fails with,
@@ -54,11 +67,14 @@ void fdrop_temp();
 // (Every system call can also be failed by name through the table of dfile_sys.h.)
 enum class io_op { open, read, write, fsync, close, rename, allocate, truncate, remove, lock, sync_dir, lock_open, count };
 extern int (*io_fault)(io_op op);
-// The service as at start, between tests: no fault hook, every system call its own, and
-// frelease's lock and memory dropped.
+// The service as at start, between tests: no fault hook, every system call its own, /tmp
+// the system's temporary folder, and frelease's lock and memory dropped.
 void dfile_reset();
 // Where a hang-up copy that no place took is reported, with the data file's full path and
 // the last error: the system log; tests may catch it instead.
 extern void (*copy_lost)(const char *name, int e);
+// The system's temporary folder, which every start looks in for private directories of
+// copies: /tmp; tests may point it elsewhere.
+extern const char *system_tmp;
 
 }  // namespace pc

@@ -8,11 +8,9 @@
 // (~/.local/state/rostra), named after the data file's full path with "%" written as "%25"
 // and "/" as "%2F": /home/ann/book.dbf gives %2Fhome%2Fann%2Fbook.dbf.save (or .recover).
 // Where that takes none either, the same name goes into the home directory, and then into
-// a private directory made for it, $TMPDIR/rostra-XXXXXX (or /tmp/...), mode 0700. A
-// hang-up copy that no place takes is reported to the system log.
-#include <dirent.h>
+// a private directory under $TMPDIR, then under /tmp (dfile_places.cpp). A hang-up copy
+// that no place takes is reported to the system log.
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -82,63 +80,6 @@ std::string state_stem(const char *name) {
   return std::string(hex) + "~" + s.substr(s.size() - 180);
 }
 
-// The fallback place with a slash at its end, made (0700, as the base directory standard
-// asks) when create; "" when there is none that is the user's own directory.
-std::string fallback_dir(bool create) {
-  std::string base;
-  const char *state = std::getenv("XDG_STATE_HOME");
-  if (state && state[0] == '/') {
-    base = state;
-  } else {
-    const char *home = std::getenv("HOME");
-    if (!home || home[0] != '/') {
-      struct passwd *pw = ::getpwuid(::geteuid());
-      home = pw ? pw->pw_dir : nullptr;
-    }
-    if (!home || home[0] != '/') return "";
-    base = std::string(home) + "/.local/state";
-  }
-  std::string dir = base + "/rostra";
-  for (std::size_t at = dir.find('/', 1); create; at = dir.find('/', at + 1)) {
-    (void)sys::mkdir(dir.substr(0, at).c_str(), 0700);
-    if (at == std::string::npos) break;
-  }
-  struct stat st;
-  if (sys::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return "";
-  return dir + "/";
-}
-
-// The home directory with a slash at its end, when it is a directory of the user's own.
-std::string home_dir() {
-  const char *home = std::getenv("HOME");
-  if (!home || home[0] != '/') {
-    struct passwd *pw = ::getpwuid(::geteuid());
-    home = pw ? pw->pw_dir : nullptr;
-  }
-  struct stat st;
-  if (!home || home[0] != '/' || sys::stat(home, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-    return "";
-  std::string dir = home;
-  return dir.back() == '/' ? dir : dir + "/";
-}
-
-// Where the private directories of copies are made: $TMPDIR when it is a full path, /tmp.
-std::string temp_base() {
-  const char *t = std::getenv("TMPDIR");
-  std::string base = t && t[0] == '/' ? t : "/tmp";
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  return base;
-}
-
-constexpr char PRIVATE_PREFIX[] = "rostra-";
-
-// A new private directory (mkdtemp: mode 0700, a fresh name); "" when none can be made.
-std::string new_private_dir() {
-  std::string t = temp_base() + "/" + PRIVATE_PREFIX + "XXXXXX";
-  if (!sys::mkdtemp(&t[0])) return "";
-  return t + "/";
-}
-
 // STEM.SUFFIX or STEM.SUFFIX.N
 bool is_copy_of(const std::string &entry, const std::string &stem, const char *suffix) {
   std::string p = stem + "." + suffix;
@@ -148,16 +89,6 @@ bool is_copy_of(const std::string &entry, const std::string &stem, const char *s
   for (std::size_t i = p.size() + 1; i < entry.size(); ++i)
     if (entry[i] < '0' || entry[i] > '9') return false;
   return true;
-}
-
-// Calls each(dirfd, entry) for the entries of dir (the current directory for "").
-template <class Each>
-void each_entry(const std::string &dir, Each each) {
-  DIR *d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return;
-  while (struct dirent *e = ::readdir(d))
-    if (each(::dirfd(d), std::string(e->d_name))) break;
-  ::closedir(d);
 }
 
 // The entry is a regular file of this user's, not a link or someone else's file.
@@ -253,32 +184,6 @@ bool any_copy(const std::string &dir, const std::string &stem, const char *suffi
   return found;
 }
 
-// The private directories made earlier: directories of the user's own, not links, that no
-// one else may enter.
-std::vector<std::string> private_dirs() {
-  std::vector<std::string> out;
-  const std::string base = temp_base(), prefix = PRIVATE_PREFIX;
-  each_entry(base, [&](int dirfd, const std::string &entry) {
-    struct stat st;
-    if (entry.size() == prefix.size() + 6 && entry.compare(0, prefix.size(), prefix) == 0 &&
-        sys::fstatat(dirfd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
-        st.st_uid == ::geteuid() && (st.st_mode & 077) == 0)
-      out.push_back(base + "/" + entry + "/");
-    return false;
-  });
-  return out;
-}
-
-// Every place besides the data file's own directory where a copy of it may be, in the order
-// copies go there.
-std::vector<std::string> copy_places() {
-  std::vector<std::string> out;
-  for (const std::string &d : {fallback_dir(false), home_dir()})
-    if (!d.empty()) out.push_back(d);
-  for (const auto &d : private_dirs()) out.push_back(d);
-  return out;
-}
-
 // The data file's name for the system log: control characters shown as '?'.
 std::string loggable(const std::string &s) {
   std::string out = s;
@@ -297,8 +202,8 @@ void log_lost(const char *name, int e) {
 }  // namespace
 
 // Each place in turn: beside the data file (a hang-up copy only), the fallback place, the
-// home directory, a new private directory. Only when none takes it is a hang-up copy lost,
-// and the system log says so.
+// home directory, a private directory under each temporary folder. Only when none takes it
+// is a hang-up copy lost, and the system log says so.
 int write_copy(const char *name, bool recovery, const std::vector<unsigned char> &bytes, std::string &placed) {
   std::string n = name;
   if (!recovery && copy_in(dir_prefix(n), base_name(n), "save", false, bytes, placed) == 0) return 0;
@@ -310,13 +215,19 @@ int write_copy(const char *name, bool recovery, const std::vector<unsigned char>
     if (copy_in(dir, stem, suffix, true, bytes, placed) == 0) return 0;
     e = errno;
   }
-  std::string own = new_private_dir();
-  if (!own.empty()) {
-    if (copy_in(own, stem, suffix, true, bytes, placed) == 0) return 0;
+  for (const std::string &base : temp_bases()) {
+    bool made = false;
+    std::string own = private_dir(base, made);
+    if (own.empty()) {
+      e = errno;
+      continue;
+    }
+    if (copy_in(own, stem, suffix, true, bytes, placed) == 0) {
+      note_temp_base(base);
+      return 0;
+    }
     e = errno;
-    (void)sys::rmdir(own.c_str());
-  } else {
-    e = errno;
+    if (made) (void)sys::rmdir(own.c_str());
   }
   if (!recovery && copy_lost) copy_lost(full_name(name).c_str(), e);
   errno = e;

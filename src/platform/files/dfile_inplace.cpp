@@ -1,9 +1,11 @@
 // The save in place, for a data file whose directory takes no new file (the user may write
-// the file but not the directory). Overwriting cannot be one atomic step, so: room for the
-// whole new length first (a full disk fails here, before anything is touched), then the new
-// list as a recovery copy in the user's fallback place, then the overwrite, the new length
-// and the disk; the copy goes only once the data file is complete. A kill at any moment
-// leaves the old file whole, the new one whole, or a whole recovery copy.
+// the file but not the directory). Overwriting cannot be one atomic step, so: the new list
+// as a recovery copy first, in one of the user's places that a start looks in, written and
+// on the disk (where no place takes it, the save is refused before the file is touched);
+// then room for the whole new length (a full disk fails here, before anything old is
+// overwritten); then the overwrite, the new length and the disk. The copy goes only once
+// the data file is complete. A kill at any moment leaves the old file whole, the new one whole, or a
+// whole recovery copy.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,33 +53,34 @@ int save_in_place(int fd, const char *name, const std::vector<unsigned char> &by
   struct stat st;
   if (sys::fstat(fd, &st) != 0) return -1;
   const off_t old_size = st.st_size, size = off_t(bytes.size());
+  std::string copy;
+  if (write_copy(name, true, bytes, copy) != 0) return -1;  // refused: nothing touched yet
   off_t tail = size;  // [tail, size) goes past the old end before anything old is overwritten
   if (!preallocate(fd, size)) {
     int e = errno;
     if (e != EOPNOTSUPP && e != ENOSYS) {
       restore_size(fd, old_size);  // gives back blocks a partial allocation took
+      remove_copy(copy);
       errno = e;
       return -1;
     }
     tail = std::min(old_size, size);  // no preallocation here: the growth itself comes first
   }
-  std::string copy;
-  bool kept = write_copy(name, true, bytes, copy) == 0;  // none: the save still goes ahead
   if (tail < size && !write_pieces(fd, bytes.data() + tail, std::size_t(size - tail), tail)) {
     int e = errno;
     restore_size(fd, old_size);
-    if (kept) remove_copy(copy);
+    remove_copy(copy);
     errno = e;
     return -1;
   }
   // From here a failure leaves the data file torn: the recovery copy stays, the whole list.
   if (!write_pieces(fd, bytes.data(), std::size_t(tail), 0) || !cut_to(fd, size) || !sync_fd(fd)) {
     int e = errno;
-    if (kept) left_copy(copy);
+    left_copy(copy);
     errno = e;
     return -1;
   }
-  if (kept) remove_copy(copy);
+  remove_copy(copy);
   return 0;
 }
 

@@ -3,6 +3,7 @@
 // files put in place, the save in place and the copies that wait for the user. The program
 // sees dfile.h only; every system call goes through the table of dfile_sys.h.
 #pragma once
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -106,10 +107,40 @@ void no_lock();                        // the file read could not be locked at a
 // Takes fd's lock without waiting: 0, or the errno (EWOULDBLOCK: another program has it).
 int take_lock(int fd);
 void hold_lock(int fd);                // fd's file is locked from now on, not the one before
+// A save needs a lock of its own (dfile_savelock.cpp): the run read the file but holds no
+// lock on it, since its file system gives none.
+bool save_needs_lock();
+void accept_none();                    // the save under way ended: faccept's file forgotten
+void drop_save_lock();                 // for a signal handler: the save's lock file removed
 // Takes the lock on the file at path for a save that replaces it, so that no program that
 // keeps the lock has it open meanwhile: the descriptor holding it; -1 when none is needed
 // (no file, or this program's already); -2 when another program holds it.
 int lock_for_save(const std::string &path);
+
+// Calls each(dirfd, entry) for the entries of dir (the current directory for "") until it
+// says true.
+template <class Each>
+void each_entry(const std::string &dir, Each each) {
+  DIR *d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return;
+  while (struct dirent *e = ::readdir(d))
+    if (each(::dirfd(d), std::string(e->d_name))) break;
+  ::closedir(d);
+}
+
+// The places of copies (dfile_places.cpp), each with a slash at its end, "" when there is
+// none that is the user's own directory. The fallback place (made when create):
+std::string fallback_dir(bool create);
+std::string home_dir();
+std::vector<std::string> temp_bases();  // where private directories go, in turn: $TMPDIR, /tmp
+// The private directory for copies under base: one made earlier, else a new one (made set).
+std::string private_dir(const std::string &base, bool &made);
+// A copy went to the private directory under base: base is noted for a start with another
+// TMPDIR.
+void note_temp_base(const std::string &base);
+// Every place besides the data file's own directory where a copy of it may be, in the order
+// copies go there; the private directories of every temporary folder noted too.
+std::vector<std::string> copy_places();
 
 // Copies (dfile_copies.cpp). A hang-up copy goes beside name, else to the fallback place;
 // a recovery copy straight to the fallback place. Sets placed to where it went.

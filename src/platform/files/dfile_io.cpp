@@ -23,6 +23,7 @@ int (*io_fault)(io_op op) = nullptr;
 
 void dfile_reset() {
   io_fault = nullptr;
+  system_tmp = "/tmp";
   dfio::sys::reset();
   frelease();
 }

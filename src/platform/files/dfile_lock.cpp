@@ -23,6 +23,7 @@ struct identity {
 // The data file of the run, as this program holds and last saw it.
 struct lock_state {
   identity last;            // the file as this program last read or wrote it
+  identity accepted;        // the file the user agreed to save over, for the save under way
   int fd = -1;              // holds the lock on the data file for the run
   bool locked_out = false;  // another program held the lock on the file read
   bool unlocked = false;    // the file system refused the lock: the run goes on without it
@@ -61,6 +62,12 @@ int take_lock(int fd) {
   return once(io_op::lock, [&] { return long(sys::flock(fd, LOCK_EX | LOCK_NB)); }) == 0 ? 0 : errno;
 }
 
+// The lock held for the run is probed: after a save on a file system without locks, the
+// descriptor kept is no lock at all.
+bool save_needs_lock() { return lk.unlocked || (lk.fd >= 0 && take_lock(lk.fd) != 0); }
+
+void accept_none() { lk.accepted = identity{}; }
+
 void hold_lock(int fd) {
   if (lk.fd >= 0) sys::close(lk.fd);
   lk.fd = fd;
@@ -91,7 +98,14 @@ int fchanged(const char *name) {
   if (!lk.last.known) return 0;
   struct stat st;
   if (sys::stat(name, &st) != 0) return 0;
-  return !lk.last.exists || !same_file(identify(st), lk.last) ? 1 : 0;
+  const identity now = identify(st);
+  if (lk.accepted.exists && same_file(now, lk.accepted)) return 0;
+  return !lk.last.exists || !same_file(now, lk.last) ? 1 : 0;
+}
+
+void faccept(const char *name) {
+  struct stat st;
+  lk.accepted = sys::stat(name, &st) == 0 ? identify(st) : identity{};
 }
 
 int fheld(const char *name) {
@@ -103,6 +117,7 @@ int fheld(const char *name) {
 }
 
 void frelease() {
+  fsave_end();
   hold_lock(-1);
   lk = lock_state{};
 }

@@ -1,6 +1,7 @@
 // The table of the data file service's system calls: each starts as the plain call.
 #include "platform/files/dfile_sys.h"
 
+#include <signal.h>
 #include <stdio.h>  // renameat2
 #include <sys/file.h>
 #include <unistd.h>

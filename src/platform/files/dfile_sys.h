@@ -39,7 +39,8 @@ namespace pc::dfio::sys {
   X(unlinkat, int, (int dirfd, const char *path, int flags), (dirfd, path, flags))                          \
   X(mkdir, int, (const char *path, mode_t mode), (path, mode))                                              \
   X(mkdtemp, char *, (char *pattern), (pattern))                                                            \
-  X(rmdir, int, (const char *path), (path))
+  X(rmdir, int, (const char *path), (path))                                                                 \
+  X(kill, int, (pid_t pid, int sig), (pid, sig))
 // The two that make descriptors; their callers below keep descriptors 0 to 2 free.
 #define DFIO_OPENS(X)                                                                                       \
   X(open, int, (const char *path, int flags, mode_t mode), (path, flags, mode))                             \
