@@ -127,6 +127,7 @@ int main(int argc, char *argv[]) {
     }
     qmsg(msg_clear);
     dispatch(ch);
+    qmsg_then();
   }
   leave();
   pc::exit(0);

@@ -10,12 +10,15 @@ using namespace pc;
 
 static char buff_window_q[popup_bytes(21, 15, 60, 17)];
 static popup prompt_box = {21, 15, 60, 17, buff_window_q, {}};
+// The message the main screen's message line shows now (msg_clear: none).
+static const char *main_line = msg_clear;
 
 // Shows a 31-character message on the message line of the main screen or of the form.
 void qmsg(const char *msg) {
   if (w != 1 && w != 2) return;  // help shows no messages
   int x = wherex(), y = wherey();
   if (w == 1) {
+    main_line = msg;
     gotoxy(3, 25);
     qscolor(CLR_MSG_MAIN);
   } else {
@@ -68,6 +71,13 @@ static const char *said(qres what) {
 
 void qtell(qres what) {
   if (const char *msg = said(what)) qmsg(msg);
+}
+
+void qmsg_then() {
+  if (q_then == qres::ok || w != 1 || main_line != msg_clear) return;
+  const qres what = q_then;
+  q_then = qres::ok;
+  qtell(what);
 }
 
 int qask(qasks q) { return getfield(q == qasks::replace ? msg_ins_fail : msg_save_anyway); }

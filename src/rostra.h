@@ -31,6 +31,9 @@ extern pc::REGS regs;
 // record store asks of the screen, store_ui.h)
 void qmsg(const char *msg);     // one of the 31-character messages of msg_texts.h
 int getfield(const char *msg);  // a 31-character question: 1 for yes, 0 for no
+// The load's second word (q_then), shown once a key's command has left the main screen's
+// message line free; until then it waits.
+void qmsg_then();
 int handler(int errval, int ax, int bp, int si);
 
 // Main screen and navigation: browse.cpp

@@ -17,6 +17,7 @@ char database[41] = "rostra.dbf";
 char buffer[257];
 long qalloc_limit = -1;
 qresult q_result;
+qres q_then = qres::ok;
 
 // Records what an operation came to and says it.
 static void tell(qres what, int err = 0) {
@@ -170,6 +171,7 @@ static qres kept_copy() {
 
 // Reads the data file into the list, in file order, whole records only.
 void dbase_load() {
+  q_then = qres::ok;
   pc::FILE *input = pc::fopen(database, "r");
   if (!input) {
     const int e = errno;
@@ -204,23 +206,37 @@ void dbase_load() {
   pc::fclose(input);
   tell(qres::ok);
   qres kept = qres::ok;
+  // Without the lock the start says so once (the saves still check for changes); after a
+  // kept copy's word, as the second.
+  q_then = qres::ok;
   if (pc::fin_use()) tell(qres::in_use);
   else if (read_error) tell(qres::read_fail, read_errno);
-  else if ((kept = kept_copy()) != qres::ok) tell(kept);
-  else if (pc::fno_lock()) tell(qres::no_lock);  // said once: the saves still check for changes
+  else if ((kept = kept_copy()) != qres::ok) tell(kept), q_then = pc::fno_lock() ? qres::no_lock : qres::ok;
+  else if (pc::fno_lock()) tell(qres::no_lock);
   else if (dropped) q_result = {qres::no_space, 0};
 }
 
 // The data file is no longer what this program read or saved: 1 when the user wants it
-// saved over all the same. A file another program holds open is never saved over.
+// saved over all the same, with the save's turn taken again. A file another program holds
+// open is never saved over. No other program's save waits on the question: the turn is
+// given back meanwhile, and a file changed again since is asked about again.
 static int save_anyway() {
   if (pc::fheld(database)) {
     tell(qres::in_use);
     return 0;
   }
+  pc::fsave_end();
+  pc::faccept(database);
   t = qask(qasks::save_anyway);
-  if (t != 1) tell(qres::changed);
-  return t;
+  if (t != 1) {
+    tell(qres::changed);
+    return 0;
+  }
+  if (pc::fsave_begin(database) != 0) {
+    tell(qres::in_use);
+    return 0;
+  }
+  return 1;
 }
 
 static void not_saved(int e) {
@@ -228,18 +244,10 @@ static void not_saved(int e) {
   else tell(qres::disk_error, e);
 }
 
-// Writes the whole list to the data file; the old file stays as it was unless every
-// record reached the disk. 1 when saved.
-int save_to_disk() {
-  if (load_fail_sw) {
-    tell(qres::disk_error);
-    return 0;
-  }
-  if (pc::fin_use()) {  // another program has it open: its saves would be undone
-    tell(qres::in_use);
-    return 0;
-  }
-  if (pc::fchanged(database) && !save_anyway()) return 0;
+// The check and the write, in the save's turn.
+static int save_turn() {
+  while (pc::fchanged(database))
+    if (!save_anyway()) return 0;
   for (;;) {
     pc::FILE *output = pc::fopen(database, "w");
     if (!output) {
@@ -257,4 +265,24 @@ int save_to_disk() {
   }
   tell(qres::ok);
   return 1;
+}
+
+// Writes the whole list to the data file; the old file stays as it was unless every
+// record reached the disk. 1 when saved.
+int save_to_disk() {
+  if (load_fail_sw) {
+    tell(qres::disk_error);
+    return 0;
+  }
+  if (pc::fin_use()) {  // another program has it open: its saves would be undone
+    tell(qres::in_use);
+    return 0;
+  }
+  if (pc::fsave_begin(database) != 0) {  // another program's save kept the file past the wait
+    tell(qres::in_use);
+    return 0;
+  }
+  const int saved = save_turn();
+  pc::fsave_end();
+  return saved;
 }

@@ -40,6 +40,9 @@ struct qresult {
 // The outcome of the last qload, qinsert, dbase_load or save_to_disk. A load's is the word
 // it leaves on the message line; no_space when that is none and a record was dropped.
 extern qresult q_result;
+// A load's second word, when its first took the message line (a kept copy's, then "no
+// lock"): the programs show it once the line is free after the next key; ok when none.
+extern qres q_then;
 // The questions the store asks: an insert that meets an existing key, and a save over a
 // file that another program changed.
 enum class qasks : signed char { replace, save_anyway };
