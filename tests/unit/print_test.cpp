@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "platform/machine/keys.h"
 #include "machine.h"
@@ -209,6 +210,34 @@ TEST_F(Print, ClientThatNeverEndsIsGivenUp) {
   ASSERT_GT(pid, 0);
   EXPECT_EQ(kill(pid, 0), -1) << "the client is ended and reaped";
   EXPECT_EQ(errno, ESRCH);
+}
+
+// A listing given up half-way (the client reads too slowly for the time limit) is never
+// handed on: the client, here a wrapper whose slow reader would pass on whatever it got
+// once its input ended, is ended with everything it started while its input is still open.
+bool gone(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string pid_field, name, state;
+  return !(stat >> pid_field >> name >> state) || state == "Z";
+}
+
+TEST_F(Print, AListingGivenUpIsNeverHandedOn) {
+  fake_lp("sh -c 'echo $$ > " + d.file("reader") + "; sleep 0.5; cat > " + d.file("job") + " && echo whole > " +
+          d.file("eof") + "'");
+  std::string many;
+  for (int i = 0; i < 10000; ++i) many += record("Name" + std::to_string(i));  // far past a pipe's buffer
+  pc::prn_time_limit_ms = 300;
+  run(many, {'P'});
+  EXPECT_EQ(message(), std::string(msg_check_prin, 31));
+  int reader = 0;
+  for (int i = 0; i < 500 && !reader; ++i) {
+    reader = std::atoi(read_file(d.file("reader")).c_str());
+    if (!reader) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // (A reader that never started hands on nothing either.)
+  for (int i = 0; reader && i < 500 && !gone(reader); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(!reader || gone(reader)) << "the reader is ended with the client";
+  EXPECT_FALSE(std::ifstream(d.file("eof")).good()) << "the half listing was handed on as a whole one";
 }
 
 }  // namespace

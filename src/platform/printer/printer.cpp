@@ -73,18 +73,21 @@ int ms_left() {
 }
 
 // Ends the client, if there is one, and reaps it; drops an unfinished PDF. A job given up
-// must not print half.
+// must not print half: the client and whatever it started are killed while its input is
+// still open, since the end of its input tells it that the job is whole and may be handed
+// on; only then is the pipe closed.
 void end_client() {
-  if (job_.fd >= 0) close(job_.fd);
-  job_.fd = -1;
-  if (job_.doc >= 0) close(job_.doc);
-  job_.doc = -1;
   if (job_.pid > 0) {
+    kill(-job_.pid, SIGKILL);  // its process group: lp, or a wrapper and what it runs
     kill(job_.pid, SIGKILL);
     while (waitpid(job_.pid, nullptr, 0) < 0 && errno == EINTR) {
     }
   }
   job_.pid = -1;
+  if (job_.fd >= 0) close(job_.fd);
+  job_.fd = -1;
+  if (job_.doc >= 0) close(job_.doc);
+  job_.doc = -1;
 }
 
 // The program ends while a job is open (a hang-up during a long print): the client must
@@ -156,7 +159,10 @@ int start_client(char *const argv[], int in_fd) {
   sigaddset(&pipe_only, SIGPIPE);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &pipe_only);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // A process group of its own, so that giving a job up ends everything the client
+  // started; nor does a signal from the terminal end it before the program decides.
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   pid_t pid;
   int e = posix_spawnp(&pid, arg_lp, &fa, &attr, argv, environ);
   posix_spawnattr_destroy(&attr);
