@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
+#include <fstream>
 #include <string>
 
 #include "fixture.h"
@@ -80,6 +83,42 @@ TEST_F(PrintSpooler, LabelAndListingThroughARawQueue) {
   EXPECT_EQ(s.dump().find("lp:"), std::string::npos) << s.dump();
   s.key("Esc");
   EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// The terminal goes away while a listing is being sent, with lp's job already begun at the
+// scheduler (lp here reads its input only after a long wait, as over a slow link): the
+// program ends lp before its input ends and cancels the job by its name, so no part of the
+// listing is printed and no job is left waiting in the queue.
+TEST_F(PrintSpooler, AListingCutOffByAHangUpIsCancelled) {
+  if (!e2e::spooler::cupsd_path() || access("/usr/bin/lp", X_OK) != 0) GTEST_SKIP() << "cupsd or lp missing";
+  e2e::spooler cups;
+  std::string why;
+  ASSERT_TRUE(cups.start(why)) << why;
+  mkdir(path("bin").c_str(), 0755);
+  std::ofstream(path("bin/lp")) << "#!/bin/sh\n{ sleep 60; cat; } | /usr/bin/lp \"$@\"\n";
+  chmod(path("bin/lp").c_str(), 0755);
+  std::string many;
+  for (int i = 0; i < 10000; ++i) many += record("Name" + std::to_string(i));  // far past a pipe's buffer
+  write(many);
+  vt::options o = opts();
+  o.env = {"CUPS_SERVER=" + cups.socket(), std::string("LPDEST=") + e2e::spooler::queue(),
+           "PATH=" + path("bin") + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")};
+  vt::session s(ROSTRA_BIN, o);
+  started(s);
+  s.type("P");
+  std::string active;
+  for (int waited = 0; active.empty() && waited < 10000; waited += 50) {
+    cups.run("lpstat -o", &active);
+    if (active.empty()) usleep(50 * 1000);
+  }
+  ASSERT_NE(active, "") << "lp began its job";
+  s.hang_up();
+  EXPECT_EQ(s.wait_exit(10000), 128 + SIGHUP);
+  cups.run("lpstat -o", &active);
+  EXPECT_EQ(active, "") << "a job is left in the queue";
+  std::string done;
+  cups.run("lpstat -W completed -o", &done);
+  EXPECT_NE(done.find(std::string(e2e::spooler::queue()) + "-"), std::string::npos) << "the job is over: " << done;
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include "platform/machine/keys.h"
@@ -103,11 +105,13 @@ TEST_F(Print, LabelBytes) {
        label(l40("Anna Berg"), r40("12 Ma"), l40(""), r40(""))},
       {"NUL in the first name", record("Berg", std::string("An\0a", 4)), label(r40("An"), l40(""), l40(""), l40(""))},
   };
+  // Quiet, named for this run alone (so that a job given up can be cancelled), raw.
+  const std::regex job_args("-s\n-t\nrostra job " + std::to_string(getpid()) + "\\.[0-9]+\n-o\nraw\n");
   for (const auto &c : cases) {
     lp_takes_the_job();
     run(c.rec, {'L'});
     EXPECT_EQ(job(), c.expect) << c.what;
-    EXPECT_EQ(read_file(d.file("args")), "-s\n-o\nraw\n");
+    EXPECT_TRUE(std::regex_match(read_file(d.file("args")), job_args)) << read_file(d.file("args"));
     EXPECT_EQ(message(), std::string(msg_clear, 31)) << c.what;
     std::remove(d.file("job").c_str());
     free_list();

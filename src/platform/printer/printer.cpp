@@ -36,12 +36,11 @@ namespace {
 
 using steady = std::chrono::steady_clock;
 
-char arg_lp[] = "lp", arg_s[] = "-s", arg_o[] = "-o", arg_raw[] = "raw";
-// Quiet (-s), and the bytes go to the printer as they are (-o raw). The destination is
-// the user's own choice: lp's default, LPDEST or PRINTER.
-char *const client_argv[] = {arg_lp, arg_s, arg_o, arg_raw, nullptr};
+char arg_lp[] = "lp", arg_s[] = "-s", arg_t[] = "-t", arg_o[] = "-o", arg_raw[] = "raw";
 // A PDF goes to the destination that was described, by name, as a PDF.
 char arg_pdf[] = "document-format=application/pdf";
+// How long the scheduler is given to cancel the job of a client that was killed.
+constexpr int cancel_ms = 2000;
 
 // The print job of the run: at most one at a time.
 struct job {
@@ -53,6 +52,7 @@ struct job {
   bool pdf = false;   // drawn as a PDF into doc, not piped to the client as it comes
   int doc = -1;       // the PDF's temporary file, already unlinked
   std::string dest;   // where the PDF goes
+  std::string title;  // the job's name at the scheduler, this run's alone: "rostra job PID.N"
   int lines = 0;      // drawn since the program's busy point last ran
 };
 job job_;
@@ -76,14 +76,17 @@ int ms_left() {
 // must not print half: the client and whatever it started are killed while its input is
 // still open, since the end of its input tells it that the job is whole and may be handed
 // on; only then is the pipe closed.
+// A job that the killed client had already begun at the scheduler is cancelled by its name.
 void end_client() {
-  if (job_.pid > 0) {
+  const bool killed = job_.pid > 0;
+  if (killed) {
     kill(-job_.pid, SIGKILL);  // its process group: lp, or a wrapper and what it runs
     kill(job_.pid, SIGKILL);
     while (waitpid(job_.pid, nullptr, 0) < 0 && errno == EINTR) {
     }
   }
   job_.pid = -1;
+  if (killed) prn_cancel_titled(job_.title, cancel_ms);
   if (job_.fd >= 0) close(job_.fd);
   job_.fd = -1;
   if (job_.doc >= 0) close(job_.doc);
@@ -252,7 +255,7 @@ int send_pdf() {
   if (e) return e;
   if ((e = pdf_close())) return e;
   if (lseek(job_.doc, 0, SEEK_SET) != 0) return errno;
-  char *const argv[] = {arg_lp, arg_s, &job_.dest[0], arg_o, arg_pdf, nullptr};
+  char *const argv[] = {arg_lp, arg_s, arg_t, &job_.title[0], &job_.dest[0], arg_o, arg_pdf, nullptr};
   e = start_client(argv, job_.doc);
   close(job_.doc);
   job_.doc = -1;
@@ -265,11 +268,16 @@ int prn_open() {
   static const bool at_exit = std::atexit(end_client_at_exit) == 0;
   (void)at_exit;
   if (job_.open) prn_close();
+  static unsigned jobs = 0;
   job_ = job{};
   job_.open = true;
+  job_.title = "rostra job " + std::to_string(getpid()) + "." + std::to_string(++jobs);
   job_.deadline = steady::now() + std::chrono::milliseconds(prn_time_limit_ms);
   prn_dest d = prn_describe(ms_left(), still_time);
-  if (int e = d.pdf ? open_pdf(d) : start_client(client_argv, -1)) {
+  // Quiet (-s), named (-t), and the bytes go to the printer as they are (-o raw). The
+  // destination is the user's own choice: lp's default, LPDEST or PRINTER.
+  char *const raw_argv[] = {arg_lp, arg_s, arg_t, &job_.title[0], arg_o, arg_raw, nullptr};
+  if (int e = d.pdf ? open_pdf(d) : start_client(raw_argv, -1)) {
     fail(e);
     return 0;
   }

@@ -7,6 +7,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 
@@ -67,6 +68,27 @@ prn_dest prn_describe(int connect_ms, int (*go_on)()) {
   httpClose(http);
   go_on_ = nullptr;
   return d;
+}
+
+namespace {
+std::chrono::steady_clock::time_point cancel_deadline;
+int before_deadline() { return std::chrono::steady_clock::now() < cancel_deadline; }
+}  // namespace
+
+void prn_cancel_titled(const std::string &title, int ms) {
+  cancel_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  go_on_ = before_deadline;
+  http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, ms, nullptr);
+  if (http) {
+    httpSetTimeout(http, 0.05, keep_waiting, nullptr);
+    cups_job_t *jobs = nullptr;
+    int n = cupsGetJobs2(http, &jobs, nullptr, 1, CUPS_WHICHJOBS_ACTIVE);
+    for (int i = 0; i < n; ++i)
+      if (jobs[i].title && title == jobs[i].title) cupsCancelJob2(http, jobs[i].dest, jobs[i].id, 0);
+    cupsFreeJobs(n, jobs);
+    httpClose(http);
+  }
+  go_on_ = nullptr;
 }
 
 }  // namespace pc

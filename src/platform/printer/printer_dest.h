@@ -22,6 +22,11 @@ struct prn_dest {
 // that nothing describes. connect_ms bounds the connection to the scheduler.
 prn_dest prn_describe(int connect_ms, int (*go_on)());
 
+// Cancels the user's jobs of this title that have not ended (the job of a client that was
+// killed before it finished, which the scheduler would otherwise keep waiting), within
+// about ms milliseconds; nothing when no scheduler answers.
+void prn_cancel_titled(const std::string &title, int ms);
+
 // A4, or Letter where the locale's paper is Letter (LC_PAPER), with margins of 1/4 inch.
 pdf_page prn_paper_default();
 
