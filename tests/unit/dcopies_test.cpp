@@ -176,10 +176,22 @@ TEST_F(DCopies, HangUpCopyTriesEveryPlaceInTurn) {
 
   fs::remove_all(tmp);
   write_file(tmp, "a file where the temporary directory should be");
-  ASSERT_EQ(hang_up(book, records(1, 4)), 0);
   std::string shared;
   for (const auto &n : names_in(system_tmp)) shared = system_tmp + "/" + n;
+  // Planted beside it, of the same pattern: a link to another folder of the user's, and
+  // (with root to play another user) a folder of someone else's. Neither takes the copy.
+  const std::string own = "rostra-" + std::to_string(geteuid()) + "-", elsewhere = root + "/elsewhere-dir";
+  fs::create_directory(elsewhere);
+  ASSERT_EQ(chmod(elsewhere.c_str(), 0700), 0);
+  ASSERT_EQ(symlink(elsewhere.c_str(), (system_tmp + "/" + own + "AAAAAA").c_str()), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(mkdir((system_tmp + "/" + own + "BBBBBB").c_str(), 0700), 0);
+    ASSERT_EQ(chown((system_tmp + "/" + own + "BBBBBB").c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(hang_up(book, records(1, 4)), 0);
   EXPECT_EQ(read_file(shared + "/" + stem + ".save"), records(1, 4));
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  if (geteuid() == 0) EXPECT_TRUE(fs::is_empty(system_tmp + "/" + own + "BBBBBB"));
   fs::remove(shared + "/" + stem + ".save");
 
   fs::remove_all(system_tmp);
