@@ -16,6 +16,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <thread>
@@ -128,11 +129,16 @@ bool break_lock(const std::string &path, const struct stat &st) {
          sys::unlink(path.c_str()) == 0;
 }
 
+// A program that ends during its save (a hang-up) leaves no lock file for others to wait on.
+void drop_at_exit() { fsave_end(); }
+
 }  // namespace
 
 int fsave_begin(const char *name) {
   std::string target;
   if (!sl.path.empty() || !save_needs_lock() || !resolve_links(name, target)) return 0;
+  static const bool at_exit = std::atexit(drop_at_exit) == 0;
+  (void)at_exit;
   const std::string dir = dir_prefix(target), base = base_name(target), lock = dir + "." + base + LOCK_TAIL;
   for (int waited = 0;;) {
     std::time_t now = std::time(nullptr);
