@@ -92,6 +92,9 @@ struct sync_state {
   std::string key;    // the pair: the data file's and the directory's full names
   long long data_time = 0;  // the data file's modification time (ns) after the last sync
   std::vector<sync_link> links;
+  // The card files refused by the last run, by name and the hash of their bytes: one
+  // refused again unchanged is no news, only counted.
+  std::vector<std::pair<std::string, unsigned long long>> refused;
 };
 unsigned long long card_hash(const std::string &bytes);
 // The state's place for the pair; false (with the message given) when there is none.

@@ -2,6 +2,7 @@
 // each record and card no link stands for, what goes to the book, what to the cards, what
 // is deleted (and kept first under the state's place), what is refused or a conflict. The
 // cards are only queued here; sync.cpp writes them, the data file and the state.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -19,13 +20,31 @@ namespace {
 
 std::string rec_of(const char *p) { return std::string(p, std::size_t(RECLEN)); }
 
+unsigned differ_fields(const std::string &a, const std::string &b) {
+  unsigned d = 0;
+  for (int k = 0; k < NFIELDS; ++k)
+    if (a.compare(std::size_t(rec_field[k].offset), std::size_t(rec_field[k].width), b, std::size_t(rec_field[k].offset),
+                  std::size_t(rec_field[k].width)) != 0)
+      d |= field_bit(k);
+  return d;
+}
+
 std::string who(const std::string &rec, const std::string &file) {
   return name_of(rec.data()) + (file.empty() ? "" : " (" + shown(file) + ")");
 }
 
+// A card refused by the last run and unchanged since is only counted; the rejects file
+// holds every refused card, old and new.
 void refuse(card_file &c, const std::string &reason) {
-  ++X.refused;
-  tool_error("refused: " + shown(c.name) + ": " + reason + "; the card is left as it is");
+  const std::pair<std::string, unsigned long long> seen(c.name, c.hash);
+  X.refused_now.push_back(seen);
+  if (std::binary_search(R.st.refused.begin(), R.st.refused.end(), seen)) {
+    ++X.still_refused;
+  } else {
+    ++X.refused;
+    tool_error("refused: " + shown(c.name) + ": " + reason + "; the card is left as it is");
+  }
+  if (c.too_big) return;  // named only: the rejects file takes cards
   X.rejects += c.bytes;
   if (!c.bytes.empty() && c.bytes.back() != '\n') X.rejects += "\r\n";
 }
@@ -142,13 +161,30 @@ void add_card(int r, std::string uid, std::string name) {
   write_card(name, vcard_card(rec.data(), uid), false, uid, rec, nullptr);
 }
 
+// A held card of a link: named every run, and what waits for it (an edit in the book, a
+// deletion there, an edit of the file) counted as held: the run does not claim agreement.
+void hold_card(const card_file &c, const sync_link &old, int r) {
+  std::string waits;
+  if (r < 0) waits = "the record was deleted in the book";
+  else if (unsigned f = differ_fields(old.rec, R.recs[std::size_t(r)].bytes))
+    waits = "the book's edit of " + field_names(f) + " waits";
+  else if (c.hash != old.hash) waits = "the card's edit waits";
+  if (waits.empty()) {
+    tool_error(shown(c.name) + ": " + c.held_why + "; it is never rewritten or removed");
+    return;
+  }
+  ++X.held;
+  tool_error("held: " + who(old.rec, c.name) + ": " + c.held_why + ", so it is never rewritten or removed, and " + waits +
+             " (one card a file, each UID in one file, then sync again)");
+}
+
 void decide_link(std::size_t l) {
   const sync_link &old = R.st.links[l];
   int r = R.link_rec[l], ci = R.link_card[l];
   card_file *c = ci >= 0 ? &R.cards[std::size_t(ci)] : nullptr;
   if (r >= 0) R.recs[std::size_t(r)].done = true;
   if (c) c->done = true;
-  if (c && c->held) return X.links.push_back(old);
+  if (c && c->held) return hold_card(*c, old, r), X.links.push_back(old);
   std::string card;
   if (c && c->hash == old.hash) {
     card = old.card;  // unchanged: read only should a patch need it
@@ -241,7 +277,12 @@ void decide_new() {
   std::multimap<std::string, std::size_t> free_cards;
   for (std::size_t i = 0; i < R.cards.size(); ++i) {
     card_file &c = R.cards[i];
-    if (c.done || c.held) continue;
+    if (c.done) continue;
+    if (c.held) {
+      refuse(c, c.held_why);
+      c.done = true;
+      continue;
+    }
     if (!reading(c).ok) {
       refuse(c, c.read.reason);
       c.done = true;

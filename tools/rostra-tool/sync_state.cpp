@@ -155,7 +155,7 @@ bool state_place(const std::string &data, const std::string &dir, sync_state &s)
 }
 
 bool state_load(sync_state &s, long long data_time_now, std::string &why) {
-  s.links.clear();
+  s.links.clear(), s.refused.clear();
   bool found = false;
   std::string text = read_all(s.place + "state", found);
   if (!found) return why = "no sync state yet", false;
@@ -176,6 +176,14 @@ bool state_load(sync_state &s, long long data_time_now, std::string &why) {
   std::vector<std::string> f;
   while (fits && next_line(line)) {
     f = split(line, '\t');
+    if (f[0] == "refused") {
+      std::string file, hash;
+      fits = f.size() == 3 && dec(f[1], file) && dec(f[2], hash, true) && hash.size() == 8;
+      unsigned long long h = 0;
+      for (unsigned char c : hash) h = h << 8 | c;
+      if (fits) s.refused.emplace_back(std::move(file), h);
+      continue;
+    }
     if (f[0] == "end") {
       ended = f.size() == 2 && std::to_string(s.links.size()) == f[1] && at == text.size();
       break;
@@ -189,12 +197,12 @@ bool state_load(sync_state &s, long long data_time_now, std::string &why) {
     if (fits) s.links.push_back(std::move(l));
   }
   if (!fits || !ended) {
-    s.links.clear();
+    s.links.clear(), s.refused.clear();
     return why = "the sync state in " + shown(s.place) + " cannot be read", false;
   }
   s.data_time = time;
   if (data_time_now < time) {
-    s.links.clear();
+    s.links.clear(), s.refused.clear();
     return why = std::string("the data file is older than at the last sync (a copy put back?)"), false;
   }
   return true;
@@ -206,6 +214,7 @@ bool state_save(const sync_state &s) {
   for (const auto &l : s.links)
     text += "link\t" + enc(l.file) + "\t" + enc(l.uid) + "\t" + hex64(l.hash) + "\t" + hex_bytes(l.rec) + "\t" +
             hex_bytes(l.card) + "\n";
+  for (const auto &f : s.refused) text += "refused\t" + enc(f.first) + "\t" + hex64(f.second) + "\n";
   text += "end\t" + std::to_string(s.links.size()) + "\n";
   if (write_durably(s.place, "state", text)) return true;
   tool_error(shown(s.place) + "state: " + std::strerror(errno) + "; the next sync starts as a first one");
