@@ -167,7 +167,9 @@ void put_adr_line(patch &p, const card_read &r, const char *rec, unsigned fields
 void put_categ_line(patch &p, const char *rec) {
   std::string now = esc(get_field(rec, FLD_CATEG));
   int first = -1;
-  for (int n = 0, i; (i = nth(p, "CATEGORIES", n)) >= 0; ++n) {
+  for (std::size_t at = 0; at < p.lines.size(); ++at) {  // one pass over the lines
+    if (p.lines[at].depth != 1 || p.lines[at].name != "CATEGORIES") continue;
+    int i = int(at);
     if (first < 0) first = i;
     std::vector<std::string> parts = vcard_split(p.lines[std::size_t(i)].value, ',');
     for (std::size_t k = 0; k < parts.size(); ++k) {
