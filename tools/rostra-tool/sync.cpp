@@ -135,6 +135,21 @@ void commit_cards() {
   // A removal that did not happen: the card is still there, and the next run decides again.
 }
 
+// Each link's card as last synced, kept for making it again should the phone delete it.
+void keep_cards() {
+  std::unordered_map<std::string, const std::string *> now;
+  for (const auto &c : R.cards)
+    if (!c.too_big) now[c.name] = &c.bytes;
+  for (const auto &w : X.set.writes)
+    if (w.done) now[w.name] = &w.bytes;
+  std::vector<synced_card> cards;
+  for (const auto &l : X.links) {
+    auto f = now.find(l.file);
+    cards.push_back({l.file, l.hash, f == now.end() ? nullptr : f->second});
+  }
+  keep_synced(R.st, R.o.dir, cards);
+}
+
 // The book back into the list in key order (equal keys as they stood), and saved.
 bool save_book() {
   while (HEAD) qremove(HEAD);
@@ -252,6 +267,7 @@ int sync_body() {
   if (!saved) X.failed = true;
   // The state only after the book: should the save fail, the next run finds the cards
   // written and takes what the book did not keep from them again.
+  if (saved) keep_cards();
   std::sort(X.refused_now.begin(), X.refused_now.end());
   if (saved && (!same_links(before, X.links) || X.refused_now != R.st.refused)) {
     R.st.links = X.links;

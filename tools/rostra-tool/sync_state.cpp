@@ -2,8 +2,10 @@
 // directory, $XDG_STATE_HOME/rostra/sync/HASH/ (~/.local/state/rostra/sync/HASH/ without
 // it), HASH naming the pair by the two full names: never in the vdir, where vdirsyncer
 // would upload it and khard read it, and never beside the data file, where the programs'
-// own files are. The folder holds "state" (the links, one a line, replaced in one rename)
-// and "deleted/" (each card and record the sync deleted, for the user to take back).
+// own files are. The folder holds "state" (the links, one a line, replaced in one rename),
+// "deleted/" (each card and record the sync deleted, for the user to take back) and
+// "synced/" (each linked card's bytes as last synced, by their hash, to make a card deleted
+// on the phone again as it was).
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -15,6 +17,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "charset.h"
 #include "hooks.h"
@@ -124,6 +127,11 @@ std::string read_all(const std::string &path, bool &found) {
   while ((n = std::fread(block, 1, sizeof block, f)) > 0) s.append(block, n);
   std::fclose(f);
   return s;
+}
+
+std::string read_whole(const std::string &path) {
+  bool found = false;
+  return read_all(path, found);
 }
 
 std::vector<std::string> split(const std::string &s, char sep) {
@@ -262,4 +270,41 @@ bool dir_has_sync_state(const std::string &dir) {
   }
   ::closedir(d);
   return found;
+}
+
+// The card as last synced: a second name for the vdir's file where the two are on one file
+// system (the vdir's files are replaced by renames, so the name keeps the old bytes), else a
+// copy. Not made durable: one lost costs only the card's other lines when it is made again.
+namespace {
+std::string synced_name(unsigned long long hash) { return hex64(hash) + ".vcf"; }
+}  // namespace
+
+void keep_synced(const sync_state &s, const std::string &vdir, const std::vector<synced_card> &cards) {
+  const std::string dir = s.place + "synced/";
+  if (!make_dirs(dir)) return;
+  std::set<std::string> there, wanted;
+  if (DIR *d = ::opendir(dir.c_str())) {
+    while (dirent *e = ::readdir(d))
+      if (e->d_name[0] != '.') there.insert(e->d_name);
+    ::closedir(d);
+  }
+  for (const auto &c : cards) {
+    const std::string name = synced_name(c.hash);
+    wanted.insert(name);
+    if (there.count(name) || !c.bytes || card_hash(*c.bytes) != c.hash) continue;
+    if (::link((vdir + "/" + c.file).c_str(), (dir + name).c_str()) == 0 && card_hash(read_whole(dir + name)) == c.hash)
+      continue;
+    ::unlink((dir + name).c_str());
+    std::string temp;
+    int fd = pc::dfio::write_temp(dir, name, c.bytes->data(), c.bytes->size(), temp, false);
+    if (fd >= 0 && pc::dfio::close_fd(fd) == 0) pc::dfio::put_in_place(temp, dir + name, pc::dfio::put::replace);
+    else if (fd >= 0) ::unlink(temp.c_str());
+  }
+  for (const auto &n : there)
+    if (!wanted.count(n)) ::unlink((dir + n).c_str());
+}
+
+std::string last_synced(const sync_state &s, unsigned long long hash) {
+  std::string bytes = read_whole(s.place + "synced/" + synced_name(hash));
+  return card_hash(bytes) == hash ? bytes : "";
 }
