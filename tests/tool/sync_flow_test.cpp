@@ -399,3 +399,82 @@ TEST(tool_sync_flow, a_card_not_written_is_written_by_the_next_run) {
   EXPECT_NE(read_file(d.file("book/" + hall_file)).find("TEL;VALUE=text:(206)555-1111"), std::string::npos);
   EXPECT_EQ(read_file(d.file("rostra.dbf")), book);
 }
+
+// A card deleted on the phone while its record was edited in the book comes back as it was
+// last synced with the edit in it: the phone's photo, note and birthday are not lost.
+TEST(tool_sync_flow, a_card_deleted_while_edited_comes_back_whole) {
+  temp_dir d;
+  start(d);
+  std::string book = read_file(d.file("rostra.dbf"));
+  write_file(d.file("rostra.dbf"), book.replace(RECLEN + rec_field[FLD_PHONE].offset, 13, "(305)555-0100"));
+  fs::remove(d.file("book/castillo.vcf"));
+  tool_result r = sync(d, {"book"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("card made again: Castillo, Marco (castillo.vcf), as last synced with the book's phone"),
+            std::string::npos) << r.out;
+  EXPECT_EQ(read_file(d.file("book/castillo.vcf")),
+            replaced(ios_card, "TEL;type=CELL;type=pref:(305) 555-0199", "TEL;type=CELL;type=pref:(305)555-0100"));
+  EXPECT_EQ(sync(d, {"book"}).code, 0);
+  EXPECT_EQ(cards(d).size(), 4u);
+}
+
+// New cards and the rejects file get the umask's mode (import's rejects file too); a
+// patched card keeps its own.
+TEST(tool_sync_flow, modes_follow_the_umask) {
+  const std::string unstorable = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\r\nEND:VCARD\r\n";
+  for (mode_t mask : {022, 077}) {
+    SCOPED_TRACE(mask);
+    temp_dir d;
+    write_file(d.file("rostra.dbf"), berg + hall + novak);
+    fs::create_directory(d.file("book"));
+    write_file(d.file("book/castillo.vcf"), ios_card);
+    write_file(d.file("book/nameless.vcf"), unstorable);
+    chmod(d.file("book/castillo.vcf").c_str(), 0664);
+    mode_t was = umask(mask);
+    tool_result r = sync(d, {"--rejects", "rejects.vcf", "book"});
+    std::string book = read_file(d.file("rostra.dbf"));
+    write_file(d.file("rostra.dbf"), book.replace(RECLEN + rec_field[FLD_PHONE].offset, 13, "(305)555-0100"));
+    tool_result again = sync(d, {"book"});
+    tool_result imp = run_tool({"import", "--format", "vcard", "--rejects", "import-rejects.vcf", "book/nameless.vcf"}, d.path);
+    umask(was);
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(imp.code, 2) << imp.err;
+    auto mode = [&](const std::string &name) {
+      struct stat st;
+      return stat(d.file(name).c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    EXPECT_EQ(mode("book/" + card_with(d, "N:Berg;")), 0666u & ~mask);
+    EXPECT_EQ(mode("rejects.vcf"), 0666u & ~mask);
+    EXPECT_EQ(mode("import-rejects.vcf"), 0666u & ~mask);
+    EXPECT_NE(read_file(d.file("book/castillo.vcf")).find("(305)555-0100"), std::string::npos);
+    EXPECT_EQ(mode("book/castillo.vcf"), 0664u);
+  }
+}
+
+// --rejects in a place that takes no file stops the sync before anything changes.
+TEST(tool_sync_flow, rejects_place_checked_first) {
+  temp_dir d;
+  write_file(d.file("rostra.dbf"), berg + hall);
+  fs::create_directory(d.file("book"));
+  write_file(d.file("book/castillo.vcf"), ios_card);
+  auto before = snapshot(d.path);
+  tool_result r = sync(d, {"--rejects", "no-such-dir/rejects.vcf", "book"});
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.err.find("nothing was synced"), std::string::npos) << r.err;
+  EXPECT_EQ(snapshot(d.path), before);
+  EXPECT_FALSE(fs::exists(d.file("state")));
+}
+
+// The report names each value the book holds in another form than the card's, as import does.
+TEST(tool_sync_flow, values_stored_in_another_form_are_named) {
+  temp_dir d;
+  start(d);
+  write_file(d.file("book/long.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Quist;Ada;;;\r\n"
+                                      "ADR:;;4400 Northwest Extraordinary Boulevard;Seattle;WA;98107;\r\nEND:VCARD\r\n");
+  tool_result r = sync(d, {"book"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("new record: Quist, Ada (long.vcf)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("stored as: Quist, Ada (long.vcf): addr1 \"4400 Northwest Extraordinary Boulevard\" as "),
+            std::string::npos) << r.out;
+}
