@@ -478,3 +478,20 @@ TEST(tool_sync_flow, values_stored_in_another_form_are_named) {
   EXPECT_NE(r.out.find("stored as: Quist, Ada (long.vcf): addr1 \"4400 Northwest Extraordinary Boulevard\" as "),
             std::string::npos) << r.out;
 }
+
+// A file larger than a card can be is refused without being read (a sparse one here), and
+// is no news the second time.
+TEST(tool_sync_flow, a_file_larger_than_a_card_is_refused_unread) {
+  temp_dir d;
+  start(d);
+  write_file(d.file("book/big.vcf"), "BEGIN:VCARD\r\n");
+  ASSERT_EQ(truncate(d.file("book/big.vcf").c_str(), 2047L << 20), 0);
+  tool_result r = sync(d, {"--rejects", "rejects.vcf", "book"});
+  EXPECT_EQ(r.code, 2) << r.err;
+  EXPECT_NE(r.err.find("refused: big.vcf: at 2047 MiB it is larger than a card can be (16 MiB)"), std::string::npos) << r.err;
+  EXPECT_LT(r.max_rss_kb, 512L * 1024);
+  EXPECT_EQ(read_file(d.file("rejects.vcf")), "");
+  r = sync(d, {"book"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("1 card still not in the book"), std::string::npos) << r.out;
+}

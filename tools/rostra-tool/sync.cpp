@@ -267,14 +267,16 @@ int sync_body() {
   if (!saved) X.failed = true;
   // The state only after the book: should the save fail, the next run finds the cards
   // written and takes what the book did not keep from them again.
-  if (saved) keep_cards();
   std::sort(X.refused_now.begin(), X.refused_now.end());
+  bool kept = saved;
   if (saved && (!same_links(before, X.links) || X.refused_now != R.st.refused)) {
     R.st.links = X.links;
     R.st.refused = X.refused_now;
     R.st.data_time = mtime_of(database);
-    if (!state_save(R.st)) X.failed = true;
+    if (!state_save(R.st)) X.failed = true, kept = false;
   }
+  // After the state: the cards of the old one go only once the new one stands.
+  if (kept) keep_cards();
   tool_step("state");
   if (!write_rejects()) X.failed = true;
   for (const auto &line : X.report) std::printf("%s\n", line.c_str());
