@@ -189,3 +189,23 @@ TEST(tool_sync, patch_gives_the_address_lines_back_to_their_parts) {
                        "\r\nEND:VCARD\r\n");
   }
 }
+
+// A card of many numbers and categories: the preferred number is chosen wherever it
+// stands, and the patch changes just the chosen TEL and the category the record took (both
+// found in one pass over the lines).
+TEST(tool_sync, many_numbers_and_categories) {
+  const int n = 20000;
+  std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Many;Lines;;;\r\n", tels, categs;
+  for (int i = 0; i < n; ++i) tels += "TEL;TYPE=FAX:+1 312 555 " + std::to_string(1000 + i % 9000) + "\r\n";
+  for (int i = 0; i < n; ++i) categs += "CATEGORIES:Category number " + std::to_string(i) + "\r\n";
+  card += tels + "TEL;TYPE=CELL:+1 312 555 0101\r\nTEL;TYPE=pref:+1 312 555 0100\r\n" + categs + "CATEGORIES:A\r\nEND:VCARD\r\n";
+  card_read r = read_card(card, "many.vcf");
+  ASSERT_TRUE(r.ok) << r.reason;
+  EXPECT_EQ(r.tel, n + 1);
+  record read;
+  static_cast<std::string &>(read) = std::string(r.rec, RECLEN);
+  record rec = with(with(read, FLD_PHONE, "(312)555-0199"), FLD_CATEG, "B");
+  EXPECT_EQ(patch_card(card, r, rec.data(), PH | (1u << FLD_CATEG)),
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Many;Lines;;;\r\n" + tels +
+                "TEL;TYPE=CELL:+1 312 555 0101\r\nTEL;TYPE=pref:(312)555-0199\r\n" + categs + "CATEGORIES:B\r\nEND:VCARD\r\n");
+}
