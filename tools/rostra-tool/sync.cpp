@@ -199,12 +199,15 @@ bool open_rejects() {
 bool write_rejects() {
   if (rejects_fd < 0) return true;
   const unsigned char *p = reinterpret_cast<const unsigned char *>(X.rejects.data());
-  bool ok = pc::dfio::write_at(rejects_fd, p, X.rejects.size(), -1) && pc::dfio::make_durable(rejects_fd);
-  if (!ok) ::unlink(rejects_temp.c_str());
+  bool ok = pc::dfio::write_at(rejects_fd, p, X.rejects.size(), -1);
+  int e = errno;
+  if (ok) ok = pc::dfio::make_durable(rejects_fd), e = errno;  // closed whatever came
+  else ::close(rejects_fd);
   rejects_fd = -1;
-  ok = ok && pc::dfio::put_in_place(rejects_temp, R.o.rejects, pc::dfio::put::replace) == 0;
+  if (!ok) ::unlink(rejects_temp.c_str());
+  else if (pc::dfio::put_in_place(rejects_temp, R.o.rejects, pc::dfio::put::replace) != 0) ok = false, e = errno;
   if (ok) pc::dfio::sync_dir(R.o.rejects);
-  else tool_error(shown(R.o.rejects) + ": " + std::strerror(errno ? errno : EIO) + "; the refused cards are named above");
+  else tool_error(shown(R.o.rejects) + ": " + std::strerror(e ? e : EIO) + "; the refused cards are named above");
   return ok;
 }
 

@@ -33,8 +33,6 @@ std::string who(const std::string &rec, const std::string &file) {
   return name_of(rec.data()) + (file.empty() ? "" : " (" + shown(file) + ")");
 }
 
-// A card refused by the last run and unchanged since is only counted; the rejects file
-// holds every refused card, old and new.
 // The report's lines for the card's values that go into the book (fields) in another form
 // than the card's: shortened, transliterated, left out, as the import names them.
 void name_changes(const card_read &cr, const std::string &rec, const std::string &file, unsigned fields) {
@@ -51,6 +49,8 @@ void name_changes(const card_read &cr, const std::string &rec, const std::string
   }
 }
 
+// A card refused by the last run and unchanged since is only counted; the rejects file
+// holds every refused card, old and new.
 void refuse(card_file &c, const std::string &reason) {
   const std::pair<std::string, unsigned long long> seen(c.name, c.hash);
   X.refused_now.push_back(seen);
