@@ -241,6 +241,10 @@ TEST(tool_sync_flow, cards_that_cannot_be_stored_are_named_and_left_alone) {
   r = sync(d, {"book"});
   EXPECT_EQ(r.code, 2) << r.err;
   EXPECT_NE(r.err.find("refused: two.vcf: it holds 4 cards"), std::string::npos) << r.err;
+  // Refused again, unchanged: nothing is written.
+  auto before = snapshot(d.path);
+  EXPECT_EQ(sync(d, {"book"}).code, 0);
+  EXPECT_EQ(snapshot(d.path), before);
 }
 
 // A first sync beside cards an export made, and cards of the same people a phone made:
