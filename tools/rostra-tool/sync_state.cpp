@@ -284,8 +284,11 @@ void keep_synced(const sync_state &s, const std::string &vdir, const std::vector
   if (!make_dirs(dir)) return;
   std::set<std::string> there, wanted;
   if (DIR *d = ::opendir(dir.c_str())) {
-    while (dirent *e = ::readdir(d))
+    std::string stem;
+    while (dirent *e = ::readdir(d)) {
       if (e->d_name[0] != '.') there.insert(e->d_name);
+      else if (pc::dfio::temp_stem_of(e->d_name, stem)) ::unlinkat(::dirfd(d), e->d_name, 0);  // a killed run's
+    }
     ::closedir(d);
   }
   for (const auto &c : cards) {
