@@ -1,7 +1,9 @@
 // The sync's figures: rostra-tool sync between a data file of 10,000 records and a vdir of
 // their 10,000 cards, linked by a first sync; then a sync with nothing changed (which must
 // write nothing: no card, no data file, no state), and one with 100 records changed in the
-// book and 100 other cards changed in the vdir.
+// book and 100 other cards changed in the vdir. Then one card of 80,000 TEL lines and 80,000
+// CATEGORIES lines, its record's phone and category edited in the book: the choice of the
+// number and the patch are linear in the card's lines.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,5 +107,20 @@ void sync_rows(const std::string &tool, const std::string &work) {
   add("sync, 10,000 linked, 100 changed each side", changed * 1000, NAN, 1, " ms", some);
   report("sync, first of 10,000 (10,000 new cards)", first * 1000, 1, " ms");
   report("sync, cards changed in the vdir", double(edited), 0, "");
+  fs::remove_all(dir);
+  fs::create_directories(dir + "/book");
+  std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Many;Lines;;;\r\n";
+  for (long i = 0; i < 80000; ++i) card += "TEL;TYPE=FAX:+1 312 555 " + std::to_string(1000 + i % 9000) + "\r\n";
+  for (long i = 0; i < 80000; ++i) card += "CATEGORIES:Category number " + std::to_string(i) + "\r\n";
+  write_file(dir + "/book/many.vcf", card + "CATEGORIES:A\r\nEND:VCARD\r\n");
+  write_file(dir + "/rostra.dbf", "");
+  double linked = 0, patched = NAN;
+  if (run({tool, "sync", "book"}, dir, state, linked) == 0) {
+    write_file(dir + "/rostra.dbf", record("Many", "Lines").categ("B").phone("(312)555-0000"));
+    if (run({tool, "sync", "book"}, dir, state, patched) != 0) patched = NAN;
+  }
+  goal lines;
+  lines.limit = 1000;
+  add("sync, a card of 80,000 TEL and 80,000 CATEGORIES lines patched", patched * 1000, NAN, 1, " ms", lines);
   fs::remove_all(dir);
 }

@@ -77,6 +77,13 @@ tool_result user::round(const std::vector<std::string> &sync_args, int *uploads,
   return r;
 }
 
+tool_result user::documented_round() const {
+  const std::string tool = ROSTRA_TOOL_BIN, conf = file("vdirsyncer.conf");
+  const std::string line = "vdirsyncer -c '" + conf + "' sync && { rostra-tool sync cards book.dbf || [ $? -eq 2 ]; } && "
+                           "vdirsyncer -c '" + conf + "' sync";
+  return run({"sh", "-c", line}, "", {"PATH=" + tool.substr(0, tool.rfind('/')) + ":" + std::getenv("PATH")});
+}
+
 std::vector<std::string> user::records() const {
   std::string data = read_file(file("book.dbf"));
   std::vector<std::string> v;

@@ -44,6 +44,11 @@ class user {
   tool_result round(const std::vector<std::string> &sync_args = {}, int *uploads = nullptr,
                     const std::string &kill_at = "") const;
 
+  // The round exactly as the README and the manual write it, run by sh: a sync that exits 2
+  // (something needs the user) still lets the upload run, a failure stops it. The result
+  // is the shell's, with every program's output.
+  tool_result documented_round() const;
+
   // The records of book.dbf, as lines of the tool's query (tab-separated fields).
   std::vector<std::string> records() const;
   // The data file's record whose last name starts with last, changed by edit and written back.

@@ -384,4 +384,74 @@ TEST_F(SyncBesideAPhone, OneUsersRounds) {
   }
 }
 
+// A phone book as phones hold them: cards the book cannot store (a name in a script code
+// page 437 lacks, a card without a name, a second Peter Hall) beside ones it can. The
+// documented round runs through every time: each book edit, in the same round and every
+// later one, reaches the server, whatever stays refused; and a city line edited in the
+// book goes back into the ADR's locality, region and postal code apart.
+TEST_F(SyncBesideAPhone, TheRoundGoesThroughBesideCardsTheBookCannotStore) {
+  if (!e2e::carddav::radicale_path() || access("/usr/bin/vdirsyncer", X_OK) != 0)
+    GTEST_SKIP() << "radicale or vdirsyncer is not installed";
+  e2e::carddav dav;
+  std::string why;
+  ASSERT_TRUE(dav.start(why)) << why;
+  e2e::user u;
+  ASSERT_TRUE(u.begin(dav, "phone", why)) << why;
+  const char *book = "phone";
+  const std::string cjk = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:\u738b;\u5c0f\u660e;;;\r\nFN:\u738b\u5c0f\u660e\r\n"
+                          "TEL;TYPE=CELL:+86 138 1234 5678\r\nUID:cjk-0001\r\nEND:VCARD\r\n";
+  const std::string nameless = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\r\nTEL:+1 206 555 0111\r\n"
+                               "EMAIL:someone@example.org\r\nUID:nameless-0001\r\nEND:VCARD\r\n";
+  auto hall = [](const char *uid, const char *tel) {
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Hall;Peter;;;\r\nFN:Peter Hall\r\nTEL;TYPE=CELL:" + std::string(tel) +
+           "\r\nUID:" + uid + "\r\nEND:VCARD\r\n";
+  };
+  for (const auto &c : {std::make_pair("berg.vcf", ios_berg), std::make_pair("cjk.vcf", cjk),
+                        std::make_pair("nameless.vcf", nameless), std::make_pair("hall-1.vcf", hall("hall-1", "+1 206 555 0175")),
+                        std::make_pair("hall-2.vcf", hall("hall-2", "+1 503 555 0100"))})
+    ASSERT_EQ(dav.put(book, c.first, c.second), 201) << c.first;
+  auto berg_on_server = [&] { return dav.cards(book).at("berg.vcf"); };
+
+  tool_result r = u.documented_round();
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(u.records().size(), 2u) << r.out << r.err;  // Berg and one Peter Hall
+  // (vdirsyncer names the vdir's files after the UIDs.)
+  for (const char *file : {"cjk-0001.vcf", "nameless-0001.vcf"})
+    EXPECT_NE(r.err.find(std::string("refused: ") + file), std::string::npos) << r.err;
+
+  // A book edit in the next round, the city line's postal code and the phone: uploaded.
+  ASSERT_TRUE(u.edit("Berg", FLD_ADDR2, "Minneapolis MN 55403"));
+  ASSERT_TRUE(u.edit("Berg", FLD_PHONE, "(612)555-0123"));
+  std::string before = berg_on_server();
+  r = u.documented_round();
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("3 cards still not in the book"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err.find("refused:"), std::string::npos) << r.err;
+  std::string berg = berg_on_server();
+  EXPECT_TRUE(holds(berg, "item2.ADR;TYPE=HOME,pref:;;14 Lake Street;Minneapolis;MN;55403;")) << berg;
+  EXPECT_TRUE(holds(berg, "item1.TEL;TYPE=pref:(612)555-0123")) << berg;
+  EXPECT_EQ(changed_beyond(before, berg, {"TEL", "ADR", "REV"}), "");
+  tool_result alone = u.tool({"sync", "cards", "book.dbf"});
+  EXPECT_EQ(alone.code, 0) << alone.out << alone.err;  // known refusals are no news
+
+  // The phone changes a card the book cannot store while the book changes another: the
+  // changed refusal is news (the sync says 2) and the round still uploads the edit.
+  ASSERT_EQ(dav.put(book, "cjk.vcf", replaced(cjk, "+86 138 1234 5678", "+86 138 1234 0000")), 201);
+  ASSERT_TRUE(u.edit("Berg", FLD_PHONE, "(612)555-0456"));
+  r = u.documented_round();
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.err.find("refused: cjk-0001.vcf"), std::string::npos) << r.err;
+  EXPECT_TRUE(holds(berg_on_server(), "item1.TEL;TYPE=pref:(612)555-0456")) << berg_on_server();
+
+  // And every later round.
+  ASSERT_TRUE(u.edit("Hall", FLD_PHONE, "(206)555-0999"));
+  r = u.documented_round();
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  std::string stored_hall;
+  for (const auto &c : dav.cards(book))
+    if (c.second.find("(206)555-0999") != std::string::npos) stored_hall = c.first;
+  EXPECT_NE(stored_hall, "") << r.out << r.err;
+  EXPECT_EQ(dav.cards(book).size(), 5u);
+}
+
 }  // namespace

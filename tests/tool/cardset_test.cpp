@@ -2,7 +2,10 @@
 // meanwhile left alone, and a batch killed at each of its steps leaving every card whole
 // (old or new), with the temporary files cleared away by the next run.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -135,4 +138,37 @@ TEST(tool_cardset, tidy_takes_only_its_own_files) {
   for (const auto &n : users) write_file(d.file(n), "the user's");
   cardset_tidy(d.path);
   EXPECT_EQ(names_in(d.path), users);
+}
+
+// A batch under way (it holds the directory's shared lock) keeps its temporary files, even
+// the ones it has closed: a second run's tidy leaves the directory alone until it ends.
+// New cards get the umask's mode, a replaced one keeps its own.
+TEST(tool_cardset, a_running_batch_keeps_its_files_and_modes) {
+  temp_dir d;
+  start(d);
+  chmod(d.file("a.vcf").c_str(), 0664);
+  const std::string left = ".b.vcf.AbC123dEf456~rostra-tmp";
+  write_file(d.file(left), "a batch's, closed");
+  int lock = open(d.path.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(flock(lock, LOCK_SH), 0);
+  cardset_tidy(d.path);
+  EXPECT_TRUE(names_in(d.path).count(left));
+  close(lock);
+  cardset_tidy(d.path);
+  EXPECT_FALSE(names_in(d.path).count(left));
+  for (mode_t mask : {022, 077}) {
+    SCOPED_TRACE(mask);
+    start(d);
+    std::filesystem::remove(d.file("b.vcf"));
+    mode_t was = umask(mask);
+    cardset s;
+    fill(s, d.path);
+    EXPECT_TRUE(cardset_commit(s));
+    umask(was);
+    struct stat a, b;
+    ASSERT_EQ(stat(d.file("a.vcf").c_str(), &a), 0);
+    ASSERT_EQ(stat(d.file("b.vcf").c_str(), &b), 0);
+    EXPECT_EQ(a.st_mode & 07777, 0664u);
+    EXPECT_EQ(b.st_mode & 07777, 0666u & ~mask);
+  }
 }

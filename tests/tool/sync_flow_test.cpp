@@ -207,9 +207,13 @@ TEST(tool_sync_flow, cards_that_cannot_be_stored_are_named_and_left_alone) {
   tool_result r = sync(d, {"--rejects", "rejects.vcf", "book"});
   EXPECT_EQ(r.code, 2) << r.err;
   EXPECT_NE(r.err.find("other-hall.vcf"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("two.vcf holds 2 cards"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("refused: two.vcf: it holds 2 cards"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("copy.vcf"), std::string::npos) << r.err;
-  EXPECT_EQ(read_file(d.file("rejects.vcf")), berg_as_hall + other_hall);
+  // Novak's card is held (its UID in two files) with the book's deletion waiting: named.
+  EXPECT_NE(r.err.find("held: Novak, Eva"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("0 conflicts, 4 refused, 1 held"), std::string::npos) << r.out;
+  const std::string rejects = berg_as_hall + novak_card + two + other_hall;
+  EXPECT_EQ(read_file(d.file("rejects.vcf")), rejects);
   auto c = cards(d);
   EXPECT_EQ(c["other-hall.vcf"], other_hall);
   EXPECT_EQ(c["two.vcf"], two);
@@ -219,6 +223,28 @@ TEST(tool_sync_flow, cards_that_cannot_be_stored_are_named_and_left_alone) {
   EXPECT_NE(r.err.find("refused: " + berg_file), std::string::npos) << r.err;
   EXPECT_EQ(read_file(d.file("rostra.dbf")).substr(0, 10), "Berg      ");
   EXPECT_EQ(read_file(d.file("rostra.dbf")).size(), 3u * RECLEN);
+  // Again: the refusals are no news, counted in one line; the held deletion still waits.
+  r = sync(d, {"--rejects", "rejects.vcf", "book"});
+  EXPECT_EQ(r.code, 2) << r.err;
+  EXPECT_EQ(r.err.find("refused:"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("held: Novak, Eva"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("4 cards still not in the book, see the rejects file"), std::string::npos) << r.out;
+  EXPECT_EQ(read_file(d.file("rejects.vcf")), rejects);
+  // The copy gone: the deletion goes through, and the run did its work (exit 0).
+  fs::remove(d.file("book/copy.vcf"));
+  r = sync(d, {"book"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(fs::exists(d.file("book/" + novak_file)));
+  EXPECT_NE(r.out.find("3 cards still not in the book, refused before"), std::string::npos) << r.out;
+  // A refused card changed is news again.
+  write_file(d.file("book/two.vcf"), two + two);
+  r = sync(d, {"book"});
+  EXPECT_EQ(r.code, 2) << r.err;
+  EXPECT_NE(r.err.find("refused: two.vcf: it holds 4 cards"), std::string::npos) << r.err;
+  // Refused again, unchanged: nothing is written.
+  auto before = snapshot(d.path);
+  EXPECT_EQ(sync(d, {"book"}).code, 0);
+  EXPECT_EQ(snapshot(d.path), before);
 }
 
 // A first sync beside cards an export made, and cards of the same people a phone made:

@@ -149,3 +149,63 @@ TEST(tool_sync, patch_changes_only_mapped_properties) {
   EXPECT_EQ(r.tel, 1);
   EXPECT_EQ(r.adr, 0);
 }
+
+// A city line edited in the book goes back into the ADR's locality, region and postal
+// code where the card had them apart: only the parts that changed change.
+TEST(tool_sync, patch_gives_the_address_lines_back_to_their_parts) {
+  struct row {
+    const char *what, *adr;
+    int field;
+    const char *now, *after;
+  };
+  const row rows[] = {
+      {"the zip", ";;3311 Fremont Ave N;Seattle;WA;98103;USA", FLD_ADDR2, "Seattle WA 98109",
+       ";;3311 Fremont Ave N;Seattle;WA;98109;USA"},
+      {"the city", ";;1 Main St;Seattle;WA;98103;", FLD_ADDR2, "Tacoma WA 98103", ";;1 Main St;Tacoma;WA;98103;"},
+      {"a city of two words and the zip", ";;1 Main St;San Francisco;CA;94105;", FLD_ADDR2, "Los Angeles CA 90001",
+       ";;1 Main St;Los Angeles;CA;90001;"},
+      {"all three", ";;1 Main St;Seattle;WA;98103;", FLD_ADDR2, "Portland OR 97201", ";;1 Main St;Portland;OR;97201;"},
+      {"a zip where the card had none", ";;1 Main St;Seattle;WA;;", FLD_ADDR2, "Seattle WA 98109",
+       ";;1 Main St;Seattle;WA;98109;"},
+      {"the region gone", ";;1 Main St;Seattle;WA;98103;", FLD_ADDR2, "Seattle 98103", ";;1 Main St;Seattle;;98103;"},
+      {"one line only, as before", ";;1 Main St;Seattle WA 98103;;;", FLD_ADDR2, "Seattle WA 98109",
+       ";;1 Main St;Seattle WA 98109;;;"},
+      {"the street, the flat kept", ";Apt 2;14 Lake Street;Minneapolis;MN;55401;", FLD_ADDR1, "9 Pier Road Apt 2",
+       ";Apt 2;9 Pier Road;Minneapolis;MN;55401;"},
+      {"escapes kept where unchanged", ";;1 Main St\\, Unit 4;Seattle;WA;98103;", FLD_ADDR2, "Seattle WA 98109",
+       ";;1 Main St\\, Unit 4;Seattle;WA;98109;"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Hall;Peter;;;\r\nADR;TYPE=home:" + std::string(r.adr) +
+                             "\r\nEND:VCARD\r\n";
+    card_read read = read_card(card, "card.vcf");
+    ASSERT_TRUE(read.ok) << read.reason;
+    std::string rec(read.rec, RECLEN), now = r.now;
+    now.resize(std::size_t(rec_field[r.field].width), ' ');
+    rec.replace(std::size_t(rec_field[r.field].offset), now.size(), now);
+    std::string out = patch_card(card, read, rec.data(), 1u << r.field);
+    EXPECT_EQ(out, "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Hall;Peter;;;\r\nADR;TYPE=home:" + std::string(r.after) +
+                       "\r\nEND:VCARD\r\n");
+  }
+}
+
+// A card of many numbers and categories: the preferred number is chosen wherever it
+// stands, and the patch changes just the chosen TEL and the category the record took (both
+// found in one pass over the lines).
+TEST(tool_sync, many_numbers_and_categories) {
+  const int n = 20000;
+  std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Many;Lines;;;\r\n", tels, categs;
+  for (int i = 0; i < n; ++i) tels += "TEL;TYPE=FAX:+1 312 555 " + std::to_string(1000 + i % 9000) + "\r\n";
+  for (int i = 0; i < n; ++i) categs += "CATEGORIES:Category number " + std::to_string(i) + "\r\n";
+  card += tels + "TEL;TYPE=CELL:+1 312 555 0101\r\nTEL;TYPE=pref:+1 312 555 0100\r\n" + categs + "CATEGORIES:A\r\nEND:VCARD\r\n";
+  card_read r = read_card(card, "many.vcf");
+  ASSERT_TRUE(r.ok) << r.reason;
+  EXPECT_EQ(r.tel, n + 1);
+  record read;
+  static_cast<std::string &>(read) = std::string(r.rec, RECLEN);
+  record rec = with(with(read, FLD_PHONE, "(312)555-0199"), FLD_CATEG, "B");
+  EXPECT_EQ(patch_card(card, r, rec.data(), PH | (1u << FLD_CATEG)),
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Many;Lines;;;\r\n" + tels +
+                "TEL;TYPE=CELL:+1 312 555 0101\r\nTEL;TYPE=pref:(312)555-0199\r\n" + categs + "CATEGORIES:B\r\nEND:VCARD\r\n");
+}

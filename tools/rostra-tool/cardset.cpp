@@ -85,8 +85,9 @@ void cardset_expect(cardset &s, const std::string &was) {
   else if (!s.writes.empty()) s.writes.back().check = true, s.writes.back().was = was;
 }
 
-bool cardset_commit(cardset &s) {
-  if (s.writes.empty() && s.removes.empty()) return true;
+namespace {
+
+bool commit(cardset &s) {
   const std::string prefix = s.dir + "/";
   const bool keep_open = s.writes.size() <= max_open;
   for (auto &w : s.writes) {
@@ -94,6 +95,10 @@ bool cardset_commit(cardset &s) {
     w.temp.clear();
     int fd = pc::dfio::write_temp(prefix, w.name, w.bytes.data(), w.bytes.size(), w.temp, keep_open);
     if (fd < 0) return fail(s, w.temp.empty() ? path_in(s, w.name) : w.temp), drop_temps(s), false;
+    // A card replaced keeps its owner and mode; a new one has what the umask gives.
+    struct stat old;
+    bool was = w.replace && ::stat(path_in(s, w.name).c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    if (pc::dfio::give_mode(fd, was ? &old : nullptr) != 0) return fail(s, w.temp), ::close(fd), drop_temps(s), false;
     if (keep_open) w.fd = fd;
     else if (pc::dfio::close_fd(fd) != 0) return fail(s, w.temp), drop_temps(s), false;
   }
@@ -145,11 +150,28 @@ bool cardset_commit(cardset &s) {
   return !s.failed;
 }
 
+}  // namespace
+
+// The batch holds a shared lock on the directory while its temporary files are there; a
+// run that clears away leftovers does so only under the exclusive one, so it never takes a
+// running batch's files (however many it keeps closed). Where the directory cannot be
+// locked, the leftovers simply stay.
+bool cardset_commit(cardset &s) {
+  if (s.writes.empty() && s.removes.empty()) return true;
+  int lock = ::open(s.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lock >= 0) (void)::flock(lock, LOCK_SH);
+  bool ok = commit(s);
+  if (lock >= 0) ::close(lock);
+  return ok;
+}
+
 // Temporary files of batches that were killed, named as the data file's are for a card
-// name, unless the batch that made it still runs (it holds a lock on it).
+// name: only while no batch runs in the directory (none holds its lock), and none that a
+// writer still holds a lock on.
 void cardset_tidy(const std::string &dir) {
   DIR *d = ::opendir(dir.c_str());
   if (!d) return;
+  if (::flock(::dirfd(d), LOCK_EX | LOCK_NB) != 0) return (void)::closedir(d);  // a batch is under way
   while (dirent *e = ::readdir(d)) {
     const std::string n = e->d_name;
     std::string stem;

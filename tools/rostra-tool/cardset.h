@@ -9,7 +9,9 @@
 // appeared there meanwhile is left alone) and the names to remove, then commit: every
 // card's temporary file (".NAME.RANDOM~rostra-tmp", as the data file's) is written first,
 // all of them made durable together, then each renamed into its place, the removed ones
-// unlinked and the directory synced once. Nothing in the directory changes when a temporary file cannot be written or
+// unlinked and the directory synced once; meanwhile the batch holds a shared lock on the
+// directory, and cardset_tidy clears leftovers only under the exclusive one. A new card
+// gets the umask's mode, a replaced one keeps its file's mode and owner. Nothing in the directory changes when a temporary file cannot be written or
 // made durable. With was (cardset_expect), a card is replaced or removed only while its
 // file still holds exactly those bytes: another program that changed it meanwhile (a
 // vdirsyncer run) keeps its work, and the card is named. After commit, done tells for each

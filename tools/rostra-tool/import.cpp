@@ -265,6 +265,10 @@ bool open_rejects(const import_opts &o) {
   pc::fclear(o.rejects.c_str());
   std::string name;
   int fd = pc::ftemp(o.rejects.c_str(), name);
+  if (fd >= 0 && pc::dfio::give_mode(fd, nullptr) != 0) {  // the mode the umask gives
+    int e = errno;
+    ::close(fd), ::unlink(name.c_str()), fd = -1, errno = e;
+  }
   if (fd < 0) return tool_error(shown(o.rejects) + ": " + std::strerror(errno) + "; nothing was imported"), false;
   r.rejects_tmp = name;
   note_rejects_temp(name);

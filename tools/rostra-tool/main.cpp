@@ -53,7 +53,8 @@ static const char usage_text[] =
     "DATAFILE is the programs' data file, rostra.dbf when not given (at most 40 characters).\n"
     "Exit codes of export and query: 0 done, 1 nothing matched, 2 wrong usage, 3 a file\n"
     "could not be used. Of import: 0 everything came in, 2 some records were refused,\n"
-    "1 nothing could be done. Of sync: 0 in step, 2 conflicts or refused cards, 1 failed.\n";
+    "1 nothing could be done. Of sync: 0 done, 2 done but something needs you (a conflict,\n"
+    "a card refused anew, a held card; the rest was synced, fit to upload), 1 failed.\n";
 
 // The command line, once read.
 struct options {

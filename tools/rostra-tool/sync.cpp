@@ -28,20 +28,27 @@
 
 namespace {
 
+long long mtime_of(const struct stat &st) { return (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec; }
 long long mtime_of(const char *path) {
   struct stat st;
-  if (::stat(path, &st) != 0) return 0;
-  return (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+  return ::stat(path, &st) == 0 ? mtime_of(st) : 0;
 }
 
-// A regular file's bytes (never through a link, never a device or a pipe): 1 read, 0 not
-// a regular file, -1 an error (errno).
+// A regular file's bytes (never through a link, never a device or a pipe), up to max_unit:
+// 1 read, 2 larger than a card can be (not read; its size and time in out), 0 not a regular
+// file, -1 an error (errno).
 int read_bytes(int dirfd, const std::string &name, std::string &out) {
   int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return errno == ELOOP || errno == ENOENT ? 0 : -1;
   struct stat st;
   out.clear();
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return ::close(fd), 0;
+  auto too_big = [&] {
+    ::close(fd);
+    out = std::to_string(st.st_size) + " " + std::to_string(st.st_ino) + " " + std::to_string(mtime_of(st));
+    return 2;
+  };
+  if (std::size_t(st.st_size) > max_unit) return too_big();
   out.reserve(std::size_t(st.st_size));
   char block[16384];
   for (;;) {
@@ -53,8 +60,18 @@ int read_bytes(int dirfd, const std::string &name, std::string &out) {
       errno = e;
       return n == 0 ? 1 : -1;
     }
+    if (out.size() + std::size_t(n) > max_unit) return too_big();  // it grew meanwhile
     out.append(block, std::size_t(n));
   }
+}
+
+// A file larger than a card can be is refused unread; its hash is of its size and time.
+void set_too_big(card_file &c) {
+  c.too_big = c.read_done = true;
+  c.hash = card_hash(c.bytes);
+  c.read.reason = "at " + std::to_string(std::stoll(c.bytes) >> 20) + " MiB it is larger than a card can be (" +
+                  std::to_string(max_unit >> 20) + " MiB); not read";
+  c.bytes.clear();
 }
 
 // The vdir's card files in name order; a file with more than one card, or a UID of ours
@@ -73,12 +90,13 @@ bool read_dir() {
     int got = read_bytes(::dirfd(d), n, c.bytes);
     if (got < 0) return tool_error(shown(R.o.dir + "/" + n) + ": " + std::strerror(errno)), ::closedir(d), false;
     if (got == 0) continue;
-    c.hash = card_hash(c.bytes);
-    c.scan = scan_card(c.bytes);
-    if (c.scan.cards > 1) {
-      c.held = true;
-      tool_error(shown(n) + " holds " + std::to_string(c.scan.cards) + " cards; it is never rewritten or removed");
+    if (got == 2) {
+      set_too_big(c);
+    } else {
+      c.hash = card_hash(c.bytes);
+      c.scan = scan_card(c.bytes);
     }
+    if (c.scan.cards > 1) c.held = true, c.held_why = "it holds " + std::to_string(c.scan.cards) + " cards";
     std::string uuid = own_uuid(c.scan.uid);
     if (!uuid.empty()) own[uuid].push_back(int(R.cards.size()));
     R.card_named[n] = int(R.cards.size());
@@ -88,8 +106,12 @@ bool read_dir() {
   for (const auto &o : own) {
     if (o.second.size() < 2) continue;
     std::string files;
-    for (int i : o.second) R.cards[std::size_t(i)].held = true, files += " " + shown(R.cards[std::size_t(i)].name);
-    tool_error("the UID " + o.first + " is in" + files + "; those files are never rewritten or removed");
+    for (int i : o.second) files += " " + shown(R.cards[std::size_t(i)].name);
+    for (int i : o.second) {
+      card_file &c = R.cards[std::size_t(i)];
+      c.held = true;
+      c.held_why = (c.held_why.empty() ? "" : c.held_why + ", ") + "its UID " + o.first + " is in" + files;
+    }
   }
   return true;
 }
@@ -111,6 +133,21 @@ void commit_cards() {
     if (!drop[l]) kept.push_back(std::move(X.links[l]));
   X.links.swap(kept);
   // A removal that did not happen: the card is still there, and the next run decides again.
+}
+
+// Each link's card as last synced, kept for making it again should the phone delete it.
+void keep_cards() {
+  std::unordered_map<std::string, const std::string *> now;
+  for (const auto &c : R.cards)
+    if (!c.too_big) now[c.name] = &c.bytes;
+  for (const auto &w : X.set.writes)
+    if (w.done) now[w.name] = &w.bytes;
+  std::vector<synced_card> cards;
+  for (const auto &l : X.links) {
+    auto f = now.find(l.file);
+    cards.push_back({l.file, l.hash, f == now.end() ? nullptr : f->second});
+  }
+  keep_synced(R.st, R.o.dir, cards);
 }
 
 // The book back into the list in key order (equal keys as they stood), and saved.
@@ -143,12 +180,34 @@ bool same_links(std::vector<sync_link> a, std::vector<sync_link> b) {
   return true;
 }
 
-bool write_rejects() {
+// The rejects file's temporary file, made before anything changes (so that a place that
+// takes no file stops the run first) and put in place at its end; -1 without --rejects.
+int rejects_fd = -1;
+std::string rejects_temp;
+
+bool open_rejects() {
   if (R.o.rejects.empty()) return true;
-  const std::string dir = pc::dfio::dir_prefix(R.o.rejects), name = pc::dfio::base_name(R.o.rejects);
-  bool ok = pc::dfio::put_whole(dir, name, X.rejects.data(), X.rejects.size(), pc::dfio::put::replace);
-  if (!ok)
-    tool_error(shown(R.o.rejects) + ": " + std::strerror(errno ? errno : EIO) + "; the refused cards are named above");
+  pc::fclear(R.o.rejects.c_str());
+  rejects_fd = pc::ftemp(R.o.rejects.c_str(), rejects_temp);
+  if (rejects_fd >= 0 && pc::dfio::give_mode(rejects_fd, nullptr) == 0) return true;
+  int e = errno;
+  if (rejects_fd >= 0) ::close(rejects_fd), ::unlink(rejects_temp.c_str()), rejects_fd = -1;
+  tool_error(shown(R.o.rejects) + ": " + std::strerror(e) + "; nothing was synced");
+  return false;
+}
+
+bool write_rejects() {
+  if (rejects_fd < 0) return true;
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(X.rejects.data());
+  bool ok = pc::dfio::write_at(rejects_fd, p, X.rejects.size(), -1);
+  int e = errno;
+  if (ok) ok = pc::dfio::make_durable(rejects_fd), e = errno;  // closed whatever came
+  else ::close(rejects_fd);
+  rejects_fd = -1;
+  if (!ok) ::unlink(rejects_temp.c_str());
+  else if (pc::dfio::put_in_place(rejects_temp, R.o.rejects, pc::dfio::put::replace) != 0) ok = false, e = errno;
+  if (ok) pc::dfio::sync_dir(R.o.rejects);
+  else tool_error(shown(R.o.rejects) + ": " + std::strerror(e ? e : EIO) + "; the refused cards are named above");
   return ok;
 }
 
@@ -176,6 +235,7 @@ int sync_body() {
     return tool_error(std::string(database) + " is in use by another program (rostra or rostram has it open); "
                       "nothing was synced"),
            IMPORT_FAILED;
+  if (!open_rejects()) return IMPORT_FAILED;
   for (addrrec *p = HEAD; p; p = p->next) {
     R.recs.push_back({std::string(p->lname, std::size_t(RECLEN)), -1, false});
     ++R.keys[key_of(R.recs.back().bytes)];
@@ -183,6 +243,7 @@ int sync_body() {
   if (!state_place(database, R.o.dir, R.st)) return IMPORT_FAILED;
   std::string why;
   R.first = !state_load(R.st, mtime_of(database), why);
+  std::sort(R.st.refused.begin(), R.st.refused.end());
   const std::vector<sync_link> before = R.st.links;
   cardset_tidy(R.o.dir);
   if (!read_dir()) return IMPORT_FAILED;
@@ -209,32 +270,51 @@ int sync_body() {
   if (!saved) X.failed = true;
   // The state only after the book: should the save fail, the next run finds the cards
   // written and takes what the book did not keep from them again.
-  if (saved && !same_links(before, X.links)) {
+  std::sort(X.refused_now.begin(), X.refused_now.end());
+  bool kept = saved;
+  if (saved && (!same_links(before, X.links) || X.refused_now != R.st.refused)) {
     R.st.links = X.links;
+    R.st.refused = X.refused_now;
     R.st.data_time = mtime_of(database);
-    if (!state_save(R.st)) X.failed = true;
+    if (!state_save(R.st)) X.failed = true, kept = false;
   }
+  // After the state: the cards of the old one go only once the new one stands.
+  if (kept) keep_cards();
   tool_step("state");
-  write_rejects();
+  if (!write_rejects()) X.failed = true;
   for (const auto &line : X.report) std::printf("%s\n", line.c_str());
   std::printf("%ld to the cards, %ld to the book, %ld new cards, %ld new records, %ld cards deleted, "
-              "%ld records deleted, %ld conflicts, %ld refused\n",
+              "%ld records deleted, %ld conflicts, %ld refused, %ld held\n",
               X.to_cards, X.to_book, X.new_cards, X.new_records, X.deleted_cards, X.deleted_records, X.conflicts,
-              X.refused);
+              X.refused, X.held);
   if (X.deleted_cards + X.deleted_records) std::printf("what was deleted is kept in %sdeleted/\n", shown(R.st.place).c_str());
-  if (X.failed) return IMPORT_FAILED;
-  return X.conflicts || X.refused ? IMPORT_PARTIAL : 0;
+  if (X.still_refused)
+    std::printf("%ld card%s still not in the book, %s\n", X.still_refused, X.still_refused == 1 ? "" : "s",
+                R.o.rejects.empty() ? "refused before (--rejects FILE keeps them)" : "see the rejects file");
+  return sync_status();
 }
 
 }  // namespace
 
+// The run's exit status. 0: it did its work and nothing waits for the user. 2: it did its
+// work, and something needs the user: a conflict, a card refused for the first time (or
+// changed since), something held; all else is settled, written and fit to upload. 1: it
+// failed (something could not be read or written); what it wrote is whole, but look first.
+int sync_status() {
+  if (X.failed) return IMPORT_FAILED;
+  return X.conflicts || X.refused || X.held ? IMPORT_PARTIAL : 0;
+}
+
 int run_sync(const sync_opts &o) {
   R = sync_run();
   R.o = o;
+  int status;
   try {
-    return sync_body();
+    status = sync_body();
   } catch (const std::bad_alloc &) {
     tool_error("out of memory; the state was not changed, the next sync finds what was done");
-    return IMPORT_FAILED;
+    status = IMPORT_FAILED;
   }
+  if (rejects_fd >= 0) ::close(rejects_fd), ::unlink(rejects_temp.c_str()), rejects_fd = -1;  // a run that stopped early
+  return status;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "layout.h"
+#include "text.h"
 
 // The fields of a record as bits: bit k is field k (FLD_LNAME ... FLD_UDATE).
 constexpr unsigned field_bit(int k) { return 1u << k; }
@@ -69,6 +70,7 @@ struct card_read {
   std::string reason;  // why the card cannot be stored
   char rec[RECLEN];
   int tel = -1, adr = -1;
+  std::vector<field_change> changes;  // the values the record holds in another form
 };
 card_read read_card(const std::string &bytes, const std::string &name);
 
@@ -92,6 +94,9 @@ struct sync_state {
   std::string key;    // the pair: the data file's and the directory's full names
   long long data_time = 0;  // the data file's modification time (ns) after the last sync
   std::vector<sync_link> links;
+  // The card files refused by the last run, by name and the hash of their bytes: one
+  // refused again unchanged is no news, only counted.
+  std::vector<std::pair<std::string, unsigned long long>> refused;
 };
 unsigned long long card_hash(const std::string &bytes);
 // The state's place for the pair; false (with the message given) when there is none.
@@ -103,6 +108,15 @@ bool state_save(const sync_state &s);  // atomically: the old state or the new o
 // A deleted card's bytes or record kept under the state's place; the path, "" on failure.
 std::string keep_deleted_card(const sync_state &s, const std::string &file, const std::string &bytes);
 std::string keep_deleted_record(const sync_state &s, const char *rec);
+// The linked cards' bytes as last synced, kept under the state's place by their hash (the
+// ones no card stands for any more go); bytes null where the run does not have them.
+struct synced_card {
+  std::string file;
+  unsigned long long hash;
+  const std::string *bytes;
+};
+void keep_synced(const sync_state &s, const std::string &vdir, const std::vector<synced_card> &cards);
+std::string last_synced(const sync_state &s, unsigned long long hash);  // "" when not kept
 // A sync state of any data file names the directory dir (an export into it would undo the
 // sync's work).
 bool dir_has_sync_state(const std::string &dir);

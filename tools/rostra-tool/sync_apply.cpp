@@ -2,6 +2,7 @@
 // each record and card no link stands for, what goes to the book, what to the cards, what
 // is deleted (and kept first under the state's place), what is refused or a conflict. The
 // cards are only queued here; sync.cpp writes them, the data file and the state.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -19,13 +20,47 @@ namespace {
 
 std::string rec_of(const char *p) { return std::string(p, std::size_t(RECLEN)); }
 
+unsigned differ_fields(const std::string &a, const std::string &b) {
+  unsigned d = 0;
+  for (int k = 0; k < NFIELDS; ++k)
+    if (a.compare(std::size_t(rec_field[k].offset), std::size_t(rec_field[k].width), b, std::size_t(rec_field[k].offset),
+                  std::size_t(rec_field[k].width)) != 0)
+      d |= field_bit(k);
+  return d;
+}
+
 std::string who(const std::string &rec, const std::string &file) {
   return name_of(rec.data()) + (file.empty() ? "" : " (" + shown(file) + ")");
 }
 
+// The report's lines for the card's values that go into the book (fields) in another form
+// than the card's: shortened, transliterated, left out, as the import names them.
+void name_changes(const card_read &cr, const std::string &rec, const std::string &file, unsigned fields) {
+  for (const auto &c : cr.changes) {
+    if (std::strcmp(c.how, "form") == 0) continue;  // the phone template: the ordinary rule
+    if (!(fields & (c.field == FLD_COMPANY ? name_bits : field_bit(c.field)))) continue;
+    std::string field = c.field == FLD_COMPANY ? "company name" : rec_field[c.field].name;
+    if (std::strcmp(c.how, "left out") == 0)
+      X.report.push_back("left out: " + who(rec, file) + ": " + field + " " + quoted(c.from) +
+                         (c.field == FLD_ADDR3 ? " (the locale's own country)" : " (no number that fits the 14 characters)"));
+    else
+      X.report.push_back("stored as: " + who(rec, file) + ": " + field + " " + quoted(c.from) + " as " + quoted(c.to) +
+                         " (" + c.how + ")");
+  }
+}
+
+// A card refused by the last run and unchanged since is only counted; the rejects file
+// holds every refused card, old and new.
 void refuse(card_file &c, const std::string &reason) {
-  ++X.refused;
-  tool_error("refused: " + shown(c.name) + ": " + reason + "; the card is left as it is");
+  const std::pair<std::string, unsigned long long> seen(c.name, c.hash);
+  X.refused_now.push_back(seen);
+  if (std::binary_search(R.st.refused.begin(), R.st.refused.end(), seen)) {
+    ++X.still_refused;
+  } else {
+    ++X.refused;
+    tool_error("refused: " + shown(c.name) + ": " + reason + "; the card is left as it is");
+  }
+  if (c.too_big) return;  // named only: the rejects file takes cards
   X.rejects += c.bytes;
   if (!c.bytes.empty() && c.bytes.back() != '\n') X.rejects += "\r\n";
 }
@@ -89,6 +124,7 @@ void apply_update(int r, card_file &c, const decision &d, const sync_link *old) 
   if (d.to_book) {
     set_record(std::size_t(r), rec), ++X.to_book;
     X.report.push_back("to the book: " + who(rec, c.name) + ": " + field_names(d.to_book));
+    name_changes(cr, rec, c.name, d.to_book);
   }
   std::string uid = c.scan.uid;
   if (d.to_card) {
@@ -122,6 +158,7 @@ bool add_record(card_file &c) {
   R.recs.push_back({"", -1, true});
   set_record(R.recs.size() - 1, rec), ++X.new_records;
   X.report.push_back("new record: " + who(rec, c.name));
+  name_changes(cr, rec, c.name, ~0u);
   sync_link l;
   l.file = c.name, l.uid = c.scan.uid, l.hash = c.hash, l.rec = rec, l.card = rec;
   X.links.push_back(l);
@@ -142,13 +179,46 @@ void add_card(int r, std::string uid, std::string name) {
   write_card(name, vcard_card(rec.data(), uid), false, uid, rec, nullptr);
 }
 
+// A held card of a link: named every run, and what waits for it (an edit in the book, a
+// deletion there, an edit of the file) counted as held: the run does not claim agreement.
+void hold_card(const card_file &c, const sync_link &old, int r) {
+  std::string waits;
+  if (r < 0) waits = "the record was deleted in the book";
+  else if (unsigned f = differ_fields(old.rec, R.recs[std::size_t(r)].bytes))
+    waits = "the book's edit of " + field_names(f) + " waits";
+  else if (c.hash != old.hash) waits = "the card's edit waits";
+  if (waits.empty()) {
+    tool_error(shown(c.name) + ": " + c.held_why + "; it is never rewritten or removed");
+    return;
+  }
+  ++X.held;
+  tool_error("held: " + who(old.rec, c.name) + ": " + c.held_why + ", so it is never rewritten or removed, and " + waits +
+             " (one card a file, each UID in one file, then sync again)");
+}
+
+// A card deleted on the phone while its record changed in the book: made again as it was
+// last synced with the record's fields patched in (its other lines kept), else a new card
+// of the record under its old name and UID.
+void remake_card(int r, const sync_link &old) {
+  const std::string bytes = last_synced(R.st, old.hash), &rec = R.recs[std::size_t(r)].bytes;
+  card_read was = bytes.empty() ? card_read() : read_card(bytes, old.file);
+  if (!was.ok || R.card_named.count(old.file)) return add_card(r, old.uid, old.file);
+  unsigned fields = differ_fields(rec_of(was.rec), rec);
+  std::string text = patch_card(bytes, was, rec.data(), fields);
+  R.card_named[old.file] = -1;
+  ++X.new_cards;
+  X.report.push_back("card made again: " + who(rec, old.file) + ", as last synced" +
+                     (fields ? " with the book's " + field_names(fields) : std::string()));
+  write_card(old.file, text, false, scan_card(text).uid, rec, nullptr);
+}
+
 void decide_link(std::size_t l) {
   const sync_link &old = R.st.links[l];
   int r = R.link_rec[l], ci = R.link_card[l];
   card_file *c = ci >= 0 ? &R.cards[std::size_t(ci)] : nullptr;
   if (r >= 0) R.recs[std::size_t(r)].done = true;
   if (c) c->done = true;
-  if (c && c->held) return X.links.push_back(old);
+  if (c && c->held) return hold_card(*c, old, r), X.links.push_back(old);
   std::string card;
   if (c && c->hash == old.hash) {
     card = old.card;  // unchanged: read only should a patch need it
@@ -201,7 +271,7 @@ void decide_link(std::size_t l) {
       set_record(std::size_t(r), "");
       return;
     }
-    case verdict::remake_card: return add_card(r, old.uid, old.file);
+    case verdict::remake_card: return remake_card(r, old);
     case verdict::remake_record: add_record(*c); return;
     default: return;  // both gone: the link goes
   }
@@ -241,7 +311,12 @@ void decide_new() {
   std::multimap<std::string, std::size_t> free_cards;
   for (std::size_t i = 0; i < R.cards.size(); ++i) {
     card_file &c = R.cards[i];
-    if (c.done || c.held) continue;
+    if (c.done) continue;
+    if (c.held) {
+      refuse(c, c.held_why);
+      c.done = true;
+      continue;
+    }
     if (!reading(c).ok) {
       refuse(c, c.read.reason);
       c.done = true;

@@ -6,6 +6,7 @@
 // group, its place and its parameters (less a transfer encoding and charset, since the new
 // value is written plain); a missing one is added before END:VCARD. Every other line stays
 // byte for byte, in its place, with the card's own line ends.
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -146,8 +147,84 @@ void put_phone_line(patch &p, const card_read &r, const char *rec) {
   }
 }
 
-// ADR: the street line is the street (the extended address and post office box it was
-// made of go), the city line the locality (region and postal code go), the third the country.
+// A component's text as the record's field would hold it alone (the reader's notes of the
+// card kept as they were).
+std::string stored(int field, const std::string &text) {
+  const std::vector<field_change> notes = field_changes;
+  char rec[RECLEN];
+  blank_record(rec);
+  std::string why;
+  std::string s = put_field(rec, field, text, why) ? get_field(rec, field) : text;
+  field_changes = notes;
+  return s;
+}
+
+std::size_t words(const std::string &s) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) n += s[i] != ' ' && (i == 0 || s[i - 1] == ' ');
+  return n;
+}
+
+// The record's new line (now) given back to the ADR components it was made of (order: as
+// the line joins them), where the line was their join (was): the components still standing
+// at its start and end stay byte for byte, the ones between share what lies between them,
+// by_words: several changed ones keep their word counts from the end (a city line's region
+// and postal code are last); else the first takes it all. False where the line was not
+// their join (a value shortened to fit): the caller puts it whole in the first.
+bool split_back(std::vector<std::string> &parts, const std::vector<std::size_t> &order, int field,
+                const std::string &was, const std::string &now, bool by_words) {
+  std::vector<std::string> text;
+  std::vector<std::size_t> ne;  // the components that are not empty, as places in order
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    text.push_back(stored(field, part_text(parts, order[i])));
+    if (!text.back().empty()) ne.push_back(i);
+  }
+  std::vector<std::string> joined;
+  for (std::size_t i : ne) joined.push_back(text[i]);
+  if (join_nonempty(joined, " ") != was) return false;
+  std::size_t k = 0, j = ne.size(), from = 0, to = now.size();
+  for (; k < j; ++k) {
+    const std::string &t = text[ne[k]];
+    if (now.compare(from, t.size(), t) != 0 || (from + t.size() < to && now[from + t.size()] != ' ')) break;
+    from = std::min(to, from + t.size() + 1);
+  }
+  for (; j > k; --j) {
+    const std::string &t = text[ne[j - 1]];
+    if (to < from + t.size() || now.compare(to - t.size(), t.size(), t) != 0 || (to - t.size() > from && now[to - t.size() - 1] != ' '))
+      break;
+    to = to - t.size() > from ? to - t.size() - 1 : from;
+  }
+  std::string mid = trim(now.substr(from, to > from ? to - from : 0));
+  if (j - k == 1) return parts[order[ne[k]]] = esc(mid), true;
+  if (j == k) {  // the new text between two kept components: into an empty one there, else the one before
+    if (mid.empty()) return true;
+    std::size_t lo = k ? ne[k - 1] + 1 : 0, hi = j < ne.size() ? ne[j] : order.size();
+    if (lo < hi) return parts[order[lo]] = esc(mid), true;
+    if (!k) return false;
+    return parts[order[ne[k - 1]]] = esc(text[ne[k - 1]] + " " + mid), true;
+  }
+  std::size_t need = 0;
+  for (std::size_t m = k + 1; m < j; ++m) need += words(text[ne[m]]);
+  if (!by_words || words(mid) <= need) {  // the first takes them all
+    for (std::size_t m = k; m < j; ++m) parts[order[ne[m]]].clear();
+    return parts[order[ne[k]]] = esc(mid), true;
+  }
+  for (std::size_t m = j - 1; m > k; --m) {
+    std::size_t cut = mid.size();
+    for (std::size_t w = words(text[ne[m]]); w > 0 && cut != std::string::npos; --w) {
+      cut = mid.rfind(' ', cut - 1);
+      while (cut != std::string::npos && cut > 0 && mid[cut - 1] == ' ') --cut;
+    }
+    if (cut == std::string::npos) return false;
+    parts[order[ne[m]]] = esc(trim(mid.substr(cut)));
+    mid = trim(mid.substr(0, cut));
+  }
+  return parts[order[ne[k]]] = esc(mid), true;
+}
+
+// ADR: the street line goes back into street, extended address and post office box, the
+// city line into locality, region and postal code (each only where it changed, as
+// split_back can tell), the third line into the country.
 void put_adr_line(patch &p, const card_read &r, const char *rec, unsigned fields) {
   int a = r.adr >= 0 ? nth(p, "ADR", r.adr) : -1;
   std::string a1 = esc(get_field(rec, FLD_ADDR1)), a2 = esc(get_field(rec, FLD_ADDR2)), a3 = esc(get_field(rec, FLD_ADDR3));
@@ -157,8 +234,12 @@ void put_adr_line(patch &p, const card_read &r, const char *rec, unsigned fields
   }
   std::vector<std::string> parts = vcard_split(p.lines[std::size_t(a)].value, ';');
   if (parts.size() < 7) parts.resize(7);
-  if (fields & field_bit(FLD_ADDR1)) parts[0].clear(), parts[1].clear(), parts[2] = a1;
-  if (fields & field_bit(FLD_ADDR2)) parts[3] = a2, parts[4].clear(), parts[5].clear();
+  if ((fields & field_bit(FLD_ADDR1)) &&
+      !split_back(parts, {2, 1, 0}, FLD_ADDR1, get_field(r.rec, FLD_ADDR1), get_field(rec, FLD_ADDR1), false))
+    parts[0].clear(), parts[1].clear(), parts[2] = a1;
+  if ((fields & field_bit(FLD_ADDR2)) &&
+      !split_back(parts, {3, 4, 5}, FLD_ADDR2, get_field(r.rec, FLD_ADDR2), get_field(rec, FLD_ADDR2), true))
+    parts[3] = a2, parts[4].clear(), parts[5].clear();
   if (fields & field_bit(FLD_ADDR3)) parts[6] = a3;
   set_value(p, a, join_parts(parts, ';'));
 }
@@ -167,7 +248,9 @@ void put_adr_line(patch &p, const card_read &r, const char *rec, unsigned fields
 void put_categ_line(patch &p, const char *rec) {
   std::string now = esc(get_field(rec, FLD_CATEG));
   int first = -1;
-  for (int n = 0, i; (i = nth(p, "CATEGORIES", n)) >= 0; ++n) {
+  for (std::size_t at = 0; at < p.lines.size(); ++at) {  // one pass over the lines
+    if (p.lines[at].depth != 1 || p.lines[at].name != "CATEGORIES") continue;
+    int i = int(at);
     if (first < 0) first = i;
     std::vector<std::string> parts = vcard_split(p.lines[std::size_t(i)].value, ',');
     for (std::size_t k = 0; k < parts.size(); ++k) {

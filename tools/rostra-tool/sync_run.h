@@ -19,6 +19,8 @@ struct card_file {
   unsigned long long hash = 0;
   card_scan scan;
   bool held = false;  // never rewritten or removed: more than one card, or a UID of ours twice
+  std::string held_why;  // why, for the messages: "it holds 2 cards", ...
+  bool too_big = false;  // larger than a card can be: never read (bytes empty, hash of its size and time)
   int link = -1;
   bool read_done = false, done = false;
   card_read read;
@@ -43,6 +45,11 @@ struct sync_outcome {
   std::string rejects;              // the refused cards as they were
   long to_cards = 0, to_book = 0, new_cards = 0, new_records = 0, deleted_cards = 0, deleted_records = 0;
   long conflicts = 0, refused = 0;
+  // Waiting for the user, each one named: a card refused before and unchanged since (no
+  // news, counted in one line), and a record or card held (a held card with an edit that
+  // cannot reach it, a match that is not sure); what is held needs the user.
+  long still_refused = 0, held = 0;
+  std::vector<std::pair<std::string, unsigned long long>> refused_now;  // the next state's
   bool book_changed = false, failed = false;
   cardset set;
   // For each card in set.writes: the link it makes (an index in links), and what that link
@@ -53,6 +60,7 @@ struct sync_outcome {
 };
 extern sync_outcome X;
 void sync_decide_all();
+int sync_status();  // 0 done, 2 done but something needs the user, 1 failed (sync.cpp)
 
 std::string key_of(const std::string &rec);  // the list's key, a to z as A to Z
 const card_read &reading(card_file &c);      // the card read once, when first needed

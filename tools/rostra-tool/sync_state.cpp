@@ -2,8 +2,10 @@
 // directory, $XDG_STATE_HOME/rostra/sync/HASH/ (~/.local/state/rostra/sync/HASH/ without
 // it), HASH naming the pair by the two full names: never in the vdir, where vdirsyncer
 // would upload it and khard read it, and never beside the data file, where the programs'
-// own files are. The folder holds "state" (the links, one a line, replaced in one rename)
-// and "deleted/" (each card and record the sync deleted, for the user to take back).
+// own files are. The folder holds "state" (the links, one a line, replaced in one rename),
+// "deleted/" (each card and record the sync deleted, for the user to take back) and
+// "synced/" (each linked card's bytes as last synced, by their hash, to make a card deleted
+// on the phone again as it was).
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -15,6 +17,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "charset.h"
 #include "hooks.h"
@@ -126,6 +129,11 @@ std::string read_all(const std::string &path, bool &found) {
   return s;
 }
 
+std::string read_whole(const std::string &path) {
+  bool found = false;
+  return read_all(path, found);
+}
+
 std::vector<std::string> split(const std::string &s, char sep) {
   std::vector<std::string> v(1);
   for (char c : s) {
@@ -155,7 +163,7 @@ bool state_place(const std::string &data, const std::string &dir, sync_state &s)
 }
 
 bool state_load(sync_state &s, long long data_time_now, std::string &why) {
-  s.links.clear();
+  s.links.clear(), s.refused.clear();
   bool found = false;
   std::string text = read_all(s.place + "state", found);
   if (!found) return why = "no sync state yet", false;
@@ -176,6 +184,14 @@ bool state_load(sync_state &s, long long data_time_now, std::string &why) {
   std::vector<std::string> f;
   while (fits && next_line(line)) {
     f = split(line, '\t');
+    if (f[0] == "refused") {
+      std::string file, hash;
+      fits = f.size() == 3 && dec(f[1], file) && dec(f[2], hash, true) && hash.size() == 8;
+      unsigned long long h = 0;
+      for (unsigned char c : hash) h = h << 8 | c;
+      if (fits) s.refused.emplace_back(std::move(file), h);
+      continue;
+    }
     if (f[0] == "end") {
       ended = f.size() == 2 && std::to_string(s.links.size()) == f[1] && at == text.size();
       break;
@@ -189,12 +205,12 @@ bool state_load(sync_state &s, long long data_time_now, std::string &why) {
     if (fits) s.links.push_back(std::move(l));
   }
   if (!fits || !ended) {
-    s.links.clear();
+    s.links.clear(), s.refused.clear();
     return why = "the sync state in " + shown(s.place) + " cannot be read", false;
   }
   s.data_time = time;
   if (data_time_now < time) {
-    s.links.clear();
+    s.links.clear(), s.refused.clear();
     return why = std::string("the data file is older than at the last sync (a copy put back?)"), false;
   }
   return true;
@@ -206,6 +222,7 @@ bool state_save(const sync_state &s) {
   for (const auto &l : s.links)
     text += "link\t" + enc(l.file) + "\t" + enc(l.uid) + "\t" + hex64(l.hash) + "\t" + hex_bytes(l.rec) + "\t" +
             hex_bytes(l.card) + "\n";
+  for (const auto &f : s.refused) text += "refused\t" + enc(f.first) + "\t" + hex64(f.second) + "\n";
   text += "end\t" + std::to_string(s.links.size()) + "\n";
   if (write_durably(s.place, "state", text)) return true;
   tool_error(shown(s.place) + "state: " + std::strerror(errno) + "; the next sync starts as a first one");
@@ -253,4 +270,44 @@ bool dir_has_sync_state(const std::string &dir) {
   }
   ::closedir(d);
   return found;
+}
+
+// The card as last synced: a second name for the vdir's file where the two are on one file
+// system (the vdir's files are replaced by renames, so the name keeps the old bytes), else a
+// copy. Not made durable: one lost costs only the card's other lines when it is made again.
+namespace {
+std::string synced_name(unsigned long long hash) { return hex64(hash) + ".vcf"; }
+}  // namespace
+
+void keep_synced(const sync_state &s, const std::string &vdir, const std::vector<synced_card> &cards) {
+  const std::string dir = s.place + "synced/";
+  if (!make_dirs(dir)) return;
+  std::set<std::string> there, wanted;
+  if (DIR *d = ::opendir(dir.c_str())) {
+    std::string stem;
+    while (dirent *e = ::readdir(d)) {
+      if (e->d_name[0] != '.') there.insert(e->d_name);
+      else if (pc::dfio::temp_stem_of(e->d_name, stem)) ::unlinkat(::dirfd(d), e->d_name, 0);  // a killed run's
+    }
+    ::closedir(d);
+  }
+  for (const auto &c : cards) {
+    const std::string name = synced_name(c.hash);
+    wanted.insert(name);
+    if (there.count(name) || !c.bytes || card_hash(*c.bytes) != c.hash) continue;
+    if (::link((vdir + "/" + c.file).c_str(), (dir + name).c_str()) == 0 && card_hash(read_whole(dir + name)) == c.hash)
+      continue;
+    ::unlink((dir + name).c_str());
+    std::string temp;
+    int fd = pc::dfio::write_temp(dir, name, c.bytes->data(), c.bytes->size(), temp, false);
+    if (fd >= 0 && pc::dfio::close_fd(fd) == 0) pc::dfio::put_in_place(temp, dir + name, pc::dfio::put::replace);
+    else if (fd >= 0) ::unlink(temp.c_str());
+  }
+  for (const auto &n : there)
+    if (!wanted.count(n)) ::unlink((dir + n).c_str());
+}
+
+std::string last_synced(const sync_state &s, unsigned long long hash) {
+  std::string bytes = read_whole(s.place + "synced/" + synced_name(hash));
+  return card_hash(bytes) == hash ? bytes : "";
 }

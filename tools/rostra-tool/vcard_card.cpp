@@ -262,26 +262,23 @@ void tel_number(const vcard &c, const vprop &tel, std::string &number) {
 bool put_tel(const vcard &c, char *rec, vcard_counts &counts, std::string &reason) {
   const std::vector<const vprop *> &tels = found.tels;
   if (tels.size() > 1) counts.left_out["other TEL"] += long(tels.size()) - 1;
-  // The numbers in the order of choice: each time the one choose() takes of those left,
-  // told apart by a mark, the voice test made once a number.
+  // The numbers in the order of choice, the order in which choose() would take them one by
+  // one: the preferred ones by their PREF (equal ones as they stand), then the voice numbers,
+  // then the rest, each as they stand. Made in one pass and one sort of the preferred.
   const std::size_t n = tels.size();
-  unsigned char local[64];
-  std::vector<unsigned char> more(n > 32 ? 2 * n : 0);
-  unsigned char *voiced = n > 32 ? more.data() : local, *used = voiced + n;
-  for (std::size_t i = 0; i < n; ++i) voiced[i] = voice(*tels[i]), used[i] = 0;
+  static thread_local std::vector<const vprop *> order;  // kept from card to card with its room
+  order.clear();
+  for (const vprop *t : tels)
+    if (t->pref) order.push_back(t);
+  std::stable_sort(order.begin(), order.end(), [](const vprop *a, const vprop *b) { return a->pref < b->pref; });
+  for (const vprop *t : tels)
+    if (!t->pref && voice(*t)) order.push_back(t);
+  for (const vprop *t : tels)
+    if (!t->pref && !voice(*t)) order.push_back(t);
   static thread_local std::vector<std::string> numbers;  // kept from card to card with their room
   numbers.resize(n);
   std::size_t count = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    std::size_t pick = n;
-    for (std::size_t i = 0; i < n; ++i)
-      if (!used[i] && tels[i]->pref && (pick == n || tels[i]->pref < tels[pick]->pref)) pick = i;
-    for (std::size_t i = 0; i < n && pick == n; ++i)
-      if (!used[i] && voiced[i]) pick = i;
-    for (std::size_t i = 0; i < n && pick == n; ++i)
-      if (!used[i]) pick = i;
-    used[pick] = 1;
-    const vprop *tel = tels[pick];
+  for (const vprop *tel : order) {
     if (!tel->bad.empty() && strict_values && count == 0) return reason = tel->bad, false;
     if (tel->bad.empty()) tel_number(c, *tel, numbers[count++]);
   }

@@ -142,25 +142,13 @@ FILE *open_read(const char *name) {
   return f;
 }
 
-mode_t current_umask() {  // the only way to read it; no other thread creates files
-  mode_t m = ::umask(0);
-  ::umask(m);
-  return m;
-}
-
 // A new file beside target with the old file's owner and mode (or those of a newly created
 // file). Sets temp; -1 with errno when the directory refuses it.
 int create_beside(const std::string &target, const struct stat *old, std::string &temp) {
   std::string name;
   int fd = make_temp(dir_prefix(target), base_name(target), name);
   if (fd < 0) return -1;
-  mode_t mode = 0666 & ~current_umask();
-  if (old) {
-    // Owner first: changing it may clear set-id bits that the mode then puts back.
-    if (sys::fchown(fd, old->st_uid, old->st_gid) != 0) (void)!sys::fchown(fd, uid_t(-1), old->st_gid);
-    mode = old->st_mode & 07777;
-  }
-  if (sys::fchmod(fd, mode) != 0) {
+  if (give_mode(fd, old) != 0) {
     int e = errno;
     sys::close(fd);
     sys::unlink(name.c_str());

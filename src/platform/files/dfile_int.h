@@ -82,6 +82,11 @@ bool temp_stem_of(const std::string &entry, std::string &stem);
 // -1 with errno: EEXIST when taken, EOPNOTSUPP when the file system has no way to do it.
 int place_new(const std::string &from, const std::string &to);
 
+// The temporary file fd (made 0600, private while it is written) given the owner and mode
+// of old, the file it is to replace, or those the umask gives a new file (old null). A
+// change of owner that is not allowed keeps at least the group. 0, or -1 with errno.
+int give_mode(int fd, const struct stat *old);
+
 // A whole file put in place (dfile_place.cpp): a temporary file with the save's mark
 // beside its name, everything written, on the disk, then renamed, then its directory synced.
 // In pieces for a batch of files that become durable together and are then renamed:

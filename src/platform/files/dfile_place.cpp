@@ -8,6 +8,22 @@
 
 namespace pc::dfio {
 
+static mode_t current_umask() {  // the only way to read it; no other thread creates files
+  mode_t m = ::umask(0);
+  ::umask(m);
+  return m;
+}
+
+int give_mode(int fd, const struct stat *old) {
+  mode_t mode = 0666 & ~current_umask();
+  if (old) {
+    // Owner first: changing it may clear set-id bits that the mode then puts back.
+    if (sys::fchown(fd, old->st_uid, old->st_gid) != 0) (void)!sys::fchown(fd, uid_t(-1), old->st_gid);
+    mode = old->st_mode & 07777;
+  }
+  return sys::fchmod(fd, mode);
+}
+
 int write_temp(const std::string &dir, const std::string &stem, const void *p, std::size_t n, std::string &temp,
                bool hold) {
   int fd = make_temp(dir, stem, temp, hold);
