@@ -12,16 +12,7 @@
 
 namespace {
 
-class Charset : public e2e::test {
- protected:
-  // An en_US.ISO-8859-1 locale in the test's folder (LOCPATH), as few systems have one.
-  std::string latin1_locale() {
-    const std::string dir = path("locale");
-    const std::string cmd = "mkdir -p " + dir + " && localedef -i en_US -f ISO-8859-1 " + dir + "/en_US.ISO-8859-1 >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "localedef could not make en_US.ISO-8859-1 (package locales)";
-    return dir;
-  }
-};
+using Charset = e2e::test;
 
 TEST_F(Charset, NonUtf8TerminalsGetTheirOwnCharacters) {
   write(record("M\x81ller", "Fran\x87ois").addr1("\x9c" "5 \xe0 \xab").udate("12/01/26"));  // ü ç £ α ½

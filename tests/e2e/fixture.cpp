@@ -40,6 +40,13 @@ void test::started(vt::session &s) {
   ASSERT_TRUE(s.quiet()) << s.dump();
 }
 
+std::string test::latin1_locale() const {
+  const std::string dir = path("locale");
+  const std::string cmd = "mkdir -p " + dir + " && localedef -i en_US -f ISO-8859-1 " + dir + "/en_US.ISO-8859-1 >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "localedef could not make en_US.ISO-8859-1 (package locales)";
+  return dir;
+}
+
 std::vector<vt::cell> cells(const vt::session &s) {
   std::vector<vt::cell> v;
   for (int y = 1; y <= 25; ++y)

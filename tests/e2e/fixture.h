@@ -31,6 +31,9 @@ class test : public ::testing::Test {
   vt::options opts(const std::string &name = "data.dbf", int cols = 80, int rows = 25) const;
   // Waits for the main screen, drawn and quiet.
   static void started(vt::session &s);
+  // An en_US.ISO-8859-1 locale in the test's folder, as few systems have one: the folder
+  // for LOCPATH.
+  std::string latin1_locale() const;
 
   temp_dir tmp_{"rostra-e2e"};
   std::string dir_ = tmp_.path;

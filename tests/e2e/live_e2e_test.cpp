@@ -1,7 +1,8 @@
 // The screen while the program works: a print client that hangs leaves the clock running
 // and the keys typed meanwhile are handled afterwards; a load of a huge file shows its
 // message and ends at once on a hang-up; an endless escape sequence is one wrong key; a
-// terminal's reply between keys is no key at all.
+// terminal's reply between keys is no key at all, however a slow link splits it, at every
+// key loop.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "fixture.h"
 #include "vt.h"
@@ -112,6 +114,98 @@ TEST_F(Live, ATerminalsReplyBetweenKeysChangesNoRecord) {
   EXPECT_TRUE(bar_at(s, 9)) << s.dump();
   EXPECT_EQ(s.text(3, 25, 31), std::string(31, ' ')) << s.dump();
   s.key("Esc");  // no changes: no question
+  EXPECT_EQ(s.wait_exit(), 0) << s.dump();
+  EXPECT_EQ(read(), book);
+}
+
+// Replies, a paste and a mouse report as a slow link splits them, each piece a read and a
+// pause of 30, 100 or 300 ms after it (30 ms before the next reply): their rests hold letters that are commands (c
+// changes, d deletes, y and n answer the question, I and n would be typed into a field).
+// In a UTF-8 locale: 7-bit, C1 as UTF-8 and raw C1 bytes.
+const std::vector<std::vector<std::string>> SPLIT_REPLIES = {
+    {"\x1b]11;rgb:dddd/d0d0/", "0000\x1b\\"},
+    {"\x1b[", "200~ddd", "ddd\x1b[201~"},
+    {"\x1b[?62;", "c"},
+    {"\x1b[>41;3", "79;0c"},
+    {"\x1b[12;4", "0R"},
+    {"\x1b[", "I"},
+    {"\x1b[?1", "u"},
+    {"\x1b[?2004;2$", "y"},
+    {"\x1b]lnew title n", "\x1b\\"},
+    {"\x1b[<0;10;", "5M"},
+    {"\xc2\x9d" "11;rgb:dddd/", "d0d0/0000\xc2\x9c"},
+    {"\xc2\x9b" "200~d", "dd\xc2\x9b" "201~"},
+    {"\x9b", "?62;c"},
+    {"\x9d" "lnew title n", "\x9c"},
+};
+// In a Latin-1 locale, raw C1 bytes.
+const std::vector<std::vector<std::string>> SPLIT_REPLIES_LATIN1 = {
+    {"\x9d" "11;rgb:dddd/", "d0d0/0000\x9c"},
+    {"\x9b" "200~d", "dd\x9b" "201~"},
+    {"\x9b?62;", "c"},
+    {"\x90" "1$r0m", "\x9c"},
+    {"\x9d" "lnew title n", "\x9c"},
+};
+
+// Sends each reply in its pieces; the screen afterwards must be as it was.
+void replies_leave_the_screen(vt::session &s, const std::vector<std::vector<std::string>> &replies) {
+  static const int pauses[] = {30, 100, 300};
+  ASSERT_TRUE(s.quiet());
+  const std::vector<vt::cell> before = e2e::cells(s);
+  int n = 0;
+  for (const auto &reply : replies)
+    for (std::size_t i = 0; i < reply.size(); ++i) {
+      s.send(reply[i]);
+      s.wait_until([] { return false; }, i + 1 < reply.size() ? pauses[n++ % 3] : 30);
+    }
+  ASSERT_TRUE(s.quiet(400));
+  EXPECT_EQ(e2e::differing(before, e2e::cells(s)), 0) << s.dump();
+}
+
+// At the main screen, in the change form, in help and at the save question.
+TEST_F(Live, SplitRepliesChangeNothingAnywhere) {
+  const std::string book = e2e::book(8);
+  write(book);
+  vt::session s(ROSTRA_BIN, opts());
+  started(s);
+  s.key("Down");
+  replies_leave_the_screen(s, SPLIT_REPLIES);
+  EXPECT_TRUE(bar_at(s, 8)) << s.dump();
+  s.key("Enter");
+  ASSERT_TRUE(s.wait_text("Change Record")) << s.dump();
+  replies_leave_the_screen(s, SPLIT_REPLIES);
+  s.key("Esc");
+  ASSERT_TRUE(s.quiet());
+  s.type("H");
+  ASSERT_TRUE(s.wait_text("PgDn")) << s.dump();
+  replies_leave_the_screen(s, SPLIT_REPLIES);
+  s.key("Esc");
+  ASSERT_TRUE(s.quiet());
+  s.type("D");
+  ASSERT_TRUE(s.quiet());
+  s.key("Esc");
+  ASSERT_TRUE(s.wait_text("Save the changes in Disk? (Y/N)")) << s.dump();
+  replies_leave_the_screen(s, SPLIT_REPLIES);
+  s.type("n");
+  EXPECT_EQ(s.wait_exit(), 0) << s.dump();
+  EXPECT_EQ(read(), book);
+}
+
+TEST_F(Live, RawC1RepliesInALatin1LocaleChangeNothing) {
+  const std::string book = e2e::book(8);
+  write(book);
+  vt::options o = opts();
+  o.latin1 = true;
+  o.env = {"LOCPATH=" + latin1_locale(), "LANG=en_US.ISO-8859-1"};
+  vt::session s(ROSTRA_BIN, o);
+  started(s);
+  replies_leave_the_screen(s, SPLIT_REPLIES_LATIN1);
+  s.type("D");
+  ASSERT_TRUE(s.quiet());
+  s.key("Esc");
+  ASSERT_TRUE(s.wait_text("Save the changes in Disk? (Y/N)")) << s.dump();
+  replies_leave_the_screen(s, SPLIT_REPLIES_LATIN1);
+  s.type("n");
   EXPECT_EQ(s.wait_exit(), 0) << s.dump();
   EXPECT_EQ(read(), book);
 }

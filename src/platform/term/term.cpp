@@ -42,8 +42,10 @@ namespace {
 using namespace pc::term;
 using steady = std::chrono::steady_clock;
 
-constexpr int ESC_WAIT_MS = 25;        // how long the rest of an escape sequence may take
-constexpr int STRING_WAIT_MS = 250;    // the rest of a terminal's control string or a paste
+// How long the bytes after a lone Esc may take before it is a key; the same wait, in
+// anything else begun, marks the pause after which the decoder looks at the next read
+// as a whole (keydecode.cpp says why).
+constexpr int ESC_WAIT_MS = 25;
 constexpr int INPUT_EVERY_MS = 20;     // how often busy work looks for typed keys
 
 // The terminal could not be opened: the adapter check must fail. Outlives the state,
@@ -74,7 +76,7 @@ void read_input() {
   }
   push_keys(keys);
   if (st.decoder.pending())
-    st.esc_deadline = steady::now() + std::chrono::milliseconds(st.decoder.in_string() ? STRING_WAIT_MS : ESC_WAIT_MS);
+    st.esc_deadline = steady::now() + std::chrono::milliseconds(ESC_WAIT_MS);
 }
 
 int ms_until(steady::time_point t) {
@@ -83,7 +85,7 @@ int ms_until(steady::time_point t) {
   return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(d).count());
 }
 
-// An escape sequence whose rest did not come in time ends as it stands.
+// No more bytes came in time: the decoder is told of the pause.
 void expire_escape() {
   if (!st.decoder.pending() || ms_until(st.esc_deadline) != 0) return;
   std::vector<int> keys;
@@ -119,7 +121,9 @@ void use_locale() {
   st.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
-// Typed bytes of a terminal that is not UTF-8 are characters of the locale's set.
+// Typed bytes of a terminal that is not UTF-8 are characters of the locale's set; a byte
+// 80h-9Fh that the set leaves as a control (Latin-1) or without a character (the C
+// locale) is the C1 control a terminal sends as a CSI or a string's introducer.
 void single_byte_input() {
   int codes[128];
   for (int i = 0; i < 128; ++i) {
@@ -128,7 +132,8 @@ void single_byte_input() {
     std::mbstate_t ps{};
     const std::size_t n = std::mbrtowc(&wc, &b, 1, &ps);
     const int c = n == 1 ? pc::unicode_to_cp437(static_cast<char32_t>(wc)) : -1;
-    codes[i] = n != 1 ? -1 : c < 0 ? 255 : c;
+    const bool control = i < 32 && (n != 1 || (wc >= 0x80 && wc <= 0x9F));
+    codes[i] = control ? pc::keydecoder::C1 : n != 1 ? -1 : c < 0 ? 255 : c;
   }
   st.decoder.single_byte(codes);
 }
