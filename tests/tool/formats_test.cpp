@@ -90,7 +90,7 @@ TEST(field_text, code_page_437) {
     EXPECT_TRUE(to_cp437(c.utf8, bytes, missing)) << c.utf8;
     EXPECT_EQ(bytes, c.bytes) << c.utf8;
   }
-  for (const char *no : {"\t", "\x7F", "\xE2\x98\xBA", "\xE4\xBC\x8A", "\xFF", "\xC3\x9E"}) {
+  for (const char *no : {"\t", "\x7F", "\xE2\x98\xBA", "\xE4\xBC\x8A", "\xFF", "\xD0\x98"}) {
     std::string bytes;
     char32_t missing = 0;
     EXPECT_FALSE(to_cp437(no, bytes, missing)) << no;
