@@ -23,8 +23,8 @@ TEST(import_run, stored_as_lines_and_strict) {
   EXPECT_EQ(strict.code, 1);
   EXPECT_NE(strict.err.find("refused: in.vcf line 1: lname: \"Featherstonehaugh\" is 17 characters"), std::string::npos)
       << strict.err;
-  EXPECT_NE(strict.err.find("refused: in.vcf line 6: addr1: \"1200 Northwest Front Avenue\" is 27"), std::string::npos)
-      << strict.err;
+  EXPECT_NE(strict.err.find("refused: in.vcf line 6: lname: \"O\xE2\x80\x99" "Brien\" would be stored as \"O'Brien\""),
+            std::string::npos) << strict.err;
 
   tool_result r = run_tool({"import", "--format", "vcard", "in.vcf"}, d.path);
   EXPECT_EQ(r.code, 0) << r.err;

@@ -66,8 +66,16 @@ static std::string shortened(int k, std::string bytes, const char *&how) {
   return cut(bytes, width);
 }
 
+// Code-page-437 bytes as UTF-8 text.
+static std::string utf8_of(const std::string &bytes) {
+  std::string s;
+  for (unsigned char c : bytes) put_utf8(s, c < 0x80 ? char32_t(c) : pc::cp437_to_unicode(c));
+  return s;
+}
+
 // The code-page-437 bytes of a value for field k; false with the reason it cannot be
-// stored. A value too wide is shortened (how says so) unless values are kept strictly.
+// stored. A value too wide is shortened, and one with characters the code page lacks is
+// transliterated (how says so), unless values are kept strictly.
 static bool field_bytes(int k, std::string_view value, std::string &bytes, const char *&how, std::string &reason) {
   const recfield &f = rec_field[k];
   char32_t missing = 0;
@@ -75,6 +83,11 @@ static bool field_bytes(int k, std::string_view value, std::string &bytes, const
   how = nullptr;
   if (!to_cp437(value, bytes, missing, &translit)) {
     reason = std::string(f.name) + ": character " + char_name(missing) + " has no code page 437 form";
+    return false;
+  }
+  if (translit && strict_values) {
+    reason = std::string(f.name) + ": " + quoted(std::string(value)) + " would be stored as " + quoted(utf8_of(bytes)) +
+             ": code page 437 lacks some of its characters";
     return false;
   }
   if (translit) how = "transliterated";
@@ -337,6 +350,11 @@ bool put_company(char *rec, std::string_view org, std::string &reason) {
     reason = "company name: character " + char_name(missing) + " has no code page 437 form";
     return false;
   }
+  if (translit && strict_values) {
+    reason = "company name " + quoted(name) + " would be stored as " + quoted(utf8_of(bytes)) +
+             ": code page 437 lacks some of its characters";
+    return false;
+  }
   const std::size_t room = KEYLEN - 1, in_last = std::size_t(rec_field[FLD_LNAME].width) - 1;
   const char *how = translit ? "transliterated" : nullptr;
   if (bytes.size() > room) {
@@ -352,10 +370,6 @@ bool put_company(char *rec, std::string_view org, std::string &reason) {
   std::memcpy(rec + 1, bytes.data(), bytes.size() < in_last ? bytes.size() : in_last);
   if (bytes.size() > in_last)
     std::memcpy(rec + rec_field[FLD_FNAME].offset, bytes.data() + in_last, bytes.size() - in_last);
-  if (how) {
-    std::string stored;
-    for (unsigned char c : bytes) put_utf8(stored, c < 0x80 ? char32_t(c) : pc::cp437_to_unicode(c));
-    changed(FLD_COMPANY, name, stored, how);
-  }
+  if (how) changed(FLD_COMPANY, name, utf8_of(bytes), how);
   return true;
 }

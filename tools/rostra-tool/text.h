@@ -16,7 +16,7 @@ struct field_change {
   const char *how;       // "transliterated", "shortened", "left out", "form"
 };
 extern thread_local std::vector<field_change> field_changes;  // each reading thread its own
-extern bool strict_values;  // --strict: a value too wide or a phone that does not fit refuses
+extern bool strict_values;  // --strict: a value too wide or transliterated, or a phone that does not fit, refuses
 void changes_begin();
 void blank_record(char *rec);
 bool put_field(char *rec, int k, std::string_view value, std::string &reason);
