@@ -2,6 +2,7 @@
 // page 437, never cut), the phone number's rule, and a field got back as UTF-8 text.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "ascii.h"
@@ -26,6 +27,15 @@ std::string quoted(const std::string &value) {
 }
 
 thread_local std::vector<field_change> field_changes;
+thread_local std::uint64_t record_source = 0;
+
+// One more value into a hash of values, its end marked by the mixing (so "ab","c" and
+// "a","bc" differ).
+std::uint64_t source_mix(std::uint64_t h, std::string_view value) {
+  h = (h ^ std::hash<std::string_view>()(value)) * 0x9E3779B97F4A7C15ull;
+  return h ^ h >> 31;
+}
+
 bool strict_values = false;
 
 void changes_begin() { field_changes.clear(); }

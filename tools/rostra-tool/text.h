@@ -1,6 +1,7 @@
 // Fields (text.cpp): values put into a record's fields and read from them, with what a
 // reader changed in each value, and the names, quoting and joining the messages use.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,12 @@ struct field_change {
   const char *how;       // "transliterated", "shortened", "left out", "form", "trunk 0 dropped"...
 };
 extern thread_local std::vector<field_change> field_changes;  // each reading thread its own
+// The hash of the values the reader made its last record from (every value of the card or
+// row as the input has it, but those that tell only which copy it is): two records of one
+// name are one person met again only when these agree too. Set by the reader before it
+// hands the record on; each reading thread its own.
+extern thread_local std::uint64_t record_source;
+std::uint64_t source_mix(std::uint64_t h, std::string_view value);
 extern bool strict_values;  // --strict: a value too wide or transliterated, or a phone that does not fit, refuses
 void changes_begin();
 void blank_record(char *rec);
