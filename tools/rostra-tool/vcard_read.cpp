@@ -334,18 +334,14 @@ void count_left_out(vcard_counts &counts, const std::string &name) {
   else ++counts.left_out["(other names)"];
 }
 
-// The properties that tell which copy of a card this is (its version, maker, UID, change
-// date), not who the person is: left out of the hash of the card's values.
-bool bookkeeping(const std::string &name) {
-  return same(name, "VERSION") || same(name, "PRODID") || same(name, "UID") || same(name, "REV") ||
-         same(name, "X-ROSTRA-UDATE");
-}
-
 // A property of the open card. Only the values a record can hold are taken out of the line;
-// every value goes into the card's hash (c.source).
+// every value goes into the card's hash (c.source) but those that tell only which copy of
+// the card this is (its version, maker, UID, change date).
 void take(vcard &c, const logical &l, const head &h, vprop &p, encoding file_enc, vcard_counts &counts,
           std::vector<vprop> &pool) {
-  if (!bookkeeping(h.name)) c.source = source_mix(source_mix(c.source, h.name), l.text.substr(h.colon + 1));
+  if (!same(h.name, "VERSION") && !same(h.name, "PRODID") && !same(h.name, "UID") && !same(h.name, "REV") &&
+      !same(h.name, "X-ROSTRA-UDATE"))
+    c.source = source_mix(source_mix(c.source, h.name), l.text.substr(h.colon + 1));
   const bool keeps = stored(h.name);
   bool wanted = same(h.name, "VERSION") || same(h.name, "PRODID") || keeps;
   if (wanted) p.value.assign(l.text, h.colon + 1, std::string::npos);
