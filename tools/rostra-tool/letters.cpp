@@ -6,6 +6,7 @@
 #include "letters.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
 
@@ -22,8 +23,22 @@ struct composition {
 
 #include "letters_table.inc"
 
+// The letters of U+0080-U+024F (Latin-1, Extended-A and -B: most names' letters), by their
+// place, found once; the rest by a search.
+constexpr char32_t NEAR = 0x250;
+const latin_letter *const *near_letters() {
+  static const std::array<const latin_letter *, NEAR> at = [] {
+    std::array<const latin_letter *, NEAR> t{};
+    for (const latin_letter &l : letters)
+      if (l.c < NEAR) t[l.c] = &l;
+    return t;
+  }();
+  return at.data();
+}
+
 const latin_letter *entry(char32_t c) {
-  if (c < 0x80 || c >= 0x10000) return nullptr;
+  if (c < NEAR) return near_letters()[c];
+  if (c >= 0x10000) return nullptr;
   const latin_letter *at = std::lower_bound(std::begin(letters), std::end(letters), c,
                                             [](const latin_letter &l, char32_t v) { return l.c < v; });
   return at != std::end(letters) && at->c == c ? at : nullptr;
