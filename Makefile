@@ -10,7 +10,7 @@
 #   make fuzz   build the fuzz targets and run them side by side for FUZZ_SECONDS (longer runs)
 #   make bench  build in Release and print the table of benchmark figures beside abook's,
 #               then the companion tool's table (make bench-tool: that one alone)
-BUILD_PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev libcairo2-dev libcups2-dev
+BUILD_PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev libcairo2-dev libcups2-dev libicu-dev
 TEST_PACKAGES  := libgtest-dev libvterm-dev clang libclang-rt-14-dev groff-base man-db file dpkg-dev \
                   cups-daemon cups-client python3-vobject khard locales \
                   fonts-dejavu-core cups-ipp-utils cups-filters poppler-utils dbus-daemon \

@@ -90,7 +90,7 @@ TEST(field_text, code_page_437) {
     EXPECT_TRUE(to_cp437(c.utf8, bytes, missing)) << c.utf8;
     EXPECT_EQ(bytes, c.bytes) << c.utf8;
   }
-  for (const char *no : {"\t", "\x7F", "\xE2\x98\xBA", "\xE4\xBC\x8A", "\xFF", "\xC3\x9E"}) {
+  for (const char *no : {"\t", "\x7F", "\xE2\x98\xBA", "\xE4\xBC\x8A", "\xFF", "\xD0\x98"}) {
     std::string bytes;
     char32_t missing = 0;
     EXPECT_FALSE(to_cp437(no, bytes, missing)) << no;
@@ -159,6 +159,35 @@ TEST(field_text, phone_rule) {
     EXPECT_EQ(ok, c.stored != nullptr) << c.written << ": " << reason;
     if (c.stored) EXPECT_EQ(get_field(rec, FLD_PHONE), c.stored) << c.written;
     else EXPECT_NE(reason.find(std::string("phone: \"") + c.written + "\" does not fit"), std::string::npos) << reason;
+  }
+  // Eleven digits beginning with 1 are North American only with a sign of it; a trunk (0)
+  // after a country code goes. Each change but the template's own is named, with how.
+  struct { const char *written; bool na_address; const char *stored, *how; } signs[] = {
+      {"13812345678", false, "13812345678", nullptr},           // a Chinese mobile without +86
+      {"138 1234 5678", false, "138 1234 5678", nullptr},
+      {"12065550100", false, "12065550100", nullptr},           // no sign: as written
+      {"12065550100", true, "(206)555-0100", "form"},           // an address in the United States
+      {"1 2065550100", false, "1 2065550100", nullptr},
+      {"1-206-555-0100", false, "(206)555-0100", "form"},      // the 1-AAA-EEE-NNNN shape
+      {"1 206 555 0100", false, "(206)555-0100", "form"},
+      {"1 (206) 5550100", false, "(206)555-0100", "form"},     // 1 (AAA)
+      {"+12065550100", false, "(206)555-0100", "form"},
+      {"+44 (0)20 7946 0018", false, "+442079460018", "trunk 0 dropped, shortened"},
+      {"+44(0)2079460018", false, "+442079460018", "trunk 0 dropped"},
+      {"+49 (0)89 1234", false, "+49 89 1234", "trunk 0 dropped"},
+      {"+39 (0)6 1234 5678", false, "+390612345678", "shortened"},  // Italy dials its 0 from abroad
+      {"+1 418-656-9254 x102", false, "(418)656-9254", "shortened"},
+  };
+  for (const auto &c : signs) {
+    char rec[RECLEN];
+    blank_record(rec);
+    std::string reason;
+    changes_begin();
+    ASSERT_TRUE(put_phone(rec, c.written, false, reason, c.na_address)) << c.written << ": " << reason;
+    EXPECT_EQ(get_field(rec, FLD_PHONE), c.stored) << c.written;
+    ASSERT_EQ(field_changes.size(), c.how ? 1u : 0u) << c.written;
+    if (c.how) EXPECT_STREQ(field_changes[0].how, c.how) << c.written;
+    if (c.how) EXPECT_EQ(field_changes[0].from, c.written);
   }
   char rec[RECLEN];
   std::string reason;

@@ -1,7 +1,7 @@
 // Import runs as a user has them with other programs' files: the report names every value
 // stored in another form, a directory with one bad file still brings in the others, two
-// different people of one name in one run, and an export into a vdir whose parents are
-// missing.
+// different people of one name in one run (and two whose records come out alike), and an
+// export into a vdir whose parents are missing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -23,8 +23,8 @@ TEST(import_run, stored_as_lines_and_strict) {
   EXPECT_EQ(strict.code, 1);
   EXPECT_NE(strict.err.find("refused: in.vcf line 1: lname: \"Featherstonehaugh\" is 17 characters"), std::string::npos)
       << strict.err;
-  EXPECT_NE(strict.err.find("refused: in.vcf line 6: addr1: \"1200 Northwest Front Avenue\" is 27"), std::string::npos)
-      << strict.err;
+  EXPECT_NE(strict.err.find("refused: in.vcf line 6: lname: \"O\xE2\x80\x99" "Brien\" would be stored as \"O'Brien\""),
+            std::string::npos) << strict.err;
 
   tool_result r = run_tool({"import", "--format", "vcard", "in.vcf"}, d.path);
   EXPECT_EQ(r.code, 0) << r.err;
@@ -73,6 +73,58 @@ TEST(import_run, one_name_twice_in_a_run) {
   r = run_tool({"import", "--format", "vcard", "a.vcf"}, d.path);  // into the book that has him
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("0 added, 0 replaced, 2 kept, 0 refused"), std::string::npos) << r.out;
+}
+
+// Two cards or rows of one name in one run whose stored records come out alike: the same
+// person met again is kept; another person (another middle name, another name before it was
+// shortened, other values) is refused as a second person of that name, into the rejects
+// file, exit 2.
+TEST(import_run, people_of_one_name_told_apart) {
+  const std::string csv_head = "First Name,Middle Name,Last Name,E-mail Address,Mobile Phone\r\n";
+  struct { const char *shape, *format; std::string first, second; bool same; } rows[] = {
+      {"the same person again, another UID and change date", "vcard",
+       card_text("N:Weber;Max;Alexander;;\r\nTEL:+49 30 1234567\r\nUID:a-1\r\nREV:20240101T000000Z\r\n"),
+       card_text("UID:b-2\r\nN:Weber;Max;Alexander;;\r\nTEL:+49 30 1234567\r\nREV:20250505T000000Z\r\n"), true},
+      {"another middle name", "vcard", card_text("N:Weber;Max;Alexander;;\r\nTEL:+49 30 1234567\r\n"),
+       card_text("N:Weber;Max;Johannes;;\r\nTEL:+49 30 1234567\r\n"), false},
+      {"another name before it was shortened", "vcard", card_text("N:van der Berg;Ewa;;;\r\n"),
+       card_text("N:van der Bergen;Ewa;;;\r\n"), false},
+      {"another street past what the field holds", "vcard",
+       card_text("N:Hall;Peter;;;\r\nADR:;;Storgata 5 bakgaarden oppgang B;Oslo;;0155;\r\n"),
+       card_text("N:Hall;Peter;;;\r\nADR:;;Storgata 5 bakgaarden oppgang C;Oslo;;0155;\r\n"), false},
+      {"another e-mail address, a value the record has no field for", "vcard",
+       card_text("N:Smith;John;;;\r\nEMAIL:john@example.org\r\n"), card_text("N:Smith;John;;;\r\nEMAIL:js@example.net\r\n"),
+       false},
+      {"the same row again", "csv", "Max,Alexander,Weber,max@example.org,+49 30 1234567\r\n",
+       "Max,Alexander,Weber,max@example.org,+49 30 1234567\r\n", true},
+      {"another middle name in a column the record leaves out", "csv", "Max,Alexander,Weber,,+49 30 1234567\r\n",
+       "Max,Johannes,Weber,,+49 30 1234567\r\n", false},
+  };
+  for (const auto &r : rows) {
+    temp_dir d;
+    const bool csv = std::string(r.format) == "csv";
+    const std::string in = csv ? "in.csv" : "in.vcf";
+    write_file(d.file(in), (csv ? csv_head : "") + r.first + r.second);
+    tool_result t = run_tool({"import", "--format", r.format, "--rejects", "rej", in}, d.path);
+    EXPECT_EQ(t.code, r.same ? 0 : 2) << r.shape << ": " << t.err;
+    if (r.same) {
+      EXPECT_NE(t.out.find("the same record came in from " + in + " line"), std::string::npos) << r.shape << ": " << t.out;
+      EXPECT_NE(t.out.find("1 added, 0 replaced, 1 kept, 0 refused"), std::string::npos) << r.shape << ": " << t.out;
+      EXPECT_EQ(read_file(d.file("rej")), "") << r.shape;
+    } else {
+      EXPECT_NE(t.err.find("a second person of the same name came in from " + in + " line"), std::string::npos)
+          << r.shape << ": " << t.err;
+      EXPECT_NE(t.out.find("1 added, 0 replaced, 0 kept, 1 refused"), std::string::npos) << r.shape << ": " << t.out;
+      EXPECT_EQ(read_file(d.file("rej")), (csv ? csv_head : "") + r.second) << r.shape;
+    }
+    if (csv) continue;
+    run_opts parts;  // read in parts side by side, a card each: the same decisions
+    parts.env = {"ROSTRA_TOOL_PART_BYTES=1"};
+    tool_result p = run_cmd({ROSTRA_TOOL_BIN, "import", "--format", "vcard", "--dry-run", "--data", "new.dbf", in}, d.path, parts);
+    tool_result one = run_tool({"import", "--format", "vcard", "--dry-run", "--data", "new.dbf", in}, d.path);
+    EXPECT_EQ(p.out + p.err, one.out + one.err) << r.shape;
+    EXPECT_NE(one.out.find(r.same ? "1 kept, 0 refused" : "0 kept, 1 refused"), std::string::npos) << r.shape << one.out;
+  }
 }
 
 // An export into a vdir whose parent directories are missing makes them.

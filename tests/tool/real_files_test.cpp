@@ -210,7 +210,10 @@ TEST(real_files, shortening) {
   EXPECT_EQ(name_of(rec), "*The North, western Supply");
 }
 
-// Characters code page 437 lacks, by their sure forms; the ones without one still refuse.
+// Characters code page 437 lacks, by their sure forms: signs, and every Latin letter by the
+// table made from ICU (a capital that becomes two written as a word begins before a small
+// letter); letters 437 has stay themselves. Scripts without a sure Latin form still refuse,
+// and with values kept strictly a transliterated value refuses too.
 TEST(real_files, transliteration) {
   struct { const char *in, *out; } cases[] = {
       {"O\xE2\x80\x99" "Brien", "O'Brien"},  {"\xE2\x80\x98quoted\xE2\x80\x9C\xE2\x80\x9D", "'quoted\"\""},
@@ -218,6 +221,16 @@ TEST(real_files, transliteration) {
       {"Nowy \xC5\x9Awiat", "Nowy Swiat"},   {"Dvo\xC5\x99\xC3\xA1k", "Dvor\xA0k"},
       {"\xC5\x81\xC3\xB3" "d\xC5\xBA", "L\xA2" "dz"}, {"S\xCC\x8C" "imon", "Simon"},  // S and a combining caron
       {"\xC8\x98tefan", "Stefan"},
+      {"Y\xC4\xB1lmaz", "Yilmaz"},                      // dotless i
+      {"\xC3\x9E\xC3\xB3r", "Th\xA2r"},                 // thorn before a small letter; 437's o acute kept
+      {"\xC3\x9E\xC3\x93R", "THOR"},                     // in capitals
+      {"Nguy\xE1\xBB\x85n", "Nguyen"},                  // Vietnamese: e with circumflex and tilde
+      {"Nguye\xCC\x82\xCC\x83n", "Nguyen"},              // the same written decomposed
+      {"\xC5\x92uvre", "Oeuvre"},   {"\xC5\x92", "OE"},  // the ligature
+      {"\xC7\xBC", "AE"},                                 // Latin Extended-B: AE with acute
+      {"\xC3\xB0", "d"},  {"\xC4\x90\xE1\xBA\xB7ng", "Dang"},  // eth; D with stroke, a with dot and breve
+      {"\xC4\xB2ssel", "IJssel"},                          // the Dutch IJ stays in capitals
+      {"\xC3\xBC\xC3\x9F\xC3\xA6", "\x81\xE1\x91"},    // letters 437 has: themselves
   };
   for (const auto &c : cases) {
     std::string bytes;
@@ -225,10 +238,29 @@ TEST(real_files, transliteration) {
     bool translit = false;
     ASSERT_TRUE(to_cp437(c.in, bytes, missing, &translit)) << c.in;
     EXPECT_EQ(bytes, std::string(c.out)) << c.in;
-    EXPECT_TRUE(translit) << c.in;
+    EXPECT_EQ(translit, std::string(c.in) != "\xC3\xBC\xC3\x9F\xC3\xA6") << c.in;
   }
-  std::string bytes;
-  char32_t missing = 0;
-  EXPECT_FALSE(to_cp437("\xE4\xBC\x8A\xE8\x97\xA4", bytes, missing));  // nothing sure to become
-  EXPECT_EQ(missing, char32_t(0x4F0A));
+  struct { const char *in; char32_t missing; } refused[] = {
+      {"\xE4\xBC\x8A\xE8\x97\xA4", 0x4F0A},  // Japanese: nothing sure to become
+      {"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", 0x418},  // Cyrillic
+      {"\xCE\x9D\xCE\xAF\xCE\xBA\xCE\xBF\xCF\x82", 0x39D},  // Greek
+  };
+  for (const auto &r : refused) {
+    std::string bytes;
+    char32_t missing = 0;
+    EXPECT_FALSE(to_cp437(r.in, bytes, missing)) << r.in;
+    EXPECT_EQ(missing, r.missing) << r.in;
+  }
+  char rec[RECLEN];
+  blank_record(rec);
+  std::string reason;
+  strict_values = true;
+  EXPECT_FALSE(put_field(rec, FLD_LNAME, "Y\xC4\xB1lmaz", reason));
+  EXPECT_EQ(reason, "lname: \"Y\xC4\xB1lmaz\" would be stored as \"Yilmaz\": code page 437 lacks some of its characters");
+  EXPECT_FALSE(put_company(rec, "\xC5\x81\xC3\xB3" "d\xC5\xBA Tools", reason));
+  strict_values = false;
+  changes_begin();
+  ASSERT_TRUE(put_field(rec, FLD_LNAME, "Y\xC4\xB1lmaz", reason)) << reason;
+  ASSERT_EQ(field_changes.size(), 1u);
+  EXPECT_STREQ(field_changes[0].how, "transliterated");
 }

@@ -102,6 +102,11 @@ TEST(import_samples, vcard_shapes) {
                    "TEL;VALUE=uri;TYPE=\"work,voice\";PREF=1:tel:+1-418-656-9254;ext=102\r\n"
                    "TEL;VALUE=uri;TYPE=\"work,cell,voice,video,text\":tel:+1-418-262-6501\r\n"),
        "Perreault\tSimon\t\t(418)656-9254\t2875 Laurier Suite D2-630\tQuebec QC G1V 2M2\tCanada\t", nullptr},
+      {"a Chinese mobile without +86: not North American", card("3.0", "N:Wang;Li;;;\r\nTEL;TYPE=CELL:13812345678\r\n"),
+       "Wang\tLi\t\t13812345678\t\t\t\t", nullptr},
+      {"eleven digits beginning with 1, the address in the United States",
+       card("3.0", "N:Doe;Jo;;;\r\nTEL:12065550100\r\nADR;TYPE=HOME:;;1 Pike St;Seattle;WA;98101;United States\r\n"),
+       "Doe\tJo\t\t(206)555-0100\t1 Pike St\tSeattle WA 98101\tUnited States\t", nullptr},
       {"a letter code page 437 lacks, with a sure form", card("4.0", "N:Dvo\xC5\x99\xC3\xA1k;Anton\xC3\xADn;;;\r\n"),
        "Dvor\xC3\xA1k\tAnton\xC3\xADn\t\t\t\t\t\t", nullptr},
       {"a letter code page 437 lacks, without one", card("4.0", "N:\xE4\xBC\x8A\xE8\x97\xA4;Yuki;;;\r\n"), nullptr,
@@ -155,6 +160,10 @@ TEST(import_samples, csv_shapes) {
                                     "\"5 Home Rd\",,,\"Austin\",\"TX\",\"78701\",\"USA\",\"(214) 555-0100\","
                                     "\"(214) 555-0101\",,\"512.555.0102\",\"Friends;VIP\",\"j@example.org\",\"\"\r\n"),
        cp1252, "M\xC3\xBCller\tJ\xC3\xBCrgen\tVIP\t(512)555-0102\t5 Home Rd\tAustin TX 78701\tUSA\t", nullptr},
+      {"Outlook, eleven digits beginning with 1 and a Canadian address",
+       outlook_header + std::string(",\"Ann\",,\"Roy\",,,,,,,,,,,,\"5 King St\",,,\"Toronto\",\"ON\",\"M5H 1A1\",\"Canada\",,,"
+                                    "\"14165550123\",,,,\"\"\r\n"),
+       {}, "Roy\tAnn\t\t(416)555-0123\t5 King St\tToronto ON M5H 1A1\tCanada\t", nullptr},
       {"the tool's own header, semicolons",
        "Last name;First name;Category;Phone;Street address;City and zip code;Country;Last change date\r\n"
        "Ito;Yuki;;(81)3555-0198;2-1 Marunouchi;Tokyo 100-0005;Japan;01/02/24\r\n",

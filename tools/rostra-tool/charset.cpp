@@ -1,6 +1,7 @@
 // Characters between the input files and the record: decoding the input's encoding into
 // UTF-8, UTF-8 into the code-page-437 bytes the fields hold, and input text made harmless
 // for a message on the user's terminal. The fields' widths are text.cpp's business.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "ascii.h"
 #include "charset.h"
+#include "letters.h"
 #include "platform/machine/cp437.h"
 #include "tool.h"
 
@@ -74,42 +76,10 @@ bool to_utf8(const std::string &bytes, encoding e, std::string &out, std::size_t
 
 static bool combining_mark(char32_t c) { return c >= 0x300 && c <= 0x36F; }
 
-// A letter followed by a combining accent, as some programs write them (decomposed), is
-// the one precomposed letter; only the pairs whose letter code page 437 has.
-static char32_t composed(char32_t base, char32_t mark) {
-  static const struct { char16_t mark; char base; char16_t letter; } pairs[] = {
-      {0x301, 'e', 0xE9}, {0x301, 'E', 0xC9}, {0x301, 'a', 0xE1}, {0x301, 'i', 0xED}, {0x301, 'o', 0xF3},
-      {0x301, 'u', 0xFA}, {0x300, 'a', 0xE0}, {0x300, 'e', 0xE8}, {0x300, 'i', 0xEC}, {0x300, 'o', 0xF2},
-      {0x300, 'u', 0xF9}, {0x302, 'a', 0xE2}, {0x302, 'e', 0xEA}, {0x302, 'i', 0xEE}, {0x302, 'o', 0xF4},
-      {0x302, 'u', 0xFB}, {0x308, 'a', 0xE4}, {0x308, 'e', 0xEB}, {0x308, 'i', 0xEF}, {0x308, 'o', 0xF6},
-      {0x308, 'u', 0xFC}, {0x308, 'y', 0xFF}, {0x308, 'A', 0xC4}, {0x308, 'O', 0xD6}, {0x308, 'U', 0xDC},
-      {0x30A, 'a', 0xE5}, {0x30A, 'A', 0xC5}, {0x327, 'c', 0xE7}, {0x327, 'C', 0xC7}, {0x303, 'n', 0xF1},
-      {0x303, 'N', 0xD1},
-  };
-  for (const auto &p : pairs)
-    if (p.mark == mark && char32_t(p.base) == base) return p.letter;
-  return 0;
-}
-
-// The letter without its mark for the accented Latin letters of U+00C0-U+017F, "." where
-// there is no such letter (AE, eth, thorn, sharp s, ligatures, dotless i, kra, long s).
-static const char unmarked[] =
-    "AAAAAA.CEEEEIIIIDNOOOOO.OUUUUY.."  // U+00C0
-    "aaaaaa.ceeeeiiii.nooooo.ouuuuy.y"  // U+00E0
-    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGg"  // U+0100
-    "GgGgHhHhIiIiIiIiI...JjKk.LlLlLlL"  // U+0120
-    "lLlNnNnNn...OoOoOo..RrRrRrSsSsSs"  // U+0140
-    "SsTtTtTtUuUuUuUuUuUuWwYyYZzZzZz.";  // U+0160
-
-// The sure form of a character that code page 437 lacks: typographic quotes and dashes as
-// their plain signs, the ellipsis as three dots, a Latin letter with a mark as the letter;
-// "" when there is none (such a character refuses its value).
-static const char *plain_form(char32_t c) {
-  static thread_local char letter[2];
-  if (c >= 0xC0 && c < 0xC0 + sizeof unmarked - 1 && unmarked[c - 0xC0] != '.') {
-    letter[0] = unmarked[c - 0xC0], letter[1] = 0;
-    return letter;
-  }
+// The sure form of a sign that code page 437 lacks: typographic quotes and dashes as their
+// plain signs, the ellipsis as three dots, the wide and narrow blanks as a blank; "" when
+// there is none. Letters take theirs from latin_plain.
+static const char *plain_sign(char32_t c) {
   switch (c) {
     case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032: return "'";
     case 0x201C: case 0x201D: case 0x201E: case 0x201F: case 0x2033: return "\"";
@@ -117,12 +87,26 @@ static const char *plain_form(char32_t c) {
     case 0x2026: return "...";
     case 0x2002: case 0x2003: case 0x2004: case 0x2005: case 0x2006: case 0x2007: case 0x2008: case 0x2009:
     case 0x200A: case 0x202F: return " ";
-    case 0x0218: return "S";  // the Romanian letters with a comma below
-    case 0x0219: return "s";
-    case 0x021A: return "T";
-    case 0x021B: return "t";
     default: return "";
   }
+}
+
+// The plain form of character c, next the one after it (0 at the end), added to bytes;
+// false when c has none. A capital that becomes two capitals is written as a word begins
+// before a small letter (Þór Thor, Œuvre Oeuvre; ÞÓR THOR); the Dutch IJ stays IJ.
+static bool put_plain(std::string &bytes, char32_t c, char32_t next) {
+  const char *sign = plain_sign(c);
+  if (*sign) return bytes += sign, true;
+  const char *form = latin_plain(c);
+  if (!*form) return false;
+  const std::size_t at = bytes.size();
+  bytes += form;
+  const bool capitals = bytes.size() - at >= 2 && std::all_of(bytes.begin() + long(at), bytes.end(), [](char ch) {
+    return ch >= 'A' && ch <= 'Z';
+  });
+  if (capitals && c != 0x132 && next && small_letter(next))
+    for (std::size_t k = at + 1; k < bytes.size(); ++k) bytes[k] = char(bytes[k] | 0x20);
+  return true;
 }
 
 // Code page 437's byte for each of U+0080-U+07FF (the accented letters most names have),
@@ -191,7 +175,8 @@ int cp437_fit(std::string_view utf8, char *out, std::size_t width) {
 
 // The code-page-437 bytes of a UTF-8 value: printable ASCII as itself, the letters and signs
 // of 80h-FFh by the table, a character the table lacks by its sure form (transliterated set
-// when one was used; a combining mark after a letter is then dropped). Control codes and the
+// when one was used). A letter written decomposed is the one letter; a combining mark left
+// after a letter is then dropped. Control codes and the
 // graphics of 01h-1Fh and 7Fh are never made: a record holds text. False with the first
 // character that has no such byte.
 bool to_cp437(std::string_view utf8, std::string &bytes, char32_t &missing, bool *transliterated) {
@@ -219,23 +204,23 @@ bool to_cp437(std::string_view utf8, std::string &bytes, char32_t &missing, bool
       return false;
     }
     i += std::size_t(len);
-    if (i < utf8.size()) {
-      int len2 = utf8_at(utf8, i, next);
-      if (len2 && combining_mark(next) && composed(c, next)) c = composed(c, next), i += std::size_t(len2);
-    }
+    // A letter and the marks after it that make one letter are that letter (e, U+0302 and
+    // U+0303 are ễ), as composing (NFC) makes them.
+    for (int len2; i < n && (len2 = utf8_at(utf8, i, next)) && combining_mark(next) && composed(c, next);)
+      c = composed(c, next), i += std::size_t(len2);
+    next = 0;
     const int b = cp437_byte(c);
-    if (b < 0) {
-      const char *plain = plain_form(c);
-      bool after_letter = !bytes.empty() && ((bytes.back() | 0x20) >= 'a' && (bytes.back() | 0x20) <= 'z');
-      if (!*plain && !(combining_mark(c) && after_letter)) {
-        missing = c;
-        return false;
-      }
-      bytes += plain;
-      if (transliterated) *transliterated = true;
+    if (b >= 0) {
+      bytes += char(b);
       continue;
     }
-    bytes += char(b);
+    if (i < n && !utf8_at(utf8, i, next)) next = 0;
+    const bool after_letter = !bytes.empty() && ((bytes.back() | 0x20) >= 'a' && (bytes.back() | 0x20) <= 'z');
+    if (!put_plain(bytes, c, next) && !(combining_mark(c) && after_letter)) {
+      missing = c;
+      return false;
+    }
+    if (transliterated) *transliterated = true;
   }
   return true;
 }

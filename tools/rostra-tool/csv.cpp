@@ -104,6 +104,16 @@ bool csv_next(in_file &in, char delim, row_in &row) {
   }
 }
 
+// The hash of a row's values as the file has them (record_source): all of them but the
+// change date's, the columns left out too.
+static std::uint64_t row_source(const csv_map &map, const std::vector<std::string> &cells) {
+  std::uint64_t h = 0;
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    if (i >= map.columns.size() || map.columns[i].kind != col_kind::field || map.columns[i].field != FLD_UDATE)
+      h = source_mix(h, cells[i]);
+  return h;
+}
+
 // Every value of a row in UTF-8; false with the reason when one is not text in the encoding.
 static bool decode_row(const read_opts &o, const csv_map &map, const row_in &row, std::vector<std::string> &values,
                        std::string &reason) {
@@ -210,7 +220,7 @@ bool csv_read(in_file &in, const read_opts &o, sink &s) {
     }
     if (row.cells.size() < width) row.cells.resize(width);  // missing values at the end are empty
     if (reason.empty() && decode_row(o, map, row, values, reason) && csv_map_record(map, values, rec, reason) &&
-        (reason = s.check(rec)).empty())
+        (record_source = row_source(map, row.cells), reason = s.check(rec)).empty())
       s.keep(rec, where);
     else
       s.refuse(row.raw, where, reason);

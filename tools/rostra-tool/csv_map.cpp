@@ -9,7 +9,9 @@
 //              last name.
 //   phone      the first non-empty of the phone columns: Google's in their order, Outlook's
 //              primary, mobile, home, business and the rest, faxes and pager last. A value of
-//              several numbers (Google's " ::: ") gives its first. The phone rule applies.
+//              several numbers (Google's " ::: ") gives its first. The phone rule applies,
+//              told by the address's country whether 11 digits beginning with 1 are North
+//              American.
 //   address    the first address with anything in it: Google's in their order, Outlook's
 //              home, business, other. Street lines, extended address and post office box
 //              make the street line; city, region and postal code the city line; the country
@@ -24,6 +26,7 @@
 #include "charset.h"
 #include "csv.h"
 #include "layout.h"
+#include "postal.h"
 #include "store.h"
 #include "text.h"
 
@@ -148,11 +151,30 @@ std::vector<std::string> lines_of(const std::string &v) {
   return lines;
 }
 
-bool put_address(const csv_map &m, const std::vector<std::string> &v, char *rec, std::string &reason) {
+// The address set the record takes: the first with anything in it; -1 when none has.
+int best_address(const csv_map &m, const std::vector<std::string> &v) {
   int best = -1;
   for (std::size_t i = 0; i < v.size(); ++i)
     if (m.columns[i].kind == col_kind::address && !trim(v[i]).empty() && (best < 0 || m.columns[i].rank < best))
       best = m.columns[i].rank;
+  return best;
+}
+
+// Whether the row's address is in a North American country: the country of the set the
+// record takes, or the third address line where a column fills it.
+bool na_address(const csv_map &m, const std::vector<std::string> &v) {
+  const int best = best_address(m, v);
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const column &c = m.columns[i];
+    if ((c.kind == col_kind::field && c.field == FLD_ADDR3) ||
+        (c.kind == col_kind::address && c.rank == best && c.part == A_COUNTRY))
+      if (nanp_country(v[i])) return true;
+  }
+  return false;
+}
+
+bool put_address(const csv_map &m, const std::vector<std::string> &v, char *rec, std::string &reason) {
+  const int best = best_address(m, v);
   if (best < 0) return true;
   std::vector<std::string> a(A_PARTS);
   for (std::size_t i = 0; i < v.size(); ++i)
@@ -233,7 +255,8 @@ bool csv_map_record(csv_map &m, const std::vector<std::string> &values, char *re
     std::string v = m.own ? values[i] : trim(values[i]);
     if (c.kind == col_kind::field && c.field == FLD_PHONE) {
       own_phone = true;  // an empty value is a blank phone, as the tool's own export writes one
-      if (!(v.empty() ? put_field(rec, FLD_PHONE, v, reason) : put_phones(rec, {v}, m.own, reason))) return false;
+      if (!(v.empty() ? put_field(rec, FLD_PHONE, v, reason) : put_phones(rec, {v}, m.own, reason, leading_one(v) && na_address(m, values))))
+        return false;
     } else if (c.kind == col_kind::field) {
       own_addr = own_addr || c.field == FLD_ADDR1 || c.field == FLD_ADDR2 || c.field == FLD_ADDR3;
       if (!put_field(rec, c.field, v, reason)) return false;
@@ -263,7 +286,13 @@ bool csv_map_record(csv_map &m, const std::vector<std::string> &values, char *re
                    [](const std::pair<int, std::string> &a, const std::pair<int, std::string> &b) { return a.first < b.first; });
   std::vector<std::string> numbers;
   for (const auto &p : phones_given) numbers.push_back(p.second);
-  if (!own_phone && !put_phones(rec, numbers, false, reason)) return false;
+  bool na = false;
+  for (const auto &number : numbers)
+    if (leading_one(number)) {
+      na = na_address(m, values);
+      break;
+    }
+  if (!own_phone && !put_phones(rec, numbers, false, reason, na)) return false;
   if (!own_addr && !put_address(m, values, rec, reason)) return false;
   for (const auto &cat : categories) {
     std::string bytes;

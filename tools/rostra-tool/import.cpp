@@ -50,6 +50,7 @@ struct run {
     std::size_t text_at;
     std::uint32_t head, tail_len, note_len;
     bool again;  // the same record of a name once more: stays out
+    std::uint64_t source;  // the values it was made from, hashed (record_source)
   };
   std::vector<item> incoming;
   std::vector<std::string> heads;
@@ -116,11 +117,19 @@ std::string note_of(std::size_t i) {
   return r.text.substr(it.text_at + it.tail_len, it.note_len);
 }
 
+// A second record of a name in one run is the same person met again only when the record
+// (the change date aside) and the values it was made from are the same: two people whose
+// records come out alike (a middle name left out, a name shortened to the same bytes)
+// differ in their values.
 std::string check(const char *rec) {
   const long t = names_find(rec);
   if (t < 0) return "";
-  if (std::memcmp(r.incoming[std::size_t(t)].rec->lname, rec, std::size_t(rec_field[FLD_UDATE].offset)) == 0)
-    return "";  // the same person once more (the change date aside)
+  const run::item &first = r.incoming[std::size_t(t)];
+  const bool same_record = std::memcmp(first.rec->lname, rec, std::size_t(rec_field[FLD_UDATE].offset)) == 0;
+  if (same_record && first.source == record_source) return "";
+  if (same_record)
+    return "a second person of the same name came in from " + where_of(std::size_t(t)) +
+           " in this run (the values differ, though the records would be alike); only one record a name can be stored";
   return "a different record of the same name came in from " + where_of(std::size_t(t)) +
          " in this run; only one record a name can be stored";
 }
@@ -174,7 +183,7 @@ void keep(const char *rec, const std::string &where) {
   addrrec *p = qalloc();
   if (!p) throw std::bad_alloc();
   std::memcpy(p->lname, rec, RECLEN);
-  run::item it{p, 0, 0, 0, 0, again};
+  run::item it{p, 0, 0, 0, 0, again, record_source};
   keep_where(it, where);
   if (again) {
     keep_note(it, "kept: " + name_of(rec) + " (" + where + "): the same record came in from " + where_of(std::size_t(t)) + "\n");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ascii.h"
+#include "charset.h"
 #include "postal.h"
 
 namespace {
@@ -197,4 +198,27 @@ std::string locale_country() {
     return t;
   }
   return "";
+}
+
+// Whether a country as an address writes it (UTF-8: its name, short or long, or its ISO 3166 code)
+// dials +1: the United States and its territories, Canada, and the Caribbean countries of
+// the North American Numbering Plan.
+bool nanp_country(const std::string &utf8) {
+  std::string name;
+  char32_t missing = 0;
+  if (!to_cp437(utf8, name, missing)) return false;
+  static const char *const codes[] = {"US", "USA", "CA", "CAN", "PR", "VI", "GU", "AS", "MP", "AG", "AI", "BB", "BM",
+                                      "BS", "DM", "DO", "GD", "JM", "KN", "KY", "LC", "MS", "SX", "TC", "TT", "VC", "VG"};
+  static const char *const names[] = {
+      "UNITED STATES", "U.S.", "U.S.A.", "AMERICA", "VEREINIGTE STAATEN", "ETATS-UNIS", "\x90TATS-UNIS", "ESTADOS UNIDOS",
+      "STATI UNITI", "CANADA", "KANADA", "PUERTO RICO", "GUAM", "AMERICAN SAMOA", "ANGUILLA", "BARBADOS", "BERMUDA",
+      "BAHAMAS", "THE BAHAMAS", "DOMINICA", "GRENADA", "JAMAICA", "CAYMAN ISLANDS", "SAINT LUCIA", "MONTSERRAT",
+      "SINT MAARTEN"};
+  std::string code, u = fold(trim(name));
+  if (country_code(u, code)) u = code;
+  for (const char *c : codes)
+    if (u == c) return true;
+  for (const char *n : names)
+    if (u == n) return true;
+  return false;
 }

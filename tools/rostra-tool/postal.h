@@ -7,3 +7,4 @@
 bool abbreviate_line(std::string &bytes, std::size_t width);
 bool country_code(const std::string &name, std::string &code);
 std::string locale_country();
+bool nanp_country(const std::string &utf8);  // the one function here that takes UTF-8

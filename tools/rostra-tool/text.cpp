@@ -2,6 +2,7 @@
 // page 437, never cut), the phone number's rule, and a field got back as UTF-8 text.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "ascii.h"
@@ -26,6 +27,15 @@ std::string quoted(const std::string &value) {
 }
 
 thread_local std::vector<field_change> field_changes;
+thread_local std::uint64_t record_source = 0;
+
+// One more value into a hash of values, its end marked by the mixing (so "ab","c" and
+// "a","bc" differ).
+std::uint64_t source_mix(std::uint64_t h, std::string_view value) {
+  h = (h ^ std::hash<std::string_view>()(value)) * 0x9E3779B97F4A7C15ull;
+  return h ^ h >> 31;
+}
+
 bool strict_values = false;
 
 void changes_begin() { field_changes.clear(); }
@@ -66,8 +76,16 @@ static std::string shortened(int k, std::string bytes, const char *&how) {
   return cut(bytes, width);
 }
 
+// Code-page-437 bytes as UTF-8 text.
+static std::string utf8_of(const std::string &bytes) {
+  std::string s;
+  for (unsigned char c : bytes) put_utf8(s, c < 0x80 ? char32_t(c) : pc::cp437_to_unicode(c));
+  return s;
+}
+
 // The code-page-437 bytes of a value for field k; false with the reason it cannot be
-// stored. A value too wide is shortened (how says so) unless values are kept strictly.
+// stored. A value too wide is shortened, and one with characters the code page lacks is
+// transliterated (how says so), unless values are kept strictly.
 static bool field_bytes(int k, std::string_view value, std::string &bytes, const char *&how, std::string &reason) {
   const recfield &f = rec_field[k];
   char32_t missing = 0;
@@ -75,6 +93,11 @@ static bool field_bytes(int k, std::string_view value, std::string &bytes, const
   how = nullptr;
   if (!to_cp437(value, bytes, missing, &translit)) {
     reason = std::string(f.name) + ": character " + char_name(missing) + " has no code page 437 form";
+    return false;
+  }
+  if (translit && strict_values) {
+    reason = std::string(f.name) + ": " + quoted(std::string(value)) + " would be stored as " + quoted(utf8_of(bytes)) +
+             ": code page 437 lacks some of its characters";
     return false;
   }
   if (translit) how = "transliterated";
@@ -113,19 +136,24 @@ bool put_field(char *rec, int k, std::string_view value, std::string &reason) {
   return true;
 }
 
-// Ten digits of a North American number (area code and exchange begin with 2-9), optionally
-// with +1 or 1 before, written as one run of digits or grouped as the number is (3 and 7,
-// or 3, 3 and 4 digits) with any punctuation between; "" when the value is not one.
-static std::string nanp_digits(const std::string &v) {
+// Ten digits of a North American number (area code and exchange begin with 2-9), written
+// as one run of digits or grouped as the number is (3 and 7, or 3, 3 and 4 digits) with any
+// punctuation between; "" when the value is not one. Eleven digits beginning with 1 are
+// one only with a sign of it (many countries' numbers have eleven digits and begin with 1,
+// China's mobiles among them): +1, the 1-AAA-EEE-NNNN shape (any punctuation), the area
+// code in parentheses after the 1 ("1 (AAA) ..."), or na_country, a North American
+// country in the address.
+static std::string nanp_digits(const std::string &v, bool na_country) {
   // Read in place: at most four groups (the "1" and three) and eleven digits can be one.
   int group[4], groups = 0, n = 0;
+  bool paren[4];  // the group came right after a "("
   char d[11];
-  bool plus = false, after_digit = false;
+  bool plus = false, after_digit = false, open = false;
   for (char c : v) {
     if (c >= '0' && c <= '9') {
       if (!after_digit) {
         if (groups == 4) return "";
-        group[groups++] = 0;
+        paren[groups] = open, group[groups++] = 0;
       }
       if (n == 11) return "";
       d[n++] = c, ++group[groups - 1];
@@ -133,7 +161,7 @@ static std::string nanp_digits(const std::string &v) {
     } else if (c == '+' && groups == 0 && !plus) {
       plus = true, after_digit = false;
     } else if (c == ' ' || c == '-' || c == '.' || c == '(' || c == ')' || c == '/' || c == '\0') {
-      after_digit = false;  // the punctuation between groups (strchr's set, its end included)
+      after_digit = false, open = c == '(';  // the punctuation between groups (strchr's set, its end included)
     } else {
       return "";
     }
@@ -146,8 +174,34 @@ static std::string nanp_digits(const std::string &v) {
   const int k = groups - from, *g = group + from;
   bool sizes = (k == 1 && g[0] == 10) || (k == 2 && g[0] == 3 && g[1] == 7) || (k == 3 && g[0] == 3 && g[1] == 3 && g[2] == 4);
   if (!sizes) return "";
+  if (skip && !plus && !na_country && !(from == 1 && (k == 3 || paren[1]))) return "";
   if (d[skip] < '2' || d[skip + 3] < '2') return "";
   return std::string(d + skip, 10);
+}
+
+bool leading_one(const std::string &number) {
+  for (char c : number) {
+    if (c >= '0' && c <= '9') return c == '1';
+    if (c == '+') return false;
+  }
+  return false;
+}
+
+// "+44 (0)20 7946 0018": after the country code, the trunk 0 dialled only inside the country,
+// in parentheses; the number without it ("+44 20 7946 0018"); "" when there is none.
+// Italy's and San Marino's 0 is dialled from abroad too: theirs stays.
+static std::string without_trunk(const std::string &v) {
+  if (v.empty() || v[0] != '+') return "";
+  std::size_t i = 1;
+  while (i < v.size() && i <= 4 && v[i] >= '0' && v[i] <= '9') ++i;
+  if (i == 1 || i > 4) return "";  // a country code has one to three digits
+  const std::string code = v.substr(1, i - 1);
+  std::size_t j = i;
+  while (j < v.size() && v[j] == ' ') ++j;
+  if (v.compare(j, 3, "(0)") != 0 || code == "39" || code == "378") return "";
+  std::size_t k = j + 3;
+  while (k < v.size() && v[k] == ' ') ++k;
+  return v.substr(0, j) + v.substr(k);
 }
 
 // Whether a value fits the phone field as it is; its bytes when it does.
@@ -194,21 +248,25 @@ static bool as_is(const std::string &v) {
          std::all_of(v.begin(), v.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
 }
 
-// The phone rule: a North American number in the form's template "(AAA)EEE-NNNN"; any other
-// number as written when it fits, else with its blanks removed; else (unless values are
-// kept strictly) without its punctuation, then without its extension. A number is never
-// cut: one that does not fit is refused. as_written (the tool's own files): the value
-// exactly, as the form stored it, when it fits (a card changed by another program since
-// may not).
-bool put_phone(char *rec, const std::string &value, bool as_written, std::string &reason) {
+// What the report says of a number stored without its trunk 0, by what the rule did after.
+static const char *trunk_how(const char *how) {
+  if (!how || !std::strcmp(how, "form")) return "trunk 0 dropped";
+  if (!std::strcmp(how, "shortened")) return "trunk 0 dropped, shortened";
+  return "trunk 0 dropped, transliterated";
+}
+
+// The phone rule on value v; from: the number as the input has it (the report's), trunk:
+// v is from without its trunk 0.
+static bool phone_rule(char *rec, const std::string &v, const std::string &from, bool trunk, bool na_country,
+                       std::string &reason) {
   std::string bytes, tight;
-  auto store = [&](const std::string &v, const char *how) {
+  auto store = [&](const std::string &x, const char *how) {
     std::size_t before = field_changes.size();
-    if (!put_field(rec, FLD_PHONE, v, reason)) return false;
+    if (!put_field(rec, FLD_PHONE, x, reason)) return false;
     field_changes.resize(before);  // one note for the phone, from the value as written
-    if (!how) return true;
-    const std::string stored = as_is(v) ? v : get_field(rec, FLD_PHONE);
-    if (stored != value) changed(FLD_PHONE, value, stored, how);
+    if (trunk) how = trunk_how(how);
+    const std::string stored = as_is(x) ? x : get_field(rec, FLD_PHONE);
+    if (stored != from) changed(FLD_PHONE, from, stored, how);
     return true;
   };
   auto nanp = [](const std::string &d) {
@@ -216,43 +274,63 @@ bool put_phone(char *rec, const std::string &value, bool as_written, std::string
     form.replace(1, 3, d, 0, 3).replace(5, 3, d, 3, 3).replace(9, 4, d, 6, 4);
     return form;
   };
-  if (as_written && phone_fits(value, bytes)) return store(value, nullptr);
-  std::string d = nanp_digits(value);
+  std::string d = nanp_digits(v, na_country);
   if (!d.empty()) return store(nanp(d), "form");
-  if (as_is(value)) return put_field(rec, FLD_PHONE, value, reason);  // most numbers: nothing to note
+  if (as_is(v)) return trunk ? store(v, nullptr) : put_field(rec, FLD_PHONE, v, reason);  // most: nothing to note
   char32_t missing = 0;
-  if (!to_cp437(value, bytes, missing) || phone_fits(value, bytes)) return store(value, "transliterated");
-  for (char c : value)
+  if (!to_cp437(v, bytes, missing) || phone_fits(v, bytes)) return store(v, "transliterated");
+  for (char c : v)
     if (c != ' ') tight += c;
   if (phone_fits(tight, bytes)) return store(tight, "shortened");
   if (strict_values) {
-    reason = "phone: " + quoted(value) + " does not fit the 14 characters, even without its blanks";
+    reason = "phone: " + quoted(from) + " does not fit the 14 characters, even without its blanks";
     return false;
   }
-  std::string bare = bare_number(value), base = without_extension(value);
+  std::string bare = bare_number(v), base = without_extension(v);
   if (!bare.empty() && phone_fits(bare, bytes)) return store(bare, "shortened");
   if (!base.empty()) {
-    d = nanp_digits(base);
+    d = nanp_digits(base, na_country);
     if (!d.empty()) return store(nanp(d), "shortened");
     if (phone_fits(base, bytes)) return store(base, "shortened");
     if (!bare_number(base).empty() && phone_fits(bare_number(base), bytes)) return store(bare_number(base), "shortened");
   }
   if (bare.empty() && (base.empty() || bare_number(base).empty()))
-    reason = "phone: " + quoted(value) + " is not a phone number, and too long for the 14 characters";
+    reason = "phone: " + quoted(from) + " is not a phone number, and too long for the 14 characters";
   else
-    reason = "phone: " + quoted(value) + " does not fit the 14 characters, even without its punctuation and extension";
+    reason = "phone: " + quoted(from) + " does not fit the 14 characters, even without its punctuation and extension";
   return false;
+}
+
+// The phone rule: a North American number in the form's template "(AAA)EEE-NNNN"; any other
+// number as written when it fits (a trunk "(0)" after its country code dropped), else with
+// its blanks removed; else (unless values are kept strictly) without its punctuation, then
+// without its extension. A number is never cut: one that does not fit is refused. Each change
+// but the template's (which stands for +1) is named. as_written (the tool's own files): the
+// value exactly, as the form stored it, when it fits (a card changed by another program since
+// may not). Values kept strictly keep their trunk 0.
+bool put_phone(char *rec, const std::string &value, bool as_written, std::string &reason, bool na_country) {
+  std::string bytes;
+  if (as_written && phone_fits(value, bytes)) {
+    std::size_t before = field_changes.size();
+    if (!put_field(rec, FLD_PHONE, value, reason)) return false;
+    field_changes.resize(before);
+    return true;
+  }
+  const std::string trunkless = strict_values ? std::string() : without_trunk(value);
+  if (!trunkless.empty()) return phone_rule(rec, trunkless, value, true, na_country, reason);
+  return phone_rule(rec, value, value, false, na_country, reason);
 }
 
 // The phone from a card's or row's numbers in the import's order of choice: the first that
 // can be stored; with values kept strictly, the first or the refusal. The numbers that
 // cannot be stored are left out, each named.
-bool put_phones(char *rec, const std::vector<std::string> &numbers, bool as_written, std::string &reason) {
+bool put_phones(char *rec, const std::vector<std::string> &numbers, bool as_written, std::string &reason,
+                bool na_country) {
   std::vector<std::string> failed;
   for (const auto &n : numbers) {
     if (n.empty()) continue;
     std::string why;
-    if (put_phone(rec, n, as_written, why)) {
+    if (put_phone(rec, n, as_written, why, na_country)) {
       for (const auto &f : failed) changed(FLD_PHONE, f, "", "left out");
       return true;
     }
@@ -337,6 +415,11 @@ bool put_company(char *rec, std::string_view org, std::string &reason) {
     reason = "company name: character " + char_name(missing) + " has no code page 437 form";
     return false;
   }
+  if (translit && strict_values) {
+    reason = "company name " + quoted(name) + " would be stored as " + quoted(utf8_of(bytes)) +
+             ": code page 437 lacks some of its characters";
+    return false;
+  }
   const std::size_t room = KEYLEN - 1, in_last = std::size_t(rec_field[FLD_LNAME].width) - 1;
   const char *how = translit ? "transliterated" : nullptr;
   if (bytes.size() > room) {
@@ -352,10 +435,6 @@ bool put_company(char *rec, std::string_view org, std::string &reason) {
   std::memcpy(rec + 1, bytes.data(), bytes.size() < in_last ? bytes.size() : in_last);
   if (bytes.size() > in_last)
     std::memcpy(rec + rec_field[FLD_FNAME].offset, bytes.data() + in_last, bytes.size() - in_last);
-  if (how) {
-    std::string stored;
-    for (unsigned char c : bytes) put_utf8(stored, c < 0x80 ? char32_t(c) : pc::cp437_to_unicode(c));
-    changed(FLD_COMPANY, name, stored, how);
-  }
+  if (how) changed(FLD_COMPANY, name, utf8_of(bytes), how);
   return true;
 }

@@ -62,6 +62,7 @@ struct vcard {
   bool own = false;        // made by this tool (its PRODID)
   std::string refusal;     // the first reason the card cannot be stored
   std::vector<vprop> props;  // the properties a record can hold
+  std::uint64_t source = 0;  // every property's name and value but bookkeeping's, hashed (source_mix)
 };
 
 // The record of a card, or false with the reason it cannot be stored.

@@ -8,8 +8,9 @@
 //   TEL, ADR    the preferred one (PREF=1, TYPE=pref, 2.1's bare PREF; the lowest PREF wins);
 //               else the first voice or cell number (a number without a type is a voice
 //               number), else the first. A tel: URI loses its "tel:"; an extension is "x" and
-//               its digits. The phone rule of text.cpp applies; a number it cannot store
-//               gives way to the next in this order.
+//               its digits. The phone rule of text.cpp applies (the ADR's country tells
+//               it whether eleven digits beginning with 1 are North American); a number it
+//               cannot store gives way to the next in this order.
 //   values      one that cannot be decoded refuses the card only where the record uses it.
 //   ADR         street, extended address and post office box (in that order) make the street
 //               line, locality, region and postal code the city line, the country the third.
@@ -27,6 +28,7 @@
 #include "ascii.h"
 #include "charset.h"
 #include "layout.h"
+#include "postal.h"
 #include "text.h"
 #include "vcard.h"
 
@@ -259,6 +261,16 @@ void tel_number(const vcard &c, const vprop &tel, std::string &number) {
   number = c.own ? v : trim(v);
 }
 
+// Whether the address the record takes is in a North American country (its ADR's country).
+bool na_address() {
+  const vprop *adr = choose(found.adrs, false);
+  if (!adr || !adr->bad.empty()) return false;
+  std::string_view part[7];
+  if (plain_parts(adr->value, part, 7, false) >= 0) return !part[6].empty() && nanp_country(std::string(part[6]));
+  std::vector<std::string> p = vcard_split(adr->value, ';');
+  return nanp_country(component(p, 6, false, ", "));
+}
+
 bool put_tel(const vcard &c, char *rec, vcard_counts &counts, std::string &reason) {
   const std::vector<const vprop *> &tels = found.tels;
   if (tels.size() > 1) counts.left_out["other TEL"] += long(tels.size()) - 1;
@@ -286,7 +298,13 @@ bool put_tel(const vcard &c, char *rec, vcard_counts &counts, std::string &reaso
   if (numbers.empty()) return true;
   if (c.own && numbers[0].find_first_not_of(' ') == std::string::npos)
     return put_field(rec, FLD_PHONE, numbers[0], reason);  // a blank phone, as written
-  return put_phones(rec, numbers, c.own, reason);
+  bool na = false;
+  for (const auto &number : numbers)
+    if (leading_one(number)) {
+      na = na_address();
+      break;
+    }
+  return put_phones(rec, numbers, c.own, reason, na);
 }
 
 // An ADR read in place (its parts as plain_parts gives them): the same fields as the

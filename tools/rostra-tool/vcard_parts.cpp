@@ -38,6 +38,7 @@ struct event {
   std::size_t raw_at, raw_len, where_at, where_len;  // in the arena
   std::string text;                                  // the reason or the note
   std::vector<field_change> changes;
+  std::uint64_t source;  // the card's record_source
 };
 
 struct part {
@@ -131,17 +132,17 @@ void read_part(const std::string &path, const read_opts &o, const std::string &n
   std::size_t raw_at = 0, raw_len = 0;
   s.kept_raw = [&](std::string_view raw) { raw_at = pt.arena.size(), raw_len = raw.size(), pt.arena.append(raw); };
   s.keep = [&](const char *rec, const std::string &where) {
-    pt.events.push_back(event{'k', {}, raw_at, raw_len, pt.arena.size(), where.size(), std::string(), {}});
+    pt.events.push_back(event{'k', {}, raw_at, raw_len, pt.arena.size(), where.size(), std::string(), {}, record_source});
     pt.arena += where;
     std::memcpy(pt.events.back().rec, rec, RECLEN);
     for (const auto &c : field_changes)
       if (std::strcmp(c.how, "form") != 0) pt.events.back().changes.push_back(c);  // the only ones the report tells
   };
   s.refuse = [&](const std::string &raw, const std::string &where, const std::string &reason) {
-    pt.events.push_back(event{'r', {}, pt.arena.size(), raw.size(), pt.arena.size() + raw.size(), where.size(), reason, {}});
+    pt.events.push_back(event{'r', {}, pt.arena.size(), raw.size(), pt.arena.size() + raw.size(), where.size(), reason, {}, 0});
     pt.arena.append(raw).append(where);
   };
-  s.note = [&](const std::string &text) { pt.events.push_back(event{'n', {}, 0, 0, 0, 0, text, {}}); };
+  s.note = [&](const std::string &text) { pt.events.push_back(event{'n', {}, 0, 0, 0, 0, text, {}, 0}); };
   pt.events.reserve(std::size_t(pt.end - pt.start) / 200);  // a card of a few lines is some 250 bytes
   pt.arena.reserve(std::size_t(pt.end - pt.start) + std::size_t(pt.end - pt.start) / 4);
   try {
@@ -161,6 +162,7 @@ bool hand_on(part &pt, in_file &in, sink &s) {
       s.note(e.text);
       continue;
     }
+    record_source = e.source;
     std::string reason = e.kind == 'r' ? e.text : s.check(e.rec);
     where.assign(pt.arena, e.where_at, e.where_len);
     if (e.kind == 'r' || !reason.empty()) s.refuse(pt.arena.substr(e.raw_at, e.raw_len), where, reason);

@@ -334,9 +334,14 @@ void count_left_out(vcard_counts &counts, const std::string &name) {
   else ++counts.left_out["(other names)"];
 }
 
-// A property of the open card. Only the values a record can hold are taken out of the line.
+// A property of the open card. Only the values a record can hold are taken out of the line;
+// every value goes into the card's hash (c.source) but those that tell only which copy of
+// the card this is (its version, maker, UID, change date).
 void take(vcard &c, const logical &l, const head &h, vprop &p, encoding file_enc, vcard_counts &counts,
           std::vector<vprop> &pool) {
+  if (!same(h.name, "VERSION") && !same(h.name, "PRODID") && !same(h.name, "UID") && !same(h.name, "REV") &&
+      !same(h.name, "X-ROSTRA-UDATE"))
+    c.source = source_mix(source_mix(c.source, h.name), l.text.substr(h.colon + 1));
   const bool keeps = stored(h.name);
   bool wanted = same(h.name, "VERSION") || same(h.name, "PRODID") || keeps;
   if (wanted) p.value.assign(l.text, h.colon + 1, std::string::npos);
@@ -368,6 +373,7 @@ void end_card(in_file &in, vcard &c, std::uint64_t end, sink &s, vcard_counts &c
   char rec[RECLEN];
   std::string reason = c.refusal;
   if (s.card) s.card(c);
+  record_source = c.source;
   if (reason.empty() && card_record(c, rec, counts, reason) && (reason = s.check(rec)).empty()) {
     if (s.kept_raw && c.raw.empty()) s.kept_raw(in_view(in, c.seg, std::size_t(end - c.seg)));
     else if (s.kept_raw) s.kept_raw(card_raw(in, c, end));
@@ -487,7 +493,7 @@ bool vcard_read_part(in_file &in, const read_opts &o, sink &s, vcard_counts &cou
       vcard c;
       if (!spare.empty()) c = std::move(spare.back()), spare.pop_back();
       c.open = true, c.begin = l.line, c.depth = 0, c.seg = l.at, c.own = false;
-      c.raw.clear(), c.version.clear(), c.refusal.clear(), c.props.clear();
+      c.raw.clear(), c.version.clear(), c.refusal.clear(), c.props.clear(), c.source = 0;
       c.props.reserve(16);
       if (!open.empty()) c.version = open.back().version;  // an AGENT card may name none
       open.push_back(std::move(c));
