@@ -197,7 +197,8 @@ void keep(const char *rec, const std::string &where) {
   if (r.incoming.size() >= INT32_MAX) throw std::bad_alloc();  // the table's indexes and places
   const long t = names_find(rec);
   if (t >= 0) {
-    put_entry(true, where, "kept: " + name_of(rec) + " (" + where + "): the same record came in from " + where_of(std::size_t(t)) + "\n");
+    const std::string first = where_of(std::size_t(t));
+    put_entry(true, where, "kept: " + name_of(rec) + " (" + where + "): the same record came in from " + first + "\n");
     r.incoming.push_back(nullptr);
     return;
   }
