@@ -38,19 +38,22 @@ key_parts key_number(const char *k) {
   return e;
 }
 
-// The part of a key after its first twelve bytes: below, equal to (0) or above another's.
+// The part of a key after its first twelve bytes, of two keys that both go on after them:
+// below, equal to (0) or above another's, as qkeycomp compares.
 int rest_order(const char *a, const char *b) {
-  const key_parts x = key_number(a), y = key_number(b);
-  const std::uint64_t xs[] = {x.part[1] & 0xFFFFFFFFu, x.part[2], x.part[3]};
-  const std::uint64_t ys[] = {y.part[1] & 0xFFFFFFFFu, y.part[2], y.part[3]};
-  for (int i = 0; i < 3; ++i)
-    if (xs[i] != ys[i]) return xs[i] < ys[i] ? -1 : 1;
+  for (int i = 12; i < KEYLEN; ++i) {
+    int x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x -= 32;
+    if (y >= 'a' && y <= 'z') y -= 32;
+    if (x != y) return x - y;
+    if (x == 0) return 0;
+  }
   return 0;
 }
 
 // A new record for the sort: its key's first twelve bytes as numbers, whether anything
-// follows them (most keys end there), and its place in the order given. The sort reads
-// a record only for two keys equal that far that both go on.
+// follows them, and its place in the order given. Only keys alike that far that go on are
+// told apart by their records.
 constexpr std::uint32_t MORE = 0x80000000u;
 struct entry {
   std::uint64_t head;
@@ -74,6 +77,48 @@ int key_order(const entry &a, const entry &b, addrrec *const *recs) {
   if ((a.tail & MORE) != (b.tail & MORE)) return (a.tail & MORE) < (b.tail & MORE) ? -1 : 1;
   if (!(a.tail & MORE)) return 0;
   return rest_order(key(recs[place_of(a)]), key(recs[place_of(b)]));
+}
+
+// The rest of a key that goes on after its first twelve bytes, as two numbers (bytes 12-19
+// and 20 to the end) that compare as qkeycomp compares the rest.
+struct rest_entry {
+  std::uint64_t part[2];
+  std::uint32_t tail;
+};
+
+rest_entry rest_of(const char *k, std::uint32_t tail) {
+  static_assert(KEYLEN > 20 && KEYLEN <= 28, "the rest is two numbers");
+  rest_entry e{{0, 0}, tail};
+  int len = 8;
+  e.part[0] = __builtin_bswap64(qkeyword(k + 12, len));
+  if (len == 8) e.part[1] = __builtin_bswap64(qkeyword(k + 20, len)) >> (8 * (28 - KEYLEN)) << (8 * (28 - KEYLEN));
+  return e;
+}
+
+// Sorted by key and, among equal keys, in the order given: first on the numbers alone (the
+// tail's place is below its mark), then each run of entries alike that far whose keys go on
+// by the rest of their keys, read from the records once, near together.
+void sort_entries(std::vector<entry> &sorted, addrrec *const *recs) {
+  std::sort(sorted.begin(), sorted.end(), [](const entry &a, const entry &b) {
+    if (a.head != b.head) return a.head < b.head;
+    if (a.mid != b.mid) return a.mid < b.mid;
+    return a.tail < b.tail;
+  });
+  std::vector<rest_entry> run;
+  for (std::size_t a = 0, b; a < sorted.size(); a = b) {
+    for (b = a + 1; b < sorted.size() && sorted[b].head == sorted[a].head && sorted[b].mid == sorted[a].mid &&
+                    (sorted[b].tail & MORE) == (sorted[a].tail & MORE);)
+      ++b;
+    if (b - a < 2 || !(sorted[a].tail & MORE)) continue;
+    run.clear();
+    for (std::size_t j = a; j < b; ++j) run.push_back(rest_of(key(recs[place_of(sorted[j])]), sorted[j].tail));
+    std::sort(run.begin(), run.end(), [](const rest_entry &x, const rest_entry &y) {
+      if (x.part[0] != y.part[0]) return x.part[0] < y.part[0];
+      if (x.part[1] != y.part[1]) return x.part[1] < y.part[1];
+      return x.tail < y.tail;
+    });
+    for (std::size_t j = a; j < b; ++j) sorted[j].tail = run[j - a].tail;
+  }
 }
 
 // Links r in before p, or after the last record when p is null.
@@ -156,10 +201,7 @@ void qmerge(addrrec **recs, long n, qres *result) {
   if (n >= long(MORE) || !list_in_order()) return one_by_one(recs, n, result);
   std::vector<entry> sorted(static_cast<std::size_t>(n));
   for (long i = 0; i < n; ++i) sorted[std::size_t(i)] = entry_of(key(recs[i]), i);
-  std::sort(sorted.begin(), sorted.end(), [recs](const entry &a, const entry &b) {
-    const int c = key_order(a, b, recs);
-    return c != 0 ? c < 0 : place_of(a) < place_of(b);
-  });
+  sort_entries(sorted, recs);
   addrrec *p = HEAD, *into = nullptr;
   for (std::size_t j = 0; j < sorted.size(); ++j) {
     if (j + 16 < sorted.size()) __builtin_prefetch(recs[place_of(sorted[j + 16])], 1);
