@@ -207,6 +207,7 @@ int main(int argc, char **argv) {
 
   add("import 100,000 vCards into an empty file", i100k.s, NAN, 3, " s", at_most(0.3));
   add("import 1,000,000 vCards into an empty file", i1m.s, NAN, 3, " s", at_most(3));
+  add("import 1,000,000 vCards, peak memory", i1m.mib, NAN, 1, " MiB", at_most(200));
   add("import 1,000 cards into a 1,000,000-record file", into.s, NAN, 3, " s", at_most(0.3));
   add("export 1,000,000 as vCard (peer: abook's export)", vcard.s, abook.s, 3, " s", peer_and(NAN, "<= abook's"));
   add("export 1,000,000 as vCard, peak memory", vcard.mib, abook.mib, 1, " MiB", at_most(20));
@@ -215,7 +216,7 @@ int main(int argc, char **argv) {
   add("query 1,000,000 by phone (peer: grep -c)", qphone.s, gphone.s, 3, " s", peer_and(NAN, "<= grep -c"));
   add("query 1,000,000, peak memory", std::max(qname.mib, qphone.mib), NAN, 1, " MiB", at_most(20));
   add("a new vdir of 100,000 (peer: cp -r + sync)", vdir.s, cp.s, 3, " s",
-      at_most(1.5 * cp.s, "<= 1.5 x cp -r + sync = " + num(1.5 * cp.s, 3) + " s"));
+      at_most(1.1 * cp.s, "<= 1.1 x cp -r + sync = " + num(1.1 * cp.s, 3) + " s"));
   print_table();
   std::printf("memory of CSV export: %.1f MiB; abook's vCard export: %.1f MiB\n", csv.mib, abook.mib);
   for (const auto &c : g_stopped) std::printf("n/a: stopped after %.0f s: %s\n", g_limit, c.c_str());

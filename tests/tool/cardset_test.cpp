@@ -1,8 +1,9 @@
 // The batch card writer: new, replaced and removed cards in one commit, a name that appeared
 // meanwhile left alone, and a batch killed at each of its steps leaving every card whole
-// (old or new), with the temporary files cleared away by the next run.
-#include <gtest/gtest.h>
+// (old or new), with the temporary files cleared away by the next run; the batch for a
+// new directory, built beside it, and what a killed one left there cleared away.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -171,4 +172,51 @@ TEST(tool_cardset, a_running_batch_keeps_its_files_and_modes) {
     EXPECT_EQ(a.st_mode & 07777, 0664u);
     EXPECT_EQ(b.st_mode & 07777, 0666u & ~mask);
   }
+}
+// New cards for an empty directory of the run's own: few (each file synced) and many (one
+// syncfs), they all arrive and nothing is left beside it. Something that came into it
+// meanwhile stays: each card goes in on its own, and one whose name is taken is named.
+TEST(tool_cardset, whole_directory_takes_the_empty_ones_place) {
+  for (int n : {3, 100}) {
+    SCOPED_TRACE(n);
+    for (bool taken : {false, true}) {
+      temp_dir d;
+      std::filesystem::create_directory(d.file("book"));
+      if (taken) write_file(d.file("book/c1.vcf"), "theirs\r\n");
+      cardset s;
+      s.dir = d.file("book");
+      for (int i = 0; i < n; ++i) cardset_add(s, "c" + std::to_string(i) + ".vcf", "card " + std::to_string(i), false);
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(cardset_commit_whole(s), !taken);
+      std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(names_in(d.path), std::set<std::string>{"book"});
+      EXPECT_EQ(names_in(d.file("book")).size(), std::size_t(n));
+      EXPECT_EQ(read_file(d.file("book/c0.vcf")), "card 0");
+      EXPECT_EQ(read_file(d.file("book/c1.vcf")), taken ? "theirs\r\n" : "card 1");
+      EXPECT_EQ(s.writes[1].done, !taken);
+      if (taken) { EXPECT_NE(err.find("c1.vcf appeared meanwhile"), std::string::npos) << err; }
+    }
+  }
+}
+
+// What a killed whole-directory batch left beside the directory goes, cards and all; one
+// that a running batch holds, one for another directory and anything not a card stay.
+TEST(tool_cardset, tidy_beside_takes_only_what_killed_batches_left) {
+  temp_dir d;
+  const std::string left = d.file(".book.AbC123dEf456~rostra-tmp"), held = d.file(".book.XyZ123dEf456~rostra-tmp"),
+                    other = d.file(".notes.AbC123dEf456~rostra-tmp"), odd = d.file(".book.QqQ123dEf456~rostra-tmp");
+  for (const auto &dir : {left, held, other, odd}) {
+    std::filesystem::create_directory(dir);
+    write_file(dir + "/a.vcf", "card");
+  }
+  write_file(odd + "/notes.txt", "the user's");
+  int fd = ::open(held.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  cardset_tidy_beside(d.file("book"));
+  ::close(fd);
+  EXPECT_EQ(names_in(d.path), (std::set<std::string>{".book.XyZ123dEf456~rostra-tmp", ".notes.AbC123dEf456~rostra-tmp",
+                                                     ".book.QqQ123dEf456~rostra-tmp"}));
+  EXPECT_EQ(names_in(held).size(), 1u);
+  EXPECT_EQ(names_in(odd), std::set<std::string>{"notes.txt"});
 }

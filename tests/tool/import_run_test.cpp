@@ -1,7 +1,7 @@
 // Import runs as a user has them with other programs' files: the report names every value
 // stored in another form, a directory with one bad file still brings in the others, two
-// different people of one name in one run (and two whose records come out alike), and an
-// export into a vdir whose parents are missing.
+// different people of one name in one run (and two whose records come out alike), every
+// outcome told in the order read, and an export into a vdir whose parents are missing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -125,6 +125,39 @@ TEST(import_run, people_of_one_name_told_apart) {
     EXPECT_EQ(p.out + p.err, one.out + one.err) << r.shape;
     EXPECT_NE(one.out.find(r.same ? "1 kept, 0 refused" : "0 kept, 1 refused"), std::string::npos) << r.shape << one.out;
   }
+}
+
+// One run with every outcome among its cards: the report tells each in the order read, a
+// card once more naming the earlier one, whether the file is read as one or in parts.
+TEST(import_run, report_in_the_order_read) {
+  const std::string long_name = card_text("N:Featherstonehaugh;Hugh;;;\r\n");
+  const std::string smith = card_text("N:Smith;John;;;\r\nTEL:555-0199\r\n");
+  const std::string in = long_name + smith + long_name + card_text("N:Berg;Anna;;;\r\n") + smith;
+  const std::string head =
+      "stored as: Feathersto, Hugh (in.vcf line 1): lname \"Featherstonehaugh\" as \"Feathersto\" (shortened)\n";
+  const std::string tail = "kept: Feathersto, Hugh (in.vcf line 10): the same record came in from in.vcf line 1\n"
+                           "kept: Smith, John (in.vcf line 18): the same record came in from in.vcf line 5\n";
+  struct row {
+    const char *replace, *smith_line, *counts;
+  } rows[] = {
+      {"", "kept: Smith, John (in.vcf line 5): the name is in the file already; --replace replaces it\n",
+       "2 added, 0 replaced, 3 kept, 0 refused\n"},
+      {"--replace", "replaced: Smith, John (in.vcf line 5)\n", "2 added, 1 replaced, 2 kept, 0 refused\n"},
+  };
+  for (const row &w : rows)
+    for (const char *parts : {"", "64"}) {
+      SCOPED_TRACE(std::string(w.replace) + " parts " + parts);
+      temp_dir d;
+      write_file(d.file("rostra.dbf"), record("Smith", "John").phone("555-0100"));
+      write_file(d.file("in.vcf"), in);
+      run_opts o;
+      if (*parts) o.env = {std::string("ROSTRA_TOOL_PART_BYTES=") + parts};
+      std::vector<std::string> argv{ROSTRA_TOOL_BIN, "import", "--format", "vcard", "in.vcf"};
+      if (*w.replace) argv.insert(argv.begin() + 4, w.replace);
+      tool_result r = run_cmd(argv, d.path, o);
+      EXPECT_EQ(r.code, 0) << r.err;
+      EXPECT_EQ(r.out, head + w.smith_line + tail + w.counts);
+    }
 }
 
 // An export into a vdir whose parent directories are missing makes them.

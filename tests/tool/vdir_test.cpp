@@ -1,7 +1,7 @@
 // The vdir export beside other programs: a directory they write to is refused with a
 // pointer to the sync, and a card of the tool's that another program changed is neither
 // rewritten nor removed, only named. Killed at each step of its batch, the export leaves
-// every card whole, old or new, and the next run finishes the job.
+// every card whole, old or new, and the next run finishes the job (a new vdir too).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -156,6 +156,38 @@ TEST(tool_vdir, killed_at_each_step) {
     EXPECT_EQ(contents(d.file("book")), after);
     for (const auto &e : std::filesystem::directory_iterator(d.file("book")))
       EXPECT_EQ(e.path().filename().string().find("~rostra-tmp"), std::string::npos) << e.path();
+  }
+}
+
+// A new vdir (few cards, and more than the batch keeps open) killed at each step: before the
+// directory beside it takes the new one's place the vdir is empty, after it every card is
+// there, whole. The next export finishes the job and clears away what was left beside it.
+TEST(tool_vdir, a_new_vdir_killed_at_each_step) {
+  for (int n : {3, 70}) {
+    std::string book;
+    for (int i = 0; i < n; ++i) book += record("Berg", "Anna " + std::to_string(i)).phone("555-0100");
+    temp_dir want;
+    write_file(want.file("rostra.dbf"), book);
+    ASSERT_EQ(run_tool({"export", "--format", "vdir", "book"}, want.path).code, 0);
+    const auto after = contents(want.file("book"));
+    ASSERT_EQ(after.size(), std::size_t(n));
+    for (const char *at : {"written", "durable", "renamed", "renamed:2", "synced"}) {
+      SCOPED_TRACE(std::to_string(n) + " " + at);
+      temp_dir d;
+      write_file(d.file("rostra.dbf"), book);
+      run_opts o;
+      o.env = {std::string("ROSTRA_TOOL_KILL_AT=") + at};
+      tool_result k = run_cmd({ROSTRA_TOOL_BIN, "export", "--format", "vdir", "book"}, d.path, o);
+      ASSERT_EQ(k.code, 128 + 9) << k.err;
+      const bool early = std::string(at) == "written" || std::string(at) == "durable";
+      const std::map<std::string, std::string> none;
+      EXPECT_EQ(contents(d.file("book")), early ? none : after);
+      tool_result again = run_tool({"export", "--format", "vdir", "book"}, d.path);
+      EXPECT_EQ(again.code, 0) << again.err;
+      EXPECT_EQ(contents(d.file("book")), after);
+      for (const auto &e : std::filesystem::recursive_directory_iterator(d.path))
+        EXPECT_EQ(e.path().filename().string().find("~rostra-tmp"), std::string::npos) << e.path();
+    }
   }
 }
 

@@ -23,13 +23,15 @@ struct state {
 };
 
 std::string random_key(unsigned &v) {
-  // The last two fill a name's whole field (keys that differ only in their last bytes).
+  // The last two fill a name's whole field (keys that differ only in their last bytes, or
+  // from the first name's third letter on).
   static const char *const names[] = {"ADAMS", "adams", "Berg", "BERG", "cole", "Zed", "M\x81LLER", "", "A", "a b",
                                       "Berglund-J", "BERGLUND-j"};
-  static const char *const firsts[] = {"ADAMS", "adams", "Berg", "BERG", "Annamariakatrin", "AnnamariakatriN"};
+  static const char *const firsts[] = {"ADAMS", "adams", "Berg", "BERG", "Annamariakatrin", "AnnamariakatriN",
+                                       "Annabel", "ANNAMARIA"};
   v = v * 1103515245u + 12345u;
   unsigned r = v >> 16;
-  std::string k = record(names[r % 12], firsts[r / 12 % 6]).phone(std::to_string(r % 1000));
+  std::string k = record(names[r % 12], firsts[r / 12 % 8]).phone(std::to_string(r % 1000));
   if (v >> 29 & 1) k[2] = '\0';  // the key ends there, whatever follows
   return k;
 }

@@ -43,6 +43,11 @@ void cardset_remove(cardset &s, const std::string &name);
 void cardset_expect(cardset &s, const std::string &was);  // the last card or name added held was
 bool cardset_commit(cardset &s);
 void cardset_tidy(const std::string &dir);  // temporary files of killed batches, cleared away
+// The batch for a directory this run has just made, still empty (cardset_dir.cpp): new
+// cards only, written into a directory beside it that then takes its place, the same
+// steps told; any other batch, or no room beside it, as cardset_commit.
+bool cardset_commit_whole(cardset &s);
+void cardset_tidy_beside(const std::string &dir);  // what killed ones left beside dir, cleared away
 // Test hook: called at each step of a batch ("written", "durable", then "renamed" after
 // each card and "removed" after each name, "synced") and of a sync. The tool sets it from
 // ROSTRA_TOOL_KILL_AT=STEP[:N], which kills it the Nth time STEP is reached.

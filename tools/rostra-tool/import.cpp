@@ -41,18 +41,18 @@ struct run {
   std::string header, last_header;  // CSV: the current file's header line, the one last written
   bool header_done = false;
   bool write_failed = false;
-  // The records read, in their order, not yet in the list. Where each came from is the
-  // start of the place named last before it (the file and "line", say) and its own tail;
-  // the tail and what the report says of it beside its outcome lie one after the other in
-  // text, so that a record read costs no string of its own.
-  struct item {
-    addrrec *rec;
-    std::size_t text_at;
-    std::uint32_t head, tail_len, note_len;
-    bool again;  // the same record of a name once more: stays out
-    std::uint64_t source;  // the values it was made from, hashed (record_source)
-  };
-  std::vector<item> incoming;
+  // The records read, in their order, not yet in the list: each one's record (none for the
+  // same record of a name once more, which stays out) and its entry in text, which holds
+  // one after another, for each record read, whether it stayed out, where it came from and
+  // what the report says of it beside its outcome. Where it came from is the start of the
+  // place named last before it (the file and "line", say), by its index in heads, and its
+  // own tail. So a record read costs a pointer and a few bytes of text besides its own, and
+  // the report is told from text in the order read. While reading, a later record may name an
+  // earlier one: the place of a kept record's entry waits in its record's link to the next,
+  // unused until the records go into the list (a million places would cost 8 MB more), and the
+  // hash of the values it was made from (record_source) in its link to the one before, for the
+  // same reason.
+  std::vector<addrrec *> incoming;
   std::vector<std::string> heads;
   std::string text;
 };
@@ -105,16 +105,56 @@ void out(std::FILE *f, const std::string &s) {
 
 
 // The key of the record read as index i, for the names table.
-const char *key_of(std::size_t i) { return r.incoming[i].rec->lname; }
+const char *key_of(std::size_t i) { return r.incoming[i]->lname; }
 
-std::string where_of(std::size_t i) {
-  const run::item &it = r.incoming[i];
-  return r.heads[it.head] + r.text.substr(it.text_at, it.tail_len);
+// A record's entry in text: the number (head << 1 | stayed out), the tail's length and the
+// note's length, each in seven-bit groups, low group first; then the tail and the note.
+void put_number(std::uint64_t v) {
+  for (; v >= 0x80; v >>= 7) r.text += char((v & 0x7F) | 0x80);
+  r.text += char(v);
 }
 
-std::string note_of(std::size_t i) {
-  const run::item &it = r.incoming[i];
-  return r.text.substr(it.text_at + it.tail_len, it.note_len);
+std::uint64_t get_number(std::size_t &at) {
+  std::uint64_t v = 0;
+  for (int shift = 0;; shift += 7) {
+    const unsigned char c = static_cast<unsigned char>(r.text[at++]);
+    v |= std::uint64_t(c & 0x7F) << shift;
+    if (c < 0x80) return v;
+  }
+}
+
+struct entry {
+  bool again;  // the same record of a name once more: stays out
+  std::size_t head, tail_at, tail_len, note_len;
+};
+
+entry entry_from(std::size_t &at) {
+  entry e;
+  const std::uint64_t h = get_number(at);
+  e.again = h & 1, e.head = std::size_t(h >> 1);
+  e.tail_len = std::size_t(get_number(at));
+  e.note_len = std::size_t(get_number(at));
+  e.tail_at = at;
+  at += e.tail_len + e.note_len;
+  return e;
+}
+
+std::string where_in(const entry &e) { return r.heads[e.head] + r.text.substr(e.tail_at, e.tail_len); }
+std::string note_in(const entry &e) { return r.text.substr(e.tail_at + e.tail_len, e.note_len); }
+
+void set_entry_at(addrrec *p, std::size_t at) { std::memcpy(&p->next, &at, sizeof at); }
+static_assert(sizeof(addrrec *) >= sizeof(std::uint64_t), "a record's link holds a hash");
+void set_source(addrrec *p, std::uint64_t h) { std::memcpy(&p->prev, &h, sizeof h); }
+std::uint64_t source_of(const addrrec *p) {
+  std::uint64_t h;
+  std::memcpy(&h, &p->prev, sizeof h);
+  return h;
+}
+
+std::string where_of(std::size_t i) {
+  std::size_t at;
+  std::memcpy(&at, &r.incoming[i]->next, sizeof at);
+  return where_in(entry_from(at));
 }
 
 // A second record of a name in one run is the same person met again only when the record
@@ -124,9 +164,9 @@ std::string note_of(std::size_t i) {
 std::string check(const char *rec) {
   const long t = names_find(rec);
   if (t < 0) return "";
-  const run::item &first = r.incoming[std::size_t(t)];
-  const bool same_record = std::memcmp(first.rec->lname, rec, std::size_t(rec_field[FLD_UDATE].offset)) == 0;
-  if (same_record && first.source == record_source) return "";
+  const addrrec *first = r.incoming[std::size_t(t)];
+  const bool same_record = std::memcmp(first->lname, rec, std::size_t(rec_field[FLD_UDATE].offset)) == 0;
+  if (same_record && source_of(first) == record_source) return "";  // the same person once more
   if (same_record)
     return "a second person of the same name came in from " + where_of(std::size_t(t)) +
            " in this run (the values differ, though the records would be alike); only one record a name can be stored";
@@ -151,25 +191,19 @@ std::string changes_text(const char *rec, const std::string &where) {
   return text;
 }
 
-// Where a record came from, kept as the index of its start in r.heads and its tail in
-// r.text: the start is all up to its last blank ("cards.vcf line"), the same for most
-// records of a file.
-void keep_where(run::item &it, const std::string &where) {
+// A record's entry: where it came from, by the index of its start in r.heads and its tail
+// (the start is all up to its last blank, "cards.vcf line", the same for most records of a
+// file), and the note; the place where it begins.
+std::size_t put_entry(bool again, const std::string &where, const std::string &note) {
   const std::size_t cut = where.rfind(' ') + 1;  // npos + 1: no blank, all of it a tail
-  if (r.heads.empty() || r.heads.back().size() != cut || where.compare(0, cut, r.heads.back()) != 0) {
-    if (r.heads.size() >= UINT32_MAX || where.size() - cut >= UINT32_MAX) throw std::bad_alloc();
+  if (r.heads.empty() || r.heads.back().size() != cut || where.compare(0, cut, r.heads.back()) != 0)
     r.heads.push_back(where.substr(0, cut));
-  }
-  it.head = std::uint32_t(r.heads.size() - 1);
-  it.text_at = r.text.size();
-  it.tail_len = std::uint32_t(where.size() - cut);
-  r.text.append(where, cut, std::string::npos);
-}
-
-void keep_note(run::item &it, const std::string &note) {
-  if (note.size() >= UINT32_MAX) throw std::bad_alloc();
-  it.note_len = std::uint32_t(note.size());
-  r.text += note;
+  const std::size_t at = r.text.size();
+  put_number(std::uint64_t(r.heads.size() - 1) << 1 | again);
+  put_number(where.size() - cut);
+  put_number(note.size());
+  r.text.append(where, cut, std::string::npos).append(note);
+  return at;
 }
 
 // A record read is kept aside with what the report will say of it; all of them come into
@@ -179,58 +213,59 @@ void keep_note(run::item &it, const std::string &note) {
 void keep(const char *rec, const std::string &where) {
   if (r.incoming.size() >= INT32_MAX) throw std::bad_alloc();  // the table's indexes and places
   const long t = names_find(rec);
-  const bool again = t >= 0;
+  if (t >= 0) {
+    const std::string first = where_of(std::size_t(t));
+    put_entry(true, where, "kept: " + name_of(rec) + " (" + where + "): the same record came in from " + first + "\n");
+    r.incoming.push_back(nullptr);
+    return;
+  }
   addrrec *p = qalloc();
   if (!p) throw std::bad_alloc();
   std::memcpy(p->lname, rec, RECLEN);
-  run::item it{p, 0, 0, 0, 0, again, record_source};
-  keep_where(it, where);
-  if (again) {
-    keep_note(it, "kept: " + name_of(rec) + " (" + where + "): the same record came in from " + where_of(std::size_t(t)) + "\n");
-    r.incoming.push_back(it);
-  } else {
-    if (!field_changes.empty()) keep_note(it, changes_text(rec, where));
-    r.incoming.push_back(it);
-    names_add(rec, r.incoming.size() - 1);
-  }
+  set_entry_at(p, put_entry(false, where, field_changes.empty() ? std::string() : changes_text(rec, where)));
+  set_source(p, record_source);
+  r.incoming.push_back(p);
+  names_add(rec, r.incoming.size() - 1);
 }
 
 // The kept records into the list; the report names each one that met a name already
-// there, and each value stored in another form, in the order they were read.
+// there, and each value stored in another form, in the order they were read. The names
+// table is let go first (only the records and the text are needed now), and the new
+// records move up in place to the front of incoming.
 void merge_incoming() {
-  const std::size_t n = r.incoming.size();
-  std::vector<addrrec *> fresh;
-  fresh.reserve(n);
-  for (const run::item &it : r.incoming)
-    if (!it.again) fresh.push_back(it.rec);
+  names_reset(key_of);
+  std::vector<addrrec *> &fresh = r.incoming;
+  fresh.erase(std::remove(fresh.begin(), fresh.end(), nullptr), fresh.end());
   std::vector<qres> result(fresh.size());
   qmerge(fresh.data(), long(fresh.size()), result.data());
-  for (std::size_t i = 0, k = 0; i < n; ++i) {
-    const run::item &it = r.incoming[i];
-    const char *rec = it.rec->lname;
-    const qres got = it.again ? qres::kept : result[k++];
-    if (got == qres::ok) {
-      ++r.added;
-      if (it.note_len) out(r.report, note_of(i));
+  for (std::size_t at = 0, k = 0; at < r.text.size();) {
+    const entry e = entry_from(at);
+    if (e.again) {
+      ++r.kept;
+      out(r.report, note_in(e));
       continue;
     }
-    const std::string where = where_of(i);
-    if (it.again) {
-      ++r.kept;
-      out(r.report, note_of(i));
-    } else if (got == qres::replaced) {
+    addrrec *rec = fresh[k];
+    const qres got = result[k++];
+    if (got == qres::ok) {
+      ++r.added;
+      if (e.note_len) out(r.report, note_in(e));
+      continue;
+    }
+    const std::string where = where_in(e);
+    if (got == qres::replaced) {
       ++r.replaced;
-      out(r.report, "replaced: " + name_of(rec) + " (" + where + ")\n");
-      out(r.report, note_of(i));
+      out(r.report, "replaced: " + name_of(rec->lname) + " (" + where + ")\n");
+      out(r.report, note_in(e));
     } else {
       ++r.kept;
-      out(r.report, "kept: " + name_of(rec) + " (" + where + "): the name is in the file already; --replace replaces it\n");
+      out(r.report, "kept: " + name_of(rec->lname) + " (" + where + "): the name is in the file already; --replace replaces it\n");
     }
-    qfree(it.rec);
+    qfree(rec);
   }
-  r.incoming.clear();
+  std::vector<addrrec *>().swap(r.incoming);
   r.heads.clear();
-  r.text.clear();
+  std::string().swap(r.text);
 }
 
 void refuse(const std::string &raw, const std::string &where, const std::string &reason) {

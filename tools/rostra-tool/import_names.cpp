@@ -100,8 +100,8 @@ long probe(const char *k, std::uint32_t h) {
 }  // namespace
 
 void names_reset(const char *(*key_of)(std::size_t)) {
-  table.assign(1024, slot{});
-  seen.assign(table.size() / 8, 0);
+  std::vector<slot>(1024).swap(table);  // the memory of a large table back, not only emptied
+  std::vector<std::uint64_t>(table.size() / 8).swap(seen);
   waiting.clear();
   in_table = added = 0;
   last = lookup();

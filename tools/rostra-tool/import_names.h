@@ -4,7 +4,7 @@
 #pragma once
 #include <cstddef>
 
-// Empties the table. key_of(i) gives the key of the record added as index i; it stays
+// Empties the table and gives its memory back. key_of(i) gives the key of the record added as index i; it stays
 // the same for the run.
 void names_reset(const char *(*key_of)(std::size_t));
 // The index of the record taken under the key; -1 when there is none.

@@ -52,11 +52,14 @@ struct part {
 };
 
 // The size of a part: ROSTRA_TOOL_PART_BYTES sets it (and reads any file in parts), for tests.
+// A quarter of a megabyte keeps the parts on their way (a few for each thread) small beside
+// the records of a large file; a file below two megabytes is read as one.
+constexpr std::uint64_t parts_from = std::uint64_t(2) << 20;
 std::size_t part_bytes(bool &forced) {
   const char *v = std::getenv("ROSTRA_TOOL_PART_BYTES");
   long n = v ? std::atol(v) : 0;
   forced = n > 0;
-  return forced ? std::size_t(n) : std::size_t(1) << 20;
+  return forced ? std::size_t(n) : std::size_t(1) << 18;
 }
 
 // Where the file is cut: after a line end, before a line that is BEGIN:VCARD; looked for
@@ -225,7 +228,7 @@ bool vcard_read_file(in_file &in, const read_opts &o, sink &s) {
   const std::size_t each = part_bytes(forced);
   struct stat st;
   if (in.path == "-" || !in.f || ::fstat(fileno(in.f), &st) != 0 || !S_ISREG(st.st_mode) ||
-      (!forced && std::uint64_t(st.st_size) < 2 * each) || st.st_size == 0)
+      (!forced && std::uint64_t(st.st_size) < parts_from) || st.st_size == 0)
     return vcard_read(in, o, s);
   // UTF-16 (a byte order mark, or NULs among the first bytes) and a UTF-8 mark: read as one.
   char head[512];

@@ -1,7 +1,8 @@
 // Export into a vdir: one .vcf file for each record, named after its UID, the layout that
 // khard reads. Exporting again updates the directory: a changed card is rewritten, an
 // unchanged one left as it is, and a card whose record is gone removed, all of them in one
-// batch (every new file written and made durable before any is put in its place).
+// batch (every new file written and made durable before any is put in its place). A
+// directory the export makes is filled beside its name and then takes the empty one's place.
 //
 // The export owns the directory alone. A directory that other programs write to (a card
 // whose UID the tool did not make) or that a sync keeps in step is refused: there a
@@ -122,18 +123,21 @@ std::string synced(const std::string &dir) {
 
 }  // namespace
 
-// A directory made with the ones above it that are missing, as mkdir -p makes them.
-static bool make_dirs(const std::string &dir) {
+// A directory made with the ones above it that are missing, as mkdir -p makes them; made:
+// this call made dir itself.
+static bool make_dirs(const std::string &dir, bool &made) {
   for (std::size_t at = dir.find('/', 1);; at = dir.find('/', at + 1)) {
     std::string part = dir.substr(0, at);
-    if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (at == std::string::npos) return true;
+    const bool ok = part.empty() || ::mkdir(part.c_str(), 0700) == 0;
+    if (!ok && errno != EEXIST) return false;
+    if (at == std::string::npos) return made = ok, true;
   }
 }
 
 int vdir_export(const std::string &dir) {
   struct stat st;
-  if (::stat(dir.c_str(), &st) != 0 && errno == ENOENT && !make_dirs(dir))
+  bool made = false;  // by this run: still empty, it can take a whole new directory's place
+  if (::stat(dir.c_str(), &st) != 0 && errno == ENOENT && !make_dirs(dir, made))
     return tool_error(shown(dir) + ": " + std::strerror(errno)), EXIT_DATA;
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return tool_error(shown(dir) + " is not a directory"), EXIT_DATA;
@@ -144,6 +148,7 @@ int vdir_export(const std::string &dir) {
                       "): nothing is exported" + use_sync),
            EXIT_DATA;
   cardset_tidy(dir);
+  cardset_tidy_beside(dir);
   DIR *d = ::opendir(dir.c_str());
   if (!d) return tool_error(shown(dir) + ": " + std::strerror(errno)), EXIT_DATA;
   std::map<std::string, card_file> cards;  // the tool's cards by UUID
@@ -216,7 +221,7 @@ int vdir_export(const std::string &dir) {
     if (!c.second.touched.empty()) leave(c.second);
     else cardset_remove(batch, c.second.name), cardset_expect(batch, c.second.bytes);
   }
-  if (!cardset_commit(batch)) failed = true;
+  if (!(made && names.size() <= 2 ? cardset_commit_whole(batch) : cardset_commit(batch))) failed = true;
   long written = 0, removed = 0;
   for (const auto &w : batch.writes) written += w.done;
   for (const auto &r : batch.removes) removed += r.done;

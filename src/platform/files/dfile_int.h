@@ -74,6 +74,9 @@ void sync_dir(const std::string &path);   // best effort: the directory of path
 // hold: locked, so that a tidying run leaves it alone while it is open; a caller that
 // closes it at once has no use for the lock.
 int make_temp(const std::string &dir, const std::string &stem, std::string &temp, bool hold = true);
+// A new directory in dir named as make_temp names a file (mode 0700), open and locked while
+// this program fills it: its descriptor, or -1 with errno. Sets temp.
+int make_temp_dir(const std::string &dir, const std::string &stem, std::string &temp);
 bool is_temp_of(const std::string &entry, const std::string &stem);  // make_temp's pattern
 // The stem of a name in make_temp's pattern (a stem cut to fit comes back cut); false for
 // any other name.
@@ -94,6 +97,9 @@ int give_mode(int fd, const struct stat *old);
 // -1 with errno (and nothing left behind).
 int write_temp(const std::string &dir, const std::string &stem, const void *p, std::size_t n, std::string &temp,
                bool hold = true);
+// A new file name in the directory dirfd with all n bytes of p written, still open: its
+// descriptor, or -1 with errno (and nothing left behind). Made as make_temp makes a file.
+int write_new_at(int dirfd, const std::string &name, const void *p, std::size_t n);
 bool make_durable(int fd);  // fd on the disk and closed (closed whatever came); false with errno
 // How a file goes to its name: over whatever file is there; only while the name is free; or
 // that, and where the file system has no way to do it, a check just before a rename.

@@ -166,6 +166,32 @@ int make_temp(const std::string &dir, const std::string &stem, std::string &temp
   return fd;
 }
 
+int make_temp_dir(const std::string &dir, const std::string &stem, std::string &temp) {
+  std::string name;
+  long made = attempt(io_op::open, [&](int) {
+    long r = -1;
+    for (int i = 0; i < 100 && r < 0; ++i) {
+      name = dir + "." + temp_stem(stem) + "." + random_part() + TEMP_TAIL;
+      r = sys::mkdir(name.c_str(), 0700);
+      if (r < 0 && errno != EEXIST) break;
+    }
+    return r;
+  });
+  if (made < 0) return -1;
+  int fd = int(attempt(io_op::open, [&](int) {
+    return long(sys::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+  }));
+  if (fd < 0) {
+    int e = errno;
+    sys::rmdir(name.c_str());
+    errno = e;
+    return -1;
+  }
+  (void)sys::flock(fd, LOCK_EX | LOCK_NB);  // nobody else knows this directory yet
+  temp = name;
+  return fd;
+}
+
 bool is_temp_of(const std::string &entry, const std::string &stem) {
   const std::string head = "." + temp_stem(stem) + ".", tail = TEMP_TAIL;
   if (entry.size() != head.size() + TEMP_RANDOM + tail.size() || entry.compare(0, head.size(), head) != 0 ||

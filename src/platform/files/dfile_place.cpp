@@ -36,6 +36,19 @@ int write_temp(const std::string &dir, const std::string &stem, const void *p, s
   return -1;
 }
 
+int write_new_at(int dirfd, const std::string &name, const void *p, std::size_t n) {
+  int fd = int(attempt(io_op::open, [&](int) {
+    return long(sys::openat(dirfd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  }));
+  if (fd < 0) return -1;
+  if (write_at(fd, static_cast<const unsigned char *>(p), n, -1)) return fd;
+  int e = errno;
+  sys::close(fd);
+  sys::unlinkat(dirfd, name.c_str(), 0);
+  errno = e;
+  return -1;
+}
+
 bool make_durable(int fd) {
   if (!sync_fd(fd)) {
     int e = errno;
