@@ -120,8 +120,8 @@ TEST_F(Terminal, HangUpEndsTheProgram) {
 }
 
 // Moving the bar past the bottom of the list window scrolls the list by one line; the
-// terminal gets a scroll of rows 7-19 in a scrolling region, not fourteen rewritten lines,
-// and the bar's row stays where it is.
+// terminal moves rows 7-19 up by a line (on xterm a line deleted at row 7 and one inserted
+// at row 19), not fourteen rewritten lines, and the bar's row stays where it is.
 TEST_F(Terminal, OneLineScrollIsSentAsAScroll) {
   std::string file;  // rows that differ in more than their number: moving them is cheaper
   for (int i = 0; i < 20; ++i) {
@@ -143,7 +143,7 @@ TEST_F(Terminal, OneLineScrollIsSentAsAScroll) {
   ASSERT_TRUE(s.wait_text("Name14")) << s.dump();
   ASSERT_TRUE(s.quiet());
   const std::string sent = s.raw().substr(before);
-  EXPECT_NE(sent.find("\x1b[7;19r"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("\x1b[7H\x1b[M\x1b[19H\x1b[L"), std::string::npos) << sent;
   EXPECT_LT(sent.size(), 300u);
   EXPECT_EQ(s.text(2, 7, 6), "Name01");
   EXPECT_EQ(s.text(2, 19, 6), "Name13");

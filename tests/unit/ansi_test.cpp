@@ -72,7 +72,7 @@ TEST(Ansi, MovesTakeTheShortestForm) {
   const struct { int fx, fy, tx, ty; const char *sent; } cases[] = {
       {-1, -1, 0, 0, "\x1b[1H"}, {5, 3, 6, 3, "\x1b[C"}, {5, 3, 4, 3, "\b"},
       {5, 3, 40, 3, "\x1b[41G"}, {5, 3, 5, 9, "\x1b[10;6H"}, {7, 7, 7, 7, ""},
-      {30, 3, 24, 4, "\n\x1b[25G"}, {-1, 3, 24, 4, "\x1b[5;25H"}};
+      {30, 3, 24, 4, "\n\x1b[25G"}, {-1, 3, 24, 4, "\n\x1b[25G"} /* the column unknown: the wrap pending */};
   for (auto c : cases) {
     f.s.x = c.fx, f.s.y = c.fy;
     f.s.out.clear();
@@ -89,15 +89,16 @@ TEST(Ansi, MovesTakeTheShortestForm) {
 }
 
 TEST(Ansi, ARowBlockMovedByOneLineIsAScroll) {
-  // Each form a terminal may have, the cheapest first: SU/SD, a line feed at the bottom of
-  // the region, a line deleted at the top and one inserted at the bottom.
+  // Each form a terminal may have: SU/SD, a line feed at the bottom of the region, a line
+  // deleted at the top and one inserted at the bottom. Of several, the cheapest with the
+  // move to the line that comes in: an inserted line has the cursor on it.
   const struct {
     bool su, index, insert;
     const char *moved;
   } forms[] = {
-      {true, true, true, "\x1b[7;20r\x1b[S\x1b[r"},
+      {true, false, false, "\x1b[7;20r\x1b[S\x1b[r"},
       {false, true, false, "\x1b[7;20r\x1b[20H\n\x1b[r"},
-      {false, true, true, "\x1b[7H\x1b[M\x1b[20H\x1b[L"},
+      {true, true, true, "\x1b[7H\x1b[M\x1b[20H\x1b[L"},
   };
   for (const auto &form : forms) {
     SCOPED_TRACE(form.moved);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace pc::ansi {
 
@@ -20,34 +21,29 @@ struct block {
   int top, bottom, dir;
 };
 
-// The bytes that move a block by the shortest form the terminal has: a scroll region with
-// SU or SD, or with a line feed at its bottom or RI at its top, or a line deleted at one
-// end and one inserted at the other (the rows beyond come back as they were). Empty when
-// it has none.
-std::string scroll_seq(const screen &s, const block &b) {
+// The forms the terminal has that move a block: a scroll region with SU or SD, or with a
+// line feed at its bottom or RI at its top, or a line deleted at one end and one inserted
+// at the other (the rows beyond come back as they were).
+std::vector<std::string> scroll_forms(const screen &s, const block &b) {
   const std::string region = "\x1b[" + std::to_string(b.top + 1) + ';' + std::to_string(b.bottom + 1) + 'r';
   auto row = [](int y) { return cursor_move(-1, -1, 0, y); };
   const bool up = b.dir == 1;
-  std::string best;
-  auto consider = [&](const std::string &seq) {
-    if (best.empty() || seq.size() < best.size()) best = seq;
-  };
-  if (s.can_scroll) consider(region + (up ? "\x1b[S" : "\x1b[T") + "\x1b[r");
-  if (s.can_index) consider(region + row(up ? b.bottom : b.top) + (up ? "\n" : "\x1bM") + "\x1b[r");
-  if (s.can_insert_line)
-    consider(row(up ? b.top : b.bottom) + "\x1b[M" + row(up ? b.bottom : b.top) + "\x1b[L");
-  return best;
+  std::vector<std::string> forms;
+  if (s.can_scroll) forms.push_back(region + (up ? "\x1b[S" : "\x1b[T") + "\x1b[r");
+  if (s.can_index) forms.push_back(region + row(up ? b.bottom : b.top) + (up ? "\n" : "\x1bM") + "\x1b[r");
+  if (s.can_insert_line) forms.push_back(row(up ? b.top : b.bottom) + "\x1b[M" + row(up ? b.bottom : b.top) + "\x1b[L");
+  return forms;
 }
 
 // Sends the move and makes what the terminal shows follow it; the line that comes in is
-// unknown. Setting a region homes the cursor; after a line insert it is left unknown
-// (emulators differ on its column).
+// unknown. Setting a region homes the cursor; a line is inserted with the cursor at the
+// start of the line that comes in, and it stays there.
 void move_block(screen &s, const block &b, const std::string &seq) {
-  s.out += seq;
-  if (seq.back() == 'r') s.x = s.y = 0;
-  else s.x = s.y = -1;
-  const std::size_t moved = sizeof s.shown[0] * COLS * static_cast<std::size_t>(b.bottom - b.top);
   const int in = b.dir == 1 ? b.bottom : b.top;
+  s.out += seq;
+  s.x = 0;
+  s.y = seq.back() == 'r' ? 0 : in;
+  const std::size_t moved = sizeof s.shown[0] * COLS * static_cast<std::size_t>(b.bottom - b.top);
   if (b.dir == 1) std::memmove(&s.shown[b.top * COLS], &s.shown[(b.top + 1) * COLS], moved);
   else std::memmove(&s.shown[(b.top + 1) * COLS], &s.shown[b.top * COLS], moved);
   std::fill(&s.shown[in * COLS], &s.shown[(in + 1) * COLS], UNKNOWN);
@@ -68,20 +64,22 @@ std::size_t cost_after(screen s, const block &b, const std::string &seq, const v
 }
 
 // Of a block that moved (the line that comes in at its end included) the terminal moves
-// what is cheapest by the bytes it all costs: the block, the block with the changed line
-// beyond it (the list's bar, when it moves along), or nothing.
+// what is cheapest by the bytes it all costs, the rows drawn after it included: the block
+// or the block with the changed line beyond it (the list's bar, when it moves along), in
+// each form the terminal has, or nothing.
 void move_cheapest(screen &s, const vcell *v, int rows, int cols, const wchar_t *glyph, block b) {
   block wider = b;
   if (b.dir == 1 && b.bottom + 1 < rows && !same_row(s, v, b.bottom + 1, b.bottom + 1, cols)) ++wider.bottom;
   if (b.dir == -1 && b.top > 0 && !same_row(s, v, b.top - 1, b.top - 1, cols)) --wider.top;
-  const std::string seq = scroll_seq(s, b), wider_seq = scroll_seq(s, wider);
-  if (seq.empty()) return;
-  const std::size_t none = cost_after(s, b, "", v, wider.top, wider.bottom, cols, glyph);
-  const std::size_t one = cost_after(s, b, seq, v, wider.top, wider.bottom, cols, glyph);
-  const std::size_t two = wider.top == b.top && wider.bottom == b.bottom
-                              ? one : cost_after(s, wider, wider_seq, v, wider.top, wider.bottom, cols, glyph);
-  if (two < one && two < none) move_block(s, wider, wider_seq);
-  else if (one < none) move_block(s, b, seq);
+  std::size_t best = cost_after(s, b, "", v, wider.top, wider.bottom, cols, glyph);
+  block chosen = b;
+  std::string seq;
+  for (const block &c : {b, wider})
+    for (const std::string &form : scroll_forms(s, c)) {
+      const std::size_t cost = cost_after(s, c, form, v, wider.top, wider.bottom, cols, glyph);
+      if (cost < best) best = cost, chosen = c, seq = form;
+    }
+  if (!seq.empty()) move_block(s, chosen, seq);
 }
 
 // Rows that moved up or down by one line as a block of at least three (the list window
@@ -167,9 +165,10 @@ std::pair<move, int> shortest(int fx, int fy, int x, int y) {
     else consider(move::cub, 3 + digits(-d));
   }
   // One row down: a line feed, then the column by number, right whether or not the
-  // terminal's output adds a carriage return. The scroll region is the whole screen and y
-  // is below the cursor, so the line feed never scrolls.
-  if (y == fy + 1 && fy >= 0 && fx >= 0) consider(move::down, 4 + digits(x + 1));
+  // terminal's output adds a carriage return, and from the last column with the wrap
+  // pending too (its column unknown). The scroll region is the whole screen and y is below
+  // the cursor, so the line feed never scrolls.
+  if (y == fy + 1 && fy >= 0) consider(move::down, 4 + digits(x + 1));
   return best;
 }
 }  // namespace
