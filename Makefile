@@ -74,7 +74,7 @@ fuzz-run:
 
 # One table: the programs in a pseudo-terminal beside abook, and the in-process benchmarks.
 bench:
-	@./.ci/need $(BUILD_PACKAGES) fonts-dejavu-core abook libbenchmark-dev
+	@./.ci/need $(BUILD_PACKAGES) fonts-dejavu-core abook libbenchmark-dev libvterm-dev
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DROSTRA_BENCH=ON -DROSTRA_TESTS=OFF >/dev/null
 	cmake --build build/bench --target rostra rostra-tool ptydrive micro >/dev/null
 	./build/bench/bench/micro --benchmark_format=csv >build/bench/micro.csv 2>/dev/null

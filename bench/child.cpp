@@ -147,6 +147,9 @@ sched sched_of(pid_t pid) {
     double ns = 0, wait_ns = 0;
     long runs = 0;
     if (f >> ns >> wait_ns >> runs) sum.ns += ns, sum.runs += runs;
+    std::ifstream status(dir + e->d_name + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) sum.voluntary += std::atol(line.c_str() + 24);
   }
   if (d) closedir(d);
   return sum;

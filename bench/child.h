@@ -45,8 +45,9 @@ long cpu_ticks(pid_t pid);                     // utime + stime in clock ticks, 
 
 // Summed over the threads from /proc/<pid>/task/*/schedstat: time on a CPU in nanoseconds,
 // and the times a thread was put on a CPU (each wake-up, and each return after being
-// preempted).
-struct sched { double ns = 0; long runs = 0; };
+// preempted); from their status, the times a thread gave up the CPU to wait (each of its
+// own wake-ups: a preemption on a busy machine is not one).
+struct sched { double ns = 0; long runs = 0, voluntary = 0; };
 sched sched_of(pid_t pid);
 
 }  // namespace bench

@@ -16,8 +16,10 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "bound.h"
 #include "child.h"
 #include "table.h"
 #include "testkit.h"
@@ -101,8 +103,17 @@ struct figures {
   double startup = NAN;  // seconds to the first full screen
   long rss_kb = -1;
   long down = -1, scroll = -1, pgdn = -1, up_msg = -1, up_again = -1, form_open = -1, form_close = -1;
+  // The lower bounds of ours (bound.h)
+  long down_lb = -1, scroll_lb = -1, pgdn_lb = -1, up_again_lb = -1, form_open_lb = -1, form_close_lb = -1;
   latency lat;
 };
+
+// One key's bytes, and their lower bound.
+std::pair<long, long> key_bytes(child &c, const std::string &k, double q_ms = 60) {
+  const long n = c.key(k, q_ms).first;
+  const std::size_t at = c.out.size() - static_cast<std::size_t>(n);
+  return {n, lower_bound(c.out.substr(0, at), c.out.substr(at))};
+}
 
 std::string g_rostra, g_work, g_tool;
 int g_keys = 1000;
@@ -116,30 +127,30 @@ figures run_rostra(const std::string &file, bool all, int lat_keys) {
   f.startup = c.last - c.started;
   f.rss_kb = proc_field(c.pid, "VmRSS:");
   if (!all) return f;
-  f.down = c.key(DOWN).first;
+  std::tie(f.down, f.down_lb) = key_bytes(c, DOWN);
   c.key(UP);
   f.up_msg = c.key(UP).first;
-  f.up_again = c.key(UP).first;
+  std::tie(f.up_again, f.up_again_lb) = key_bytes(c, UP);
   for (int i = 0; i < 13; ++i) c.key(DOWN);
-  f.scroll = c.key(DOWN).first;
-  f.pgdn = c.key(PGDN).first;
-  const auto open = c.key("A", 80);
-  f.form_open = open.first > 200 && c.out.find("\x1b[?25h", c.out.size() - open.first) != std::string::npos
-                    ? open.first : -1;
-  f.form_close = f.form_open >= 0 ? c.key("\x1b", 120).first : -1;
+  std::tie(f.scroll, f.scroll_lb) = key_bytes(c, DOWN);
+  std::tie(f.pgdn, f.pgdn_lb) = key_bytes(c, PGDN);
+  const auto open = key_bytes(c, "A", 80);
+  const bool opened = open.first > 200 && c.out.find("\x1b[?25h", c.out.size() - open.first) != std::string::npos;
+  if (opened) std::tie(f.form_open, f.form_open_lb) = open;
+  if (opened) std::tie(f.form_close, f.form_close_lb) = key_bytes(c, "\x1b", 120);
   if (f.form_open < 0) c.key("\x1b", 120);
   f.lat = key_latency(c, lat_keys);
   return f;
 }
 
 // PgDn from the first page of 17 people onto the last: 3 records and 11 blank rows.
-long blank_page_bytes() {
+std::pair<long, long> blank_page_bytes() {
   write_rostra(g_work + "/people17.dbf", 17);
   child c({g_rostra, "people17.dbf"}, g_work, g_work);
   c.has_clock = true;
-  if (!c.wait_for(lname_of(0), 30)) return -1;
+  if (!c.wait_for(lname_of(0), 30)) return {-1, -1};
   c.quiet(20);
-  return c.key(PGDN).first;
+  return key_bytes(c, PGDN);
 }
 
 figures run_abook(const std::string &home, int lat_keys) {
@@ -235,7 +246,7 @@ int main(int argc, char **argv) {
     cpsync.push_back(cp_time(big, g_work + "/copy.dbf", true));
   }
   double empty_kb = NAN, save_s = NAN, idle_bps = NAN, idle_cpu = NAN, idle_cpu_stat = NAN, idle_wakeups = NAN;
-  const long blank_page = blank_page_bytes();
+  const auto blank_page = blank_page_bytes();
   {
     child c({g_rostra, "nothing.dbf"}, g_work, g_work);
     unlink((g_work + "/nothing.dbf").c_str());
@@ -250,16 +261,23 @@ int main(int argc, char **argv) {
     c.has_clock = true;
     if (c.wait_for(lname_of(0), 120)) {
       c.quiet(300);
+      // From the end of one clock update to the end of the tenth after it: ten seconds of
+      // the program's own clock, so that a window one update longer counts none extra.
+      for (int i = 0; i < 3 && !c.pump(1500); ++i) {
+      }
+      c.quiet(30);
       const std::size_t b0 = c.out.size();
       const sched s0 = sched_of(c.pid);
       const double t0 = now();
       const long tk0 = cpu_ticks(c.pid);
-      while (now() - t0 < 10) c.pump(std::max(1.0, (t0 + 10 - now()) * 1000));
+      int seconds = 0;
+      while (seconds < 10 && now() - t0 < 15)
+        if (c.pump(1500)) c.quiet(30), ++seconds;
       const double dt = now() - t0;
       const sched s1 = sched_of(c.pid);
       idle_bps = static_cast<double>(c.out.size() - b0) / dt;
       idle_cpu = (s1.ns - s0.ns) / 1e9 / dt * 100;
-      idle_wakeups = static_cast<double>(s1.runs - s0.runs) / dt;
+      if (seconds == 10) idle_wakeups = static_cast<double>(s1.voluntary - s0.voluntary) / seconds;
       idle_cpu_stat = static_cast<double>(cpu_ticks(c.pid) - tk0) / static_cast<double>(sysconf(_SC_CLK_TCK)) / dt * 100;
       struct stat st0{}, st{};
       stat(big.c_str(), &st0);
@@ -285,16 +303,25 @@ int main(int argc, char **argv) {
   auto limit = [](double v, const std::string &text = "") { goal g; g.limit = v; g.text = text; return g; };
   goal bar = limit(200);
   bar.vs_abook = true;
+  goal scroll = limit(1.2 * d(r10.scroll_lb), "<= abook's and <= 1.2 x bound = " + num(1.2 * d(r10.scroll_lb)));
+  scroll.vs_abook = true;
   add("bytes: Down that moves the bar", d(r10.down), d(a10.down), 0, "", bar);
-  add("bytes: Down that scrolls one line", d(r10.scroll), d(a10.scroll), 0, "", limit(500));
+  bound(d(r10.down_lb));
+  add("bytes: Down that scrolls one line", d(r10.scroll), d(a10.scroll), 0, "", scroll);
+  bound(d(r10.scroll_lb));
   add("bytes: PgDn (new page of 14)", d(r10.pgdn), d(a10.pgdn), 0, "", vs_abook);
-  add("bytes: PgDn onto 3 records and 11 blank rows", d(blank_page), NAN, 0, "", limit(450));
+  bound(d(r10.pgdn_lb));
+  add("bytes: PgDn onto 3 records and 11 blank rows", d(blank_page.first), NAN, 0, "", limit(450));
+  bound(d(blank_page.second));
   add("bytes: open the add form (A)", d(r10.form_open), NAN, 0, "", limit(1419, "<= 1419 (1,893 less 25%)"));
+  bound(d(r10.form_open_lb));
   add("bytes: close the add form (Esc)", d(r10.form_close), NAN, 0, "", limit(1176, "<= 1176 (1,569 less 25%)"));
+  bound(d(r10.form_close_lb));
   add("bytes: Up at the top, message shown once", d(r10.up_again), d(a10.up_again), 0, "",
       limit(0, "0 (first Up: " + std::to_string(r10.up_msg) + ")"));
+  bound(d(r10.up_again_lb));
   add("idle output, bytes/s", idle_bps, NAN, 1, "", limit(40));
-  add("idle wake-ups a second, all threads", idle_wakeups, NAN, 1, "", limit(1.5));
+  add("idle wake-ups a second, all threads (voluntary)", idle_wakeups, NAN, 1, "", limit(1.0));
   add("idle CPU, % of a core (schedstat)", idle_cpu, NAN, 3, "%",
       limit(0.02, "<= 0.020% (stat: " + num(idle_cpu_stat, 2) + "%)"));
   add("latency median, 10,000", r10.lat.med, a10.lat.med, 3, " ms", limit(1));
@@ -312,7 +339,9 @@ int main(int argc, char **argv) {
   add("resident memory per record, 1,000,000", (static_cast<double>(r1m.rss_kb) - empty_kb) * 1024 / 1e6, NAN, 1,
       " B", limit(140));
   add("bytes: Down, 100,000", d(r100.down), d(a100.down), 0, "", bar);
+  bound(d(r100.down_lb));
   add("bytes: PgDn, 100,000", d(r100.pgdn), d(a100.pgdn), 0, "", vs_abook);
+  bound(d(r100.pgdn_lb));
   if (!micro.empty()) {
     auto m = read_micro(micro);
     auto get = [&](const char *k) { auto it = m.find(k); return it == m.end() ? NAN : it->second; };

@@ -15,6 +15,8 @@ struct goal {
 
 // A figure of ours (NAN or below 0: not measured) and abook's (NAN: none).
 void add(const std::string &figure, double ours, double abook, int prec, const std::string &unit, const goal &g);
+// The lower bound of the figure added last (bytes; NAN: none), shown beside it.
+void bound(double lower);
 // A figure shown for information only: not judged.
 void report(const std::string &figure, double ours, int prec, const std::string &unit);
 // Prints the table; the number of figures that missed their goal.

@@ -38,20 +38,22 @@ std::string key_string(const pc::term::termcaps &c, int code) {
 struct expected {
   const char *term;
   bool addressable, colours, bright, direct, scroll, erase, repeat;
+  bool index, dl_il;  // a scroll region with a line feed or RI; DL and IL
   const char *smacs, *civis, *ss, *up;  // "" where the terminal has none
 };
 
 // What the output makes of each: xterm gets every short form; screen and tmux no erase in
-// the colour set (no bce); the console no scroll by SU/SD; the VT terminals no colours, so
-// no direct path; a dumb terminal cannot be used at all.
+// the colour set (no bce); the console no scroll by SU/SD, but by a line feed in a region
+// and by DL and IL; the VT terminals no colours, so no direct path; a dumb terminal cannot
+// be used at all.
 const expected table[] = {
-    {"xterm-256color", true, true, true, true, true, true, true, "\x1b(0", "\x1b[?25l", "\x1b[%p1%d q", "\x1bOA"},
-    {"screen", true, true, false, true, true, false, false, "\x0e", "\x1b[?25l", "", "\x1bOA"},
-    {"tmux-256color", true, true, true, true, true, false, false, "\x0e", "\x1b[?25l", "\x1b[%p1%d q", "\x1bOA"},
-    {"linux", true, true, false, true, false, true, false, "\x0e", "\x1b[?25l\x1b[?1c", "", "\x1b[A"},
-    {"vt100", true, false, false, false, false, false, false, "\x0e", "", "", "\x1bOA"},
-    {"vt220", true, false, false, false, false, false, false, "\x1b(0$<2>", "\x1b[?25l", "", "\x1b[A"},
-    {"dumb", false, false, false, false, false, false, false, "", "", "", ""},
+    {"xterm-256color", true, true, true, true, true, true, true, true, true, "\x1b(0", "\x1b[?25l", "\x1b[%p1%d q", "\x1bOA"},
+    {"screen", true, true, false, true, true, false, false, true, true, "\x0e", "\x1b[?25l", "", "\x1bOA"},
+    {"tmux-256color", true, true, true, true, true, false, false, true, true, "\x0e", "\x1b[?25l", "\x1b[%p1%d q", "\x1bOA"},
+    {"linux", true, true, false, true, false, true, false, true, true, "\x0e", "\x1b[?25l\x1b[?1c", "", "\x1b[A"},
+    {"vt100", true, false, false, false, false, false, false, false, false, "\x0e", "", "", "\x1bOA"},
+    {"vt220", true, false, false, false, false, false, false, false, false, "\x1b(0$<2>", "\x1b[?25l", "", "\x1b[A"},
+    {"dumb", false, false, false, false, false, false, false, false, false, "", "", "", ""},
 };
 
 TEST(TermCaps, EachTerminalTypeAsItsEntrySays) {
@@ -65,6 +67,8 @@ TEST(TermCaps, EachTerminalTypeAsItsEntrySays) {
     EXPECT_EQ(c.can_scroll, e.scroll);
     EXPECT_EQ(c.can_erase, e.erase);
     EXPECT_EQ(c.can_repeat, e.repeat);
+    EXPECT_EQ(c.can_index, e.index);
+    EXPECT_EQ(c.can_insert_line, e.dl_il);
     EXPECT_EQ(c.smacs, e.smacs);
     EXPECT_EQ(c.civis, e.civis);
     EXPECT_EQ(c.ss, e.ss);

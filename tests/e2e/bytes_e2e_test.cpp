@@ -20,7 +20,10 @@ class Bytes : public e2e::test {
     for (int i = 0; i < 40; ++i) {
       char name[16];
       std::snprintf(name, sizeof name, "Name%02d", i);
-      file += record(name, "First").categ("CAT").phone("555-1234").addr1("Street").addr2("City").addr3("Country")
+      // Rows that differ in more than the name's number: a list moved by a line is cheapest
+      // as a scroll.
+      file += record(name, std::string(6, static_cast<char>('A' + i % 26))).categ("CAT")
+                  .phone("555-" + std::to_string(1000 + 37 * i)).addr1("Street").addr2("City").addr3("Country")
                   .udate("01/01/25");
     }
     write(file);
@@ -80,7 +83,12 @@ TEST_F(Bytes, ChangesAddUpToTheFullScreen) {
                           "Down", "Down", "Down", "Down", "Down", "Down", "Up", "Up", "Up", "Up", "Up",
                           "Up", "Up", "Up", "Up", "Up", "Up", "Up", "Up", "Up", "PgDn", "Down", "PgUp",
                           "PgDn", "PgDn", "PgDn"})
-      press(s, k);
+      press(s, k), s.quiet(20);  // each key drawn by itself: a move by one line
+    ASSERT_TRUE(s.quiet());
+    const std::string &raw = s.raw();
+    const bool scrolled = raw.find("\x1b[S") != std::string::npos || raw.find("\x1b[L") != std::string::npos;
+    const bool direct = std::string(term) != "vt100" && std::string(term) != "rxvt-unicode";  // not ncurses
+    EXPECT_EQ(scrolled, direct) << "the list moved by a line as a scroll, where the output is ours";
     s.type("D");
     s.type("A");
     ASSERT_TRUE(s.quiet());

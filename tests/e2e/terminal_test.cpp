@@ -119,10 +119,17 @@ TEST_F(Terminal, HangUpEndsTheProgram) {
   EXPECT_EQ(s.wait_exit(), 128 + SIGHUP);
 }
 
-// Moving the bar past the bottom of the list window scrolls rows 7-20 by one line; the
-// terminal gets a scroll in a scrolling region, not fourteen rewritten lines.
+// Moving the bar past the bottom of the list window scrolls the list by one line; the
+// terminal moves rows 7-19 up by a line (on xterm a line deleted at row 7 and one inserted
+// at row 19), not fourteen rewritten lines, and the bar's row stays where it is.
 TEST_F(Terminal, OneLineScrollIsSentAsAScroll) {
-  write_records(20);
+  std::string file;  // rows that differ in more than their number: moving them is cheaper
+  for (int i = 0; i < 20; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Name%02d", i);
+    file += record(name, std::string(8, static_cast<char>('A' + i))).phone("555-" + std::to_string(1000 + 37 * i));
+  }
+  write(file);
   vt::session s(ROSTRA_BIN, opts());
   ASSERT_TRUE(s.wait_text("Name00")) << s.dump();
   ASSERT_TRUE(s.quiet());
@@ -136,8 +143,8 @@ TEST_F(Terminal, OneLineScrollIsSentAsAScroll) {
   ASSERT_TRUE(s.wait_text("Name14")) << s.dump();
   ASSERT_TRUE(s.quiet());
   const std::string sent = s.raw().substr(before);
-  EXPECT_NE(sent.find("\x1b[7;20r"), std::string::npos);
-  EXPECT_LT(sent.size(), 600u);
+  EXPECT_NE(sent.find("\x1b[7H\x1b[M\x1b[19H\x1b[L"), std::string::npos) << sent;
+  EXPECT_LT(sent.size(), 300u);
   EXPECT_EQ(s.text(2, 7, 6), "Name01");
   EXPECT_EQ(s.text(2, 19, 6), "Name13");
   EXPECT_EQ(s.text(2, 20, 6), "Name14");

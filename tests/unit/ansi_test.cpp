@@ -72,7 +72,7 @@ TEST(Ansi, MovesTakeTheShortestForm) {
   const struct { int fx, fy, tx, ty; const char *sent; } cases[] = {
       {-1, -1, 0, 0, "\x1b[1H"}, {5, 3, 6, 3, "\x1b[C"}, {5, 3, 4, 3, "\b"},
       {5, 3, 40, 3, "\x1b[41G"}, {5, 3, 5, 9, "\x1b[10;6H"}, {7, 7, 7, 7, ""},
-      {30, 3, 24, 4, "\n\x1b[25G"}, {-1, 3, 24, 4, "\x1b[5;25H"}};
+      {30, 3, 24, 4, "\n\x1b[25G"}, {-1, 3, 24, 4, "\n\x1b[25G"} /* the column unknown: the wrap pending */};
   for (auto c : cases) {
     f.s.x = c.fx, f.s.y = c.fy;
     f.s.out.clear();
@@ -89,15 +89,49 @@ TEST(Ansi, MovesTakeTheShortestForm) {
 }
 
 TEST(Ansi, ARowBlockMovedByOneLineIsAScroll) {
+  // Each form a terminal may have: SU/SD, a line feed at the bottom of the region, a line
+  // deleted at the top and one inserted at the bottom. Of several, the cheapest with the
+  // move to the line that comes in: an inserted line has the cursor on it.
+  const struct {
+    bool su, index, insert;
+    const char *moved;
+  } forms[] = {
+      {true, false, false, "\x1b[7;20r\x1b[S\x1b[r"},
+      {false, true, false, "\x1b[7;20r\x1b[20H\n\x1b[r"},
+      {true, true, true, "\x1b[7H\x1b[M\x1b[20H\x1b[L"},
+  };
+  for (const auto &form : forms) {
+    SCOPED_TRACE(form.moved);
+    fixture f;
+    f.s.can_scroll = form.su, f.s.can_index = form.index, f.s.can_insert_line = form.insert;
+    auto line = [](int n) { return "Line " + std::string(12, static_cast<char>('A' + n)); };
+    for (int y = 7; y <= 20; ++y) f.put(2, y, line(y), 0x03);
+    f.draw();
+    for (int y = 7; y <= 20; ++y) f.put(2, y, line(y + 1), 0x03);
+    std::string sent = f.draw();
+    EXPECT_EQ(sent.rfind(form.moved, 0), 0u) << sent;
+    EXPECT_NE(sent.find(line(21).substr(5)), std::string::npos);
+    EXPECT_EQ(sent.find(line(8).substr(5, 3)), std::string::npos);  // the moved rows are not sent again
+    EXPECT_EQ(f.draw(), "");
+  }
+}
+
+// The bar on the last line of a list that scrolls: the block above it moves, the bar's row
+// stays and changes only where its text does, in both directions.
+TEST(Ansi, AScrollLeavesTheBarsRowInPlace) {
   fixture f;
-  for (int y = 7; y <= 20; ++y) f.put(2, y, "Line" + std::to_string(y), 0x03);
+  auto line = [](int n) { return "Name" + std::to_string(n) + "   555-" + std::to_string(1000 + n) + "   Street"; };
+  for (int y = 7; y <= 20; ++y) f.put(2, y, line(y + 10), y == 20 ? 0x71 : 0x03);
   f.draw();
-  for (int y = 7; y <= 19; ++y) f.put(2, y, "Line" + std::to_string(y + 1), 0x03);
-  f.put(2, 20, "Line21", 0x03);
+  for (int y = 7; y <= 20; ++y) f.put(2, y, line(y + 11), y == 20 ? 0x71 : 0x03);
   std::string sent = f.draw();
-  EXPECT_EQ(sent.rfind("\x1b[7;20r\x1b[S\x1b[r", 0), 0u) << sent;
-  EXPECT_NE(sent.find("21"), std::string::npos);
-  EXPECT_EQ(sent.find("Line8"), std::string::npos);  // the moved rows are not sent again
+  EXPECT_EQ(sent.rfind("\x1b[7;19r\x1b[S\x1b[r", 0), 0u) << sent;
+  EXPECT_EQ(sent.find("Street", sent.find("\x1b[20")), std::string::npos) << "the bar's unchanged text is kept";
+  for (int y = 7; y <= 20; ++y) f.put(2, y, line(y + 10), y == 7 ? 0x71 : 0x03);  // back up, bar at the top
+  f.draw();
+  for (int y = 7; y <= 20; ++y) f.put(2, y, line(y + 9), y == 7 ? 0x71 : 0x03);
+  sent = f.draw();
+  EXPECT_EQ(sent.rfind("\x1b[8;20r\x1b[T\x1b[r", 0), 0u) << sent;
   EXPECT_EQ(f.draw(), "");
 }
 }  // namespace
@@ -109,7 +143,9 @@ TEST(Ansi, EachRunTakesItsCheapestForm) {
   const std::string box(20, '\xCD');  // double line, three bytes a character in UTF-8
   const struct {
     const char *what;
-    bool erase, repeat, bright;
+    bool erase;
+    int repeat;  // 1 ASCII, 2 any character
+    bool bright;
     std::string before, after;
     int before_attr, after_attr;
     const char *sent;
@@ -131,13 +167,14 @@ TEST(Ansi, EachRunTakesItsCheapestForm) {
       {"line written", false, true, true, "", box, 0x07, 0x0E,
        "\x1b[2;2H\x1b[93m\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550"
        "\u2550\u2550\u2550\u2550\u2550\u2550"},
+      {"line repeated", false, 2, true, "", box, 0x07, 0x0E, "\x1b[2;2H\x1b[93m\u2550\x1b[19b"},
       // A repeat that saves nothing leaves the text as it is.
       {"no gain, plain", false, true, true, "", "Aaaaaa", 0x07, 0x03, "\x1b[2;2H\x1b[36mAaaaaa"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     fixture f;
-    f.s.can_erase = c.erase, f.s.can_repeat = c.repeat, f.s.bright = c.bright;
+    f.s.can_erase = c.erase, f.s.can_repeat = c.repeat > 0, f.s.repeat_any = c.repeat > 1, f.s.bright = c.bright;
     f.put(2, 2, c.before, c.before_attr);
     f.draw();
     std::string after = c.after;
@@ -253,6 +290,8 @@ TEST(Ansi, AnEmulatorShowsVideoMemoryAfterEveryDraw) {
                  std::to_string(flags >> 3));
     fixture f;
     f.s.can_erase = flags & 1, f.s.can_repeat = flags & 2, f.s.bright = flags & 4;
+    f.s.repeat_any = (flags & 3) == 3;
+    f.s.can_scroll = flags % 3 == 0, f.s.can_index = flags % 3 == 1, f.s.can_insert_line = flags % 3 == 2;
     emulator e;
     if (flags & 8) {
       use_line_drawing(f, "\x0e", "\x0f");
@@ -274,10 +313,11 @@ TEST(Ansi, AnEmulatorShowsVideoMemoryAfterEveryDraw) {
           break;
         case 3: {  // rows 6-19 moved by one, as the list scrolls
           const int dir = pick(2) ? 1 : -1;
+          const bool whole = pick(2);  // the whole rows, or inside a frame
           std::uint16_t copy[pc::CELLS];
           for (int i = 0; i < pc::CELLS; ++i) copy[i] = f.v[i];
           for (int r = 6; r <= 19; ++r)
-            for (int i = 1; i < 79; ++i) f.v[r * pc::COLS + i] = copy[(r + dir) * pc::COLS + i];
+            for (int i = whole ? 0 : 1; i < (whole ? 80 : 79); ++i) f.v[r * pc::COLS + i] = copy[(r + dir) * pc::COLS + i];
           break;
         }
         default:  // a few single cells

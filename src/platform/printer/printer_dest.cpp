@@ -2,6 +2,7 @@
 // destination, so the job goes where lp would send it; a raw queue keeps the ESC/P bytes,
 // any other queue (a driverless printer, a queue with a driver) gets a PDF.
 #include "platform/printer/printer_dest.h"
+#include "platform/printer/printlib.h"
 
 #include <cups/cups.h>
 #include <langinfo.h>
@@ -11,9 +12,25 @@
 #include <cstdint>
 #include <cstring>
 
+#define CUPS_FUNCTIONS(X)                                                                                  \
+  X(httpConnect2) X(httpSetTimeout) X(httpClose) X(cupsServer) X(ippPort) X(cupsEncryption)                 \
+  X(cupsGetNamedDest) X(cupsGetOption) X(cupsCopyDestInfo) X(cupsGetDestMediaDefault) X(cupsFreeDestInfo)   \
+  X(cupsFreeDests)
+
 namespace pc {
 
 namespace {
+
+CUPS_FUNCTIONS(PRINTLIB_POINTER)
+
+// libcups, opened by the first question (printlib.h).
+bool cups_loaded() {
+  static const bool loaded = [] {
+    const printlib::symbol cups[] = {CUPS_FUNCTIONS(PRINTLIB_SYMBOL)};
+    return printlib::load("libcups.so.2", cups, sizeof cups / sizeof cups[0]);
+  }();
+  return loaded;
+}
 
 constexpr double PT_PER_HUNDREDTH_MM = 72.0 / 2540;
 constexpr double QUARTER_INCH = 18;
@@ -43,6 +60,7 @@ pdf_page prn_paper_default() {
 
 prn_dest prn_describe(int connect_ms, int (*go_on)()) {
   prn_dest d;
+  if (!cups_loaded()) return d;  // without libcups nothing describes the destination
   go_on_ = go_on;
   http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                               connect_ms > 0 ? connect_ms : 1, nullptr);

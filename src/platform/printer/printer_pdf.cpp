@@ -1,7 +1,9 @@
 // The PDF writer: a cairo PDF surface streamed to a file, the two faces found through
 // fontconfig, each character placed on the printer's grid whatever the face's own advance.
 // What the lines say is the page model's business; where the file goes is the device's.
+// cairo and fontconfig are opened by the first document (printlib.h).
 #include "platform/printer/printer_pdf.h"
+#include "platform/printer/printlib.h"
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
@@ -13,9 +15,35 @@
 #include <cmath>
 #include <cstring>
 
+#define CAIRO_FUNCTIONS(X)                                                                                \
+  X(cairo_create) X(cairo_destroy) X(cairo_status) X(cairo_set_source_rgb) X(cairo_set_scaled_font)       \
+  X(cairo_show_glyphs) X(cairo_show_page) X(cairo_glyph_free) X(cairo_pdf_surface_create_for_stream)      \
+  X(cairo_surface_finish) X(cairo_surface_status) X(cairo_surface_destroy) X(cairo_font_face_destroy)     \
+  X(cairo_ft_font_face_create_for_pattern) X(cairo_font_options_create) X(cairo_font_options_destroy)     \
+  X(cairo_font_options_set_hint_metrics) X(cairo_font_options_set_hint_style) X(cairo_matrix_init_identity) \
+  X(cairo_matrix_init_scale) X(cairo_scaled_font_create) X(cairo_scaled_font_destroy)                     \
+  X(cairo_scaled_font_status) X(cairo_scaled_font_extents) X(cairo_scaled_font_text_extents)              \
+  X(cairo_scaled_font_text_to_glyphs)
+#define FONTCONFIG_FUNCTIONS(X)                                                                            \
+  X(FcPatternCreate) X(FcPatternDestroy) X(FcPatternAddString) X(FcPatternAddInteger) X(FcPatternGetString) \
+  X(FcPatternGetInteger) X(FcConfigSubstitute) X(FcDefaultSubstitute) X(FcFontMatch)
+
 namespace pc {
 
 namespace {
+
+CAIRO_FUNCTIONS(PRINTLIB_POINTER)
+FONTCONFIG_FUNCTIONS(PRINTLIB_POINTER)
+
+bool libraries_loaded() {
+  static const bool loaded = [] {
+    const printlib::symbol cairo[] = {CAIRO_FUNCTIONS(PRINTLIB_SYMBOL)};
+    const printlib::symbol fc[] = {FONTCONFIG_FUNCTIONS(PRINTLIB_SYMBOL)};
+    return printlib::load("libcairo.so.2", cairo, sizeof cairo / sizeof cairo[0]) &&
+           printlib::load("libfontconfig.so.1", fc, sizeof fc / sizeof fc[0]);
+  }();
+  return loaded;
+}
 
 constexpr const char *FAMILY = "DejaVu Sans Mono";
 constexpr double UNIT = 72.0 / 120;       // points in one 1/120 inch of the page model
@@ -156,6 +184,7 @@ void draw_run(const escp_run &run, double y) {
 
 int pdf_open(int fd, const pdf_page &page) {
   pdf_abandon();
+  if (!libraries_loaded()) return EIO;
   w.fd = fd;
   w.write_errno = 0;
   if (!make_fonts()) {

@@ -4,12 +4,11 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace pc::ansi {
 
 namespace {
-void put_num(screen &s, int v) { s.out += std::to_string(v); }
-
 // Row vy of video memory is what the terminal shows on row sy.
 bool same_row(const screen &s, const vcell *v, int vy, int sy, int cols) {
   for (int x = 0; x < cols; ++x)
@@ -17,10 +16,76 @@ bool same_row(const screen &s, const vcell *v, int vy, int sy, int cols) {
   return true;
 }
 
+// Rows top..bottom moved by one line: dir 1 up (the top line leaves), -1 down.
+struct block {
+  int top, bottom, dir;
+};
+
+// The forms the terminal has that move a block: a scroll region with SU or SD, or with a
+// line feed at its bottom or RI at its top, or a line deleted at one end and one inserted
+// at the other (the rows beyond come back as they were).
+std::vector<std::string> scroll_forms(const screen &s, const block &b) {
+  const std::string region = "\x1b[" + std::to_string(b.top + 1) + ';' + std::to_string(b.bottom + 1) + 'r';
+  auto row = [](int y) { return cursor_move(-1, -1, 0, y); };
+  const bool up = b.dir == 1;
+  std::vector<std::string> forms;
+  if (s.can_scroll) forms.push_back(region + (up ? "\x1b[S" : "\x1b[T") + "\x1b[r");
+  if (s.can_index) forms.push_back(region + row(up ? b.bottom : b.top) + (up ? "\n" : "\x1bM") + "\x1b[r");
+  if (s.can_insert_line) forms.push_back(row(up ? b.top : b.bottom) + "\x1b[M" + row(up ? b.bottom : b.top) + "\x1b[L");
+  return forms;
+}
+
+// Sends the move and makes what the terminal shows follow it; the line that comes in is
+// unknown. Setting a region homes the cursor; a line is inserted with the cursor at the
+// start of the line that comes in, and it stays there.
+void move_block(screen &s, const block &b, const std::string &seq) {
+  const int in = b.dir == 1 ? b.bottom : b.top;
+  s.out += seq;
+  s.x = 0;
+  s.y = seq.back() == 'r' ? 0 : in;
+  const std::size_t moved = sizeof s.shown[0] * COLS * static_cast<std::size_t>(b.bottom - b.top);
+  if (b.dir == 1) std::memmove(&s.shown[b.top * COLS], &s.shown[(b.top + 1) * COLS], moved);
+  else std::memmove(&s.shown[(b.top + 1) * COLS], &s.shown[b.top * COLS], moved);
+  std::fill(&s.shown[in * COLS], &s.shown[(in + 1) * COLS], UNKNOWN);
+}
+
+// What bringing rows y0..y1 up to date would send after the block's move (none when seq
+// is empty), on a copy of the terminal's state.
+std::size_t cost_after(screen s, const block &b, const std::string &seq, const vcell *v, int y0, int y1, int cols,
+                       const wchar_t *glyph) {
+  s.out.clear();
+  if (!seq.empty()) move_block(s, b, seq);
+  for (int y = y0; y <= y1; ++y) {
+    std::uint16_t row[COLS];
+    for (int x = 0; x < cols; ++x) row[x] = v[y * COLS + x];
+    draw_row(s, row, y, cols, glyph);
+  }
+  return s.out.size();
+}
+
+// Of a block that moved (the line that comes in at its end included) the terminal moves
+// what is cheapest by the bytes it all costs, the rows drawn after it included: the block
+// or the block with the changed line beyond it (the list's bar, when it moves along), in
+// each form the terminal has, or nothing.
+void move_cheapest(screen &s, const vcell *v, int rows, int cols, const wchar_t *glyph, block b) {
+  block wider = b;
+  if (b.dir == 1 && b.bottom + 1 < rows && !same_row(s, v, b.bottom + 1, b.bottom + 1, cols)) ++wider.bottom;
+  if (b.dir == -1 && b.top > 0 && !same_row(s, v, b.top - 1, b.top - 1, cols)) --wider.top;
+  std::size_t best = cost_after(s, b, "", v, wider.top, wider.bottom, cols, glyph);
+  block chosen = b;
+  std::string seq;
+  for (const block &c : {b, wider})
+    for (const std::string &form : scroll_forms(s, c)) {
+      const std::size_t cost = cost_after(s, c, form, v, wider.top, wider.bottom, cols, glyph);
+      if (cost < best) best = cost, chosen = c, seq = form;
+    }
+  if (!seq.empty()) move_block(s, chosen, seq);
+}
+
 // Rows that moved up or down by one line as a block of at least three (the list window
-// scrolling) are moved by the terminal: a scroll region and one scroll. The line that
-// comes in is drawn afterwards like any other change.
-void scroll_moved_rows(screen &s, const vcell *v, int rows, int cols) {
+// scrolling) are moved by the terminal where that is cheaper. The line that comes in is
+// drawn afterwards like any other change.
+void scroll_moved_rows(screen &s, const vcell *v, int rows, int cols, const wchar_t *glyph) {
   for (int dir : {1, -1}) {
     for (int y = 0; y < rows;) {
       int len = 0;  // rows y.. that show what the terminal has one row below (dir 1) or above
@@ -31,25 +96,9 @@ void scroll_moved_rows(screen &s, const vcell *v, int rows, int cols) {
         y += len + 1;
         continue;
       }
-      int top = dir == 1 ? y : y - 1, bottom = dir == 1 ? y + len : y + len - 1;
-      // The line beyond the one that comes in changes anyway: it moves with the block.
-      if (dir == 1 && bottom + 1 < rows && !same_row(s, v, bottom + 1, bottom + 1, cols)) ++bottom;
-      if (dir == -1 && top > 0 && !same_row(s, v, top - 1, top - 1, cols)) --top;
-      s.out += "\x1b[";
-      put_num(s, top + 1);
-      s.out += ';';
-      put_num(s, bottom + 1);
-      s.out += dir == 1 ? "r\x1b[S\x1b[r" : "r\x1b[T\x1b[r";
-      s.x = s.y = 0;  // setting the region homes the cursor
-      const std::size_t moved = sizeof s.shown[0] * COLS * static_cast<std::size_t>(bottom - top);
-      if (dir == 1) {
-        std::memmove(&s.shown[top * COLS], &s.shown[(top + 1) * COLS], moved);
-        std::fill(&s.shown[bottom * COLS], &s.shown[(bottom + 1) * COLS], UNKNOWN);
-      } else {
-        std::memmove(&s.shown[(top + 1) * COLS], &s.shown[top * COLS], moved);
-        std::fill(&s.shown[top * COLS], &s.shown[(top + 1) * COLS], UNKNOWN);
-      }
-      y = bottom + 1;
+      const block b{dir == 1 ? y : y - 1, dir == 1 ? y + len : y + len - 1, dir};
+      move_cheapest(s, v, rows, cols, glyph, b);
+      y = b.bottom + 1;
     }
   }
 }
@@ -116,9 +165,10 @@ std::pair<move, int> shortest(int fx, int fy, int x, int y) {
     else consider(move::cub, 3 + digits(-d));
   }
   // One row down: a line feed, then the column by number, right whether or not the
-  // terminal's output adds a carriage return. The scroll region is the whole screen and y
-  // is below the cursor, so the line feed never scrolls.
-  if (y == fy + 1 && fy >= 0 && fx >= 0) consider(move::down, 4 + digits(x + 1));
+  // terminal's output adds a carriage return, and from the last column with the wrap
+  // pending too (its column unknown). The scroll region is the whole screen and y is below
+  // the cursor, so the line feed never scrolls.
+  if (y == fy + 1 && fy >= 0) consider(move::down, 4 + digits(x + 1));
   return best;
 }
 }  // namespace
@@ -146,7 +196,7 @@ void move_to(screen &s, int x, int y) {
 
 bool draw(screen &s, const vcell *v, int rows, int cols, const wchar_t *glyph) {
   const std::size_t start = s.out.size();
-  if (s.can_scroll) scroll_moved_rows(s, v, rows, cols);
+  if (s.can_scroll || s.can_index || s.can_insert_line) scroll_moved_rows(s, v, rows, cols, glyph);
   for (int y = 0; y < rows; ++y) {
     std::uint16_t row[COLS];  // one reading of the row: the tick may change cells meanwhile
     for (int x = 0; x < cols; ++x) row[x] = v[y * COLS + x];

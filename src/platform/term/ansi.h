@@ -31,8 +31,11 @@ struct screen {
   int attr = -1;               // the attribute it writes with; -1: unknown
   bool bright = false;         // foreground 8-15 as colours 90-97, not as bold
   bool can_scroll = false;     // scroll regions with SU and SD
+  bool can_index = false;      // scroll regions with a line feed at the bottom and RI at the top
+  bool can_insert_line = false;  // lines deleted (DL) and inserted (IL) at the cursor
   bool can_erase = false;      // ECH erases in the background colour set (bce)
   bool can_repeat = false;     // REP repeats the character just written
+  bool repeat_any = false;     // ... whatever it is; otherwise only an ASCII one
   int width = COLS;            // its columns: after the last one the wrap is pending
   bool utf8 = true;            // glyphs as UTF-8; otherwise as single bytes (see ACS)
   std::string smacs, rmacs;    // into and out of the line-drawing set

@@ -118,11 +118,12 @@ void steps_from(walk &w, int p) {
   const int gl = glyph_len(s, g), y = w.y;
   const int q_skip = w.next_changed[p];
   const int skip = w.changed[p] ? NEVER : cursor_move_len(p, y, q_skip, y);
-  // A repeat is of an ASCII character only (terminals such as tmux repeat no other; a glyph
-  // of the line-drawing set is none), and
+  // A repeat is of an ASCII character only, unless the terminal repeats any (terminals such
+  // as tmux repeat no other; a glyph of the line-drawing set is never repeated), and
   // leaves the cursor before the terminal's last column: emulators differ on whether a
   // repeat that ends there makes the wrap pending.
-  const int m = s.can_repeat && g < 0x80 ? std::min(w.same_run[p], s.width - 2 - p) : 0;
+  const bool repeatable = g < 0x80 || (s.repeat_any && !(g & ACS));
+  const int m = s.can_repeat && repeatable ? std::min(w.same_run[p], s.width - 2 - p) : 0;
   const int reps[2] = {m, m > 0 ? w.last_changed[p + m - 1] - p + 1 : 0};
   // An erase runs up to the last changed cell of the blank run, then the cursor moves on.
   const bool blank = s.can_erase && g == L' ' && erasable(s, a);

@@ -181,6 +181,11 @@ void state::setup_screen() {
   ans.can_scroll = caps.can_scroll;
   ans.can_erase = caps.can_erase;
   ans.can_repeat = caps.can_repeat;
+  ans.can_index = caps.can_index;
+  ans.can_insert_line = caps.can_insert_line;
+  // A multiplexer (tmux, screen) between us and the terminal repeats only ASCII, whatever
+  // the terminal type says.
+  ans.repeat_any = caps.can_repeat && !std::getenv("TMUX") && !std::getenv("STY");
   for (const auto &[seq, code] : caps.keys) decoder.add(seq, code);
 }
 

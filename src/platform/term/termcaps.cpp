@@ -73,6 +73,9 @@ termcaps read_termcaps() {
              ansi_cap("setab", 1, "\x1b[41m") && (!c.bright || ansi_cap("setaf", 9, "\x1b[91m"));
   c.can_scroll = c.direct && ansi_cap("csr", 0, "\x1b[1;1r") && ansi_cap("indn", 1, "\x1b[1S") &&
                  ansi_cap("rin", 1, "\x1b[1T");
+  c.can_index = c.direct && ansi_cap("csr", 0, "\x1b[1;1r") && str_or_empty("ind") == "\n" &&
+                str_or_empty("ri") == "\x1bM";
+  c.can_insert_line = c.direct && str_or_empty("il1") == "\x1b[L" && str_or_empty("dl1") == "\x1b[M";
   c.can_erase = c.direct && tigetflag("bce") > 0 && ansi_cap("ech", 5, "\x1b[5X");
   c.can_repeat = c.direct && repeats();
   c.acsc = str_or_empty("acsc");

@@ -15,8 +15,11 @@ struct termcaps {
   // The direct path: colours as the ANSI sequences we send, and an automatic margin that
   // waits at the last column (xenl); scroll regions with SU/SD, erase in the colour set
   // (bce, ECH) and repeat (REP), each only where the terminal has it in the form we send.
+  // A block of lines also moves by a scroll region with a line feed or RI (ind, ri), or by
+  // deleting and inserting a line (dl1, il1).
   bool direct = false;
   bool can_scroll = false, can_erase = false, can_repeat = false;
+  bool can_index = false, can_insert_line = false;
   // The line-drawing set: acsc pairs (VT100 name, the terminal's byte), and the strings
   // into and out of it. Every string here is empty where the terminal has none.
   std::string acsc, smacs, rmacs;
