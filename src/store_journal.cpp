@@ -85,7 +85,8 @@ bool append(const std::string &path, const std::string &text) {
 
 std::string file_text(const journal &j) {
   std::string s = "rostra-journal 1 " + std::to_string(j.base) + "\n";
-  for (unsigned long long d : j.seen) s += "seen " + hex64(d) + "\n";
+  for (std::size_t i = j.seen.size() > seen_cap ? j.seen.size() - seen_cap : 0; i < j.seen.size(); ++i)
+    s += "seen " + hex64(j.seen[i]) + "\n";
   for (const auto &e : j.entries) s += e.text;
   return s;
 }
@@ -255,7 +256,7 @@ bool qjournal_read(const std::string &path, journal &j) {
   std::size_t entry_at = at;
   unsigned long long d;
   while (line(l)) {
-    if (l.compare(0, 5, "seen ") == 0 && j.entries.empty() && std::sscanf(l.c_str(), "seen %llx", &d) == 1) {
+    if (l.compare(0, 5, "seen ") == 0 && entry_at == at - l.size() - 1 && std::sscanf(l.c_str(), "seen %llx", &d) == 1) {
       j.seen.push_back(d), entry_at = at;
       continue;
     }
@@ -286,7 +287,7 @@ bool qjournal_trim(const std::string &path, long long upto) {
   if (!qjournal_read(path, j)) return false;
   std::size_t drop = 0;
   while (drop < j.entries.size() && j.entries[drop].seq <= upto) ++drop;
-  if (!drop && j.whole) return true;
+  if (!drop && j.whole && j.seen.size() <= seen_cap) return true;
   for (std::size_t i = 0; i < drop; ++i)
     remember(j, j.entries[i].before), remember(j, j.entries[i].after), j.base = j.entries[i].seq;
   j.entries.erase(j.entries.begin(), j.entries.begin() + long(drop));
@@ -297,4 +298,14 @@ long long qjournal_last(const std::string &path) {
   journal j;
   if (!qjournal_read(path, j)) return -1;
   return j.entries.empty() ? j.base : j.entries.back().seq;
+}
+
+void qjournal_seen(const std::string &path, unsigned long long digest) {
+  journal j;
+  if (!qjournal_read(path, j) || !j.whole) return;
+  for (unsigned long long d : j.seen)
+    if (d == digest) return;
+  for (const auto &e : j.entries)
+    if (e.before == digest || e.after == digest) return;
+  append(path, "seen " + hex64(digest) + "\n");
 }

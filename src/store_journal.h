@@ -53,5 +53,7 @@ bool qjournal_read(const std::string &path, journal &j);  // false: no journal t
 bool qjournal_begin(const char *data);
 // The entries up to and with seq upto dropped (their digests kept as seen); in one rename.
 bool qjournal_trim(const std::string &path, long long upto);
+// digest noted as a content the data file had (a sync's point it has left), once.
+void qjournal_seen(const std::string &path, unsigned long long digest);
 // The seq of the last entry (base when none); -1 when there is no journal.
 long long qjournal_last(const std::string &path);

@@ -259,8 +259,14 @@ int sync_body() {
   // (A run that changes no link writes nothing: the state's point stays where it was, and
   // the journal from there still tells the same.)
   if (saved && !same_links(was.links, X.links)) {
-    if (!state_save(R.st)) X.failed = true;
-    else if (!R.journal.empty()) qjournal_trim(R.journal, journal_reached(R.st));
+    if (!state_save(R.st)) {
+      X.failed = true;
+    } else if (!R.journal.empty()) {
+      // The point left behind stays known as a content the file had: a copy of it put
+      // back is then told from a save the journal missed.
+      if (was.data_digest && was.data_digest != R.st.data_digest) qjournal_seen(R.journal, was.data_digest);
+      qjournal_trim(R.journal, journal_reached(R.st));
+    }
   }
   tool_step("state");
   write_rejects();
