@@ -297,3 +297,30 @@ TEST(tool_sync_match, a_journal_that_cannot_be_written_stops_no_save) {
   EXPECT_NE(r.out.find("journal does not tell"), std::string::npos) << r.out;
   EXPECT_NE(card_with(d, "(612)555-0999"), "");
 }
+
+// A first sync that meets one name on both sides: one record and one card that differ are
+// one person in conflict, run after run; two and two are held, run after run; neither is
+// ever made two people.
+TEST(tool_sync_match, names_met_at_a_first_sync_stay_met) {
+  temp_dir d;
+  write_file(d.file("rostra.dbf"), berg + john1 + john2);
+  fs::create_directory(d.file("book"));
+  write_file(d.file("book/berg.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Berg;Anna;;;\r\nTEL:(612)555-0100\r\nEND:VCARD\r\n");
+  for (const char *n : {"a", "b"})
+    write_file(d.file(std::string("book/smith-") + n + ".vcf"),
+               std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Smith;John;;;\r\nTEL:(312)555-01") + (n[0] == 'a' ? "01" : "02") +
+                   "\r\nEND:VCARD\r\n");
+  const auto was = cards(d);
+  const std::string book = read_file(d.file("rostra.dbf"));
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    run_out r = sync_here(d);
+    EXPECT_EQ(r.code, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find("conflict: Berg, Anna"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("held: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("smith-a.vcf"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("refused"), std::string::npos) << r.err;
+    EXPECT_EQ(cards(d), was);
+    EXPECT_EQ(read_file(d.file("rostra.dbf")), book);
+  }
+}

@@ -143,7 +143,7 @@ bool same_links(std::vector<sync_link> a, std::vector<sync_link> b) {
   std::sort(a.begin(), a.end(), by_file), std::sort(b.begin(), b.end(), by_file);
   for (std::size_t i = 0; i < a.size(); ++i)
     if (a[i].file != b[i].file || a[i].uid != b[i].uid || a[i].hash != b[i].hash || a[i].rec != b[i].rec ||
-        a[i].card != b[i].card || a[i].pos != b[i].pos)
+        a[i].card != b[i].card || a[i].pos != b[i].pos || a[i].agreed != b[i].agreed)
       return false;
   return true;
 }

@@ -85,6 +85,7 @@ struct sync_link {
   unsigned long long hash = 0;  // the card file's bytes
   std::string rec, card;        // 120 bytes each: the record, and the card's record
   long pos = -1;  // the record's place in the data file as synced; -1 none, -2 held (not known)
+  bool agreed = true;  // false: a record and a card paired by name that have not agreed yet
 };
 // The state of one pair of data file and directory, in its own folder under the user's
 // state directory: the links, and what was deleted, kept there for the user.

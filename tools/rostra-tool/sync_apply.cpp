@@ -46,6 +46,15 @@ void set_record(std::size_t r, const std::string &rec) {
   X.book_changed = true;
 }
 
+// A record and a card paired by name that do not agree yet: the pair is kept, so the next
+// run meets them as one again (and --prefer settles them) rather than as two people.
+void pending_pair(int r, const card_file &c) {
+  sync_link l;
+  l.file = c.name, l.uid = c.scan.uid, l.hash = c.hash, l.rec = R.recs[std::size_t(r)].bytes;
+  l.card = rec_of(c.read.rec), l.pos = r, l.agreed = false;
+  X.links.push_back(l);
+}
+
 void conflict(const std::string &rec, const card_file &c, unsigned fields, const char *card_rec) {
   ++X.conflicts;
   for (int k = 0; k < NFIELDS; ++k)
@@ -150,6 +159,27 @@ void held(const std::string &why) {
   tool_error("held: " + why);
 }
 
+// A pair that has not agreed yet, met again: decided as a record and a card meeting now;
+// with a side gone, the other is left to be new.
+void decide_pair(int r, card_file *c) {
+  if (r < 0 || !c) {
+    if (r >= 0) R.recs[std::size_t(r)].done = false;
+    if (c) c->done = false, c->by_name = true;
+    return;
+  }
+  const card_read &cr = reading(*c);
+  if (!cr.ok) return refuse(*c, cr.reason);
+  const char *rec = R.recs[std::size_t(r)].bytes.data();
+  decision d = sync_decide(nullptr, nullptr, rec, cr.rec, R.o.side);
+  if (d.what == verdict::conflict) {
+    card_read as = read_card(patch_card(c->bytes, cr, rec, d.conflicts), c->name);
+    if (as.ok) d = sync_decide(nullptr, nullptr, rec, cr.rec, R.o.side, as.rec);
+  }
+  if (d.what != verdict::conflict) return apply_update(r, *c, d, nullptr);
+  conflict(R.recs[std::size_t(r)].bytes, *c, d.conflicts, cr.rec);
+  pending_pair(r, *c);
+}
+
 void decide_link(std::size_t l) {
   sync_link old = R.st.links[l];
   int r = R.link_rec[l], ci = R.link_card[l];
@@ -159,6 +189,7 @@ void decide_link(std::size_t l) {
   if (c) c->done = true;
   if (!R.link_held[l].empty()) return held(R.link_held[l]), X.links.push_back(old);
   if (c && c->held) return X.links.push_back(old);
+  if (!old.agreed) return decide_pair(r, c);
   std::string card;
   if (c && c->hash == old.hash) {
     card = old.card;  // unchanged: read only should a patch need it
@@ -240,7 +271,7 @@ void pair_by_fields(std::multimap<std::string, std::size_t> &free_cards) {
     free_cards.erase(cv->second[0]);
     R.recs[r].done = c.done = true;
     decision d = sync_decide(nullptr, nullptr, R.recs[r].bytes.data(), c.read.rec, R.o.side);
-    if (d.what == verdict::conflict) conflict(R.recs[r].bytes, c, d.conflicts, c.read.rec);
+    if (d.what == verdict::conflict) conflict(R.recs[r].bytes, c, d.conflicts, c.read.rec), pending_pair(int(r), c);
     else apply_update(int(r), c, d, nullptr);
   }
 }
@@ -265,7 +296,13 @@ void hold_names(std::multimap<std::string, std::size_t> &free_cards, const std::
   std::string who;
   for (std::size_t r : recs) R.recs[r].done = true, who += (who.empty() ? "" : ", ") + name_of(R.recs[r].bytes.data());
   auto range = free_cards.equal_range(key);
-  for (auto it = range.first; it != range.second; ++it) R.cards[it->second].done = true, who += ", " + shown(R.cards[it->second].name);
+  for (auto it = range.first; it != range.second; ++it) {
+    card_file &c = R.cards[it->second];
+    c.done = true, who += ", " + shown(c.name);
+    sync_link l;  // kept, so that the next run meets the name as a first sync did
+    l.file = c.name, l.uid = c.scan.uid, l.hash = c.hash, l.rec = l.card = rec_of(c.read.rec), l.pos = -2, l.agreed = false;
+    X.links.push_back(l);
+  }
   free_cards.erase(range.first, range.second);
   held("the records and cards " + who + " are of one name and none agrees with another; none is linked or "
        "made until it is sure which is whose: make each card agree with its record (or delete the ones that are "
@@ -310,7 +347,7 @@ void decide_new() {
       card_read as = read_card(patch_card(c.bytes, c.read, b.bytes.data(), d.conflicts), c.name);
       if (as.ok) d = sync_decide(nullptr, nullptr, b.bytes.data(), c.read.rec, R.o.side, as.rec);
     }
-    if (d.what == verdict::conflict) conflict(b.bytes, c, d.conflicts, c.read.rec);
+    if (d.what == verdict::conflict) conflict(b.bytes, c, d.conflicts, c.read.rec), pending_pair(int(r), c);
     else apply_update(int(r), c, d, nullptr);
   };
   std::map<std::string, long> places;
@@ -328,13 +365,16 @@ void decide_new() {
       if (person(R.cards[it->second].read.rec) == p && rec_alike[p] == 1 && card_alike[p] == 1) pick = it;
     if (pick != free_cards.end()) settle(r, pick);
   }
-  if (R.first) {  // by the name, where one record and one card have it
-    std::map<std::string, std::vector<std::size_t>> by_key;
-    for (std::size_t r = 0; r < R.recs.size(); ++r)
-      if (!R.recs[r].done && !R.recs[r].bytes.empty()) by_key[key_of(R.recs[r].bytes)].push_back(r);
-    for (const auto &k : by_key) {
-      auto range = free_cards.equal_range(k.first);
-      if (range.first == range.second) continue;
+  // By the name, where one record and one card have it, in a first sync (or for a name
+  // held by one).
+  std::map<std::string, std::vector<std::size_t>> by_key;
+  for (std::size_t r = 0; r < R.recs.size(); ++r)
+    if (!R.recs[r].done && !R.recs[r].bytes.empty()) by_key[key_of(R.recs[r].bytes)].push_back(r);
+  for (const auto &k : by_key) {
+    auto range = free_cards.equal_range(k.first);
+    bool by_name = R.first;
+    for (auto it = range.first; it != range.second; ++it) by_name = by_name || R.cards[it->second].by_name;
+    if (by_name && range.first != range.second) {
       if (k.second.size() == 1 && std::next(range.first) == range.second) settle(k.second[0], range.first);
       else hold_names(free_cards, k.first, k.second);
     }

@@ -22,6 +22,7 @@ struct card_file {
   bool held = false;  // never rewritten or removed: more than one card, or a UID of ours twice
   int link = -1;
   bool read_done = false, done = false;
+  bool by_name = false;  // held by its name at the first sync: paired by name again once sure
   card_read read;
 };
 

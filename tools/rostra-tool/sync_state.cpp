@@ -181,7 +181,8 @@ bool state_load(sync_state &s, std::string &why) {
     f = split(line, '\t');
     sync_link l;
     std::string hash;
-    fits = f.size() == 7 && f[0] == "link" && dec(f[1], l.file) && dec(f[2], l.uid) && dec(f[3], hash, true) &&
+    l.agreed = f[0] == "link";
+    fits = f.size() == 7 && (f[0] == "link" || f[0] == "pair") && dec(f[1], l.file) && dec(f[2], l.uid) && dec(f[3], hash, true) &&
            hash.size() == 8 && std::sscanf(f[4].c_str(), "%ld", &l.pos) == 1 && l.pos >= -2 && l.pos < s.records &&
            dec(f[5], l.rec, true) && dec(f[6], l.card, true) && l.rec.size() == std::size_t(RECLEN) &&
            l.card.size() == std::size_t(RECLEN) && files.insert(l.file).second && (l.pos < 0 || places.insert(l.pos).second);
@@ -200,7 +201,7 @@ bool state_save(const sync_state &s) {
                      std::to_string(s.journal_seq) + "\t" + std::to_string(s.records) + "\n";
   text.reserve(s.links.size() * 570 + text.size());
   for (const auto &l : s.links)
-    text += "link\t" + enc(l.file) + "\t" + enc(l.uid) + "\t" + hex64(l.hash) + "\t" + std::to_string(l.pos) + "\t" +
+    text += (l.agreed ? "link\t" : "pair\t") + enc(l.file) + "\t" + enc(l.uid) + "\t" + hex64(l.hash) + "\t" + std::to_string(l.pos) + "\t" +
             hex_bytes(l.rec) + "\t" + hex_bytes(l.card) + "\n";
   text += "end\t" + std::to_string(s.links.size()) + "\t" + hex64(card_hash(text)) + "\n";
   if (write_durably(s.place, "state", text)) return true;
