@@ -130,10 +130,12 @@ void hold(std::size_t l, const std::vector<std::size_t> &recs) {
     R.recs[recs[i]].held = true;
     who += (i ? i + 1 == recs.size() ? " or " : ", " : "") + said(R.recs[recs[i]].bytes);
   }
+  std::string settle = R.link_card[l] >= 0
+                           ? "If one is that person, make it and the card agree; if none is, delete the card"
+                           : "The card was deleted in the vdir: if one is that person, delete it in the book too";
   R.link_held[l] = shown(k.file) + " (last synced as " + said(k.rec) + ") may be " +
                    (recs.size() > 1 ? "any of the records " : "the record ") + who +
-                   " in the book, but not surely; neither side is changed. If one is that person, make it and the "
-                   "card agree; if none is, delete the card; then sync again";
+                   " in the book, but not surely; neither side is changed. " + settle + "; then sync again";
 }
 
 // Candidates by the name, the phone and the first address line: a record that shares none
