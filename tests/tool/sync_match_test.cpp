@@ -28,13 +28,13 @@ struct run_out {
 };
 
 // The sync run in this process against the state under d.
-run_out sync_here(const temp_dir &d) {
+run_out sync_here(const temp_dir &d, const std::string &dir = "book") {
   setenv("XDG_STATE_HOME", d.file("state").c_str(), 1);
   std::string was = fs::current_path();
   fs::current_path(d.path);
   std::strcpy(database, "rostra.dbf");
   sync_opts o;
-  o.dir = "book";
+  o.dir = dir;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   run_out r;
@@ -323,4 +323,31 @@ TEST(tool_sync_match, names_met_at_a_first_sync_stay_met) {
     EXPECT_EQ(cards(d), was);
     EXPECT_EQ(read_file(d.file("rostra.dbf")), book);
   }
+}
+
+// The journal keeps an entry until every vdir synced with the data file has passed it.
+TEST(tool_sync_match, the_journal_is_trimmed_once_every_vdir_has_passed) {
+  temp_dir d;
+  start(d);
+  fs::create_directory(d.file("other"));
+  ASSERT_EQ(sync_here(d, "other").code, 0);
+  std::string jfile;
+  for (const auto &e : fs::directory_iterator(d.file("state/rostra/journal"))) jfile = e.path();
+  auto entries = [&] {
+    journal j;
+    EXPECT_TRUE(qjournal_read(jfile, j));
+    EXPECT_TRUE(j.whole);
+    return j.entries.size();
+  };
+  EXPECT_EQ(entries(), 0u);
+  journaled(d, [](const std::vector<std::string> &b) {
+    return std::vector<std::pair<long, std::string>>{{0, b[0]}, {1, with(b[1], FLD_PHONE, "(612)555-0999")}, {2, b[2]}, {3, b[3]}};
+  });
+  EXPECT_EQ(entries(), 1u);
+  ASSERT_EQ(sync_here(d).code, 0);
+  EXPECT_EQ(entries(), 1u);  // the other vdir has not passed it
+  run_out r = sync_here(d, "other");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(entries(), 0u);
+  EXPECT_NE(card_with(d, "(612)555-0999"), "");
 }
