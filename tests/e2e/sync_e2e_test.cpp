@@ -106,6 +106,7 @@ TEST_F(SyncBesideAPhone, OneUsersRounds) {
          vt::options o;
          o.cwd = u.home();
          o.args = {"book.dbf"};
+         o.env = {"HOME=" + u.home(), "XDG_STATE_HOME=" + u.file("state")};  // the user's journal
          vt::session s(ROSTRA_BIN, o);
          started(s);
          EXPECT_EQ(s.text(2, 7, 4), "Berg") << s.dump();
