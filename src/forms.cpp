@@ -374,6 +374,7 @@ static void change_store() {
     t = getfield(msg_ins_fail);
     if (t == 1) {
       std::memcpy(other->lname, neu->lname, RECLEN);
+      qset_origin(other, qorigin(old));  // the record changed took the other's place
       if (DISP == old) DISP = other;
       qremove(old);
     }
@@ -382,6 +383,7 @@ static void change_store() {
     return;
   }
   bool was_disp = DISP == old;
+  qset_origin(neu, qorigin(old));  // the same record, changed
   qremove(old);
   qinsert(neu);
   if (was_disp) DISP = CURR;

@@ -9,6 +9,7 @@
 #include "platform/files/dfile.h"
 #include "platform/machine/dos.h"
 #include "platform/machine/heap.h"
+#include "store_journal.h"
 #include "store_ui.h"
 
 addrrec *HEAD, *TAIL, *CURR;
@@ -25,13 +26,28 @@ static void tell(qres what, int err = 0) {
   qtell(what);
 }
 
-// Records live in fixed-size slots; a released one is the next one given out.
-static pc::slab slots{sizeof(addrrec)};
+// Records live in fixed-size slots; a released one is the next one given out. Each slot
+// holds, before its record, the record's origin (store.h's qorigin).
+constexpr std::size_t origin_room = 8;
+static_assert(sizeof(long) <= origin_room, "the origin fits before the record");
+static pc::slab slots{sizeof(addrrec) + origin_room};
 
-// A slot for a record, without a word to the user; null when there is none.
+static long *origin_of(const addrrec *p) {
+  return reinterpret_cast<long *>(const_cast<char *>(reinterpret_cast<const char *>(p)) - origin_room);
+}
+
+long qorigin(const addrrec *p) { return *origin_of(p); }
+void qset_origin(addrrec *p, long place) { *origin_of(p) = place; }
+
+// A slot for a record, without a word to the user; null when there is none. Its origin is
+// none: a record made now.
 static addrrec *slot() {
   if (qalloc_limit == 0) return nullptr;
-  return static_cast<addrrec *>(pc::slab_take(slots));
+  char *s = static_cast<char *>(pc::slab_take(slots));
+  if (!s) return nullptr;
+  addrrec *p = reinterpret_cast<addrrec *>(s + origin_room);
+  qset_origin(p, -1);
+  return p;
 }
 
 // A slot from slot() now holds a record: it counts against the tests' limit.
@@ -49,7 +65,7 @@ addrrec *qalloc() {
   return p;
 }
 
-void qfree(addrrec *p) { pc::slab_give(slots, p); }
+void qfree(addrrec *p) { pc::slab_give(slots, reinterpret_cast<char *>(p) - origin_room); }
 
 // Compares two 25-character keys with a to z taken as A to Z: negative, 0 or positive.
 int qkeycomp(const char *lp, const char *lq) {
@@ -204,6 +220,7 @@ void dbase_load() {
   const int read_errno = read_error ? errno : 0;
   if (read_error) load_fail_sw = 1;
   pc::fclose(input);
+  qjournal_mark();
   tell(qres::ok);
   qres kept = qres::ok;
   // Without the lock the start says so once (the saves still check for changes); after a
@@ -263,6 +280,7 @@ static int save_turn() {
     }
     if (!save_anyway()) return 0;  // a new file that another program made meanwhile
   }
+  qjournal_saved();
   tell(qres::ok);
   return 1;
 }

@@ -48,6 +48,11 @@ extern qres q_then;
 enum class qasks : signed char { replace, save_anyway };
 
 addrrec *qalloc();
+// Which record of the data file, as last loaded or saved, a record in memory is (its place
+// in the file, from 0), or -1 for a record made since. A load and a save set them; a change
+// that makes a new record for an old one carries it over (store_journal.h says what for).
+long qorigin(const addrrec *p);
+void qset_origin(addrrec *p, long place);
 void qfree(addrrec *p);  // releases a record that is not in the list
 int qkeycomp(const char *lp, const char *lq);
 // Eight bytes of a key as qkeycomp sees them: a to z as A to Z, and len, the bytes before

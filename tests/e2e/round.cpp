@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -132,6 +134,76 @@ std::string prop_of(const std::string &line) {
   for (char &c : name)
     if (c >= 'a' && c <= 'z') c = char(c - 32);
   return name;
+}
+
+// The card on the server whose N begins with family; "" when none, and a failure when two.
+std::string card_of(const std::map<std::string, std::string> &cards, const std::string &family, std::string *href) {
+  std::string found;
+  for (const auto &c : cards) {
+    auto lines = card_lines(c.second);
+    bool his = std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string &l) { return prop_of(l) == "N" && l.find(":" + family + ";") != std::string::npos; });
+    if (!his) continue;
+    EXPECT_TRUE(found.empty()) << "two cards of " << family;
+    found = c.second;
+    if (href) *href = c.first;
+  }
+  return found;
+}
+
+// Lines of before that after lacks, and of after that before lacks, with their properties
+// outside `may`: what changed on the server beyond what the step may change.
+std::string changed_beyond(const std::string &before, const std::string &after, const std::set<std::string> &may) {
+  auto a = card_lines(before), b = card_lines(after);
+  std::sort(a.begin(), a.end()), std::sort(b.begin(), b.end());
+  std::vector<std::string> gone, came;
+  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(gone));
+  std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(came));
+  std::string s;
+  for (const auto &l : gone)
+    if (!may.count(prop_of(l))) s += "lost: " + l + "\n";
+  for (const auto &l : came)
+    if (!may.count(prop_of(l))) s += "new: " + l + "\n";
+  return s;
+}
+
+// The record line (tab-separated fields) of the book whose last name is last; "" when none.
+std::string record_of(const user &u, const std::string &last) {
+  for (const auto &r : u.records())
+    if (r.compare(0, last.size() + 1, last + "\t") == 0) return r;
+  return "";
+}
+std::string phone_of(const std::string &record_line) {
+  std::string s = record_line;
+  for (int i = 0; i < FLD_PHONE; ++i) s.erase(0, s.find('\t') + 1);
+  return s.substr(0, s.find('\t'));
+}
+
+// Whether the card holds text, case ignored: the server writes names and parameters in
+// a case of its own.
+bool holds(const std::string &card, const std::string &text) {
+  auto caps = [](std::string v) {
+    for (char &ch : v) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    return v;
+  };
+  return caps(card).find(caps(text)) != std::string::npos;
+}
+
+// The card with the line that contains text put as line (written with CR LF).
+std::string line_replaced(std::string card, const std::string &text, const std::string &line) {
+  std::size_t at = card.find(text);
+  EXPECT_NE(at, std::string::npos) << text << " in\n" << card;
+  if (at == std::string::npos) return card;
+  std::size_t begin = card.rfind('\n', at), end = card.find('\n', at);
+  begin = begin == std::string::npos ? 0 : begin + 1;
+  return card.replace(begin, end - begin + 1, line + "\r\n");
+}
+
+std::string replaced(std::string s, const std::string &from, const std::string &to) {
+  std::size_t at = s.find(from);
+  EXPECT_NE(at, std::string::npos) << from << " in\n" << s;
+  if (at != std::string::npos) s.replace(at, from.size(), to);
+  return s;
 }
 
 }  // namespace e2e

@@ -5,6 +5,7 @@
 // written. The round is the user's: vdirsyncer sync, rostra-tool sync, vdirsyncer sync.
 #pragma once
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,5 +63,19 @@ class user {
 std::vector<std::string> card_lines(const std::string &card);
 // The name of a content line's property, without its group, in capitals: "item1.TEL;..." TEL.
 std::string prop_of(const std::string &line);
+
+// The card on the server whose N begins with family ("" when none; two are a test
+// failure), and its file name in href.
+std::string card_of(const std::map<std::string, std::string> &cards, const std::string &family,
+                    std::string *href = nullptr);
+// Lines of before that after lacks, and of after that before lacks, with their properties
+// outside may: what changed on the server beyond what a step may change.
+std::string changed_beyond(const std::string &before, const std::string &after, const std::set<std::string> &may);
+std::string record_of(const user &u, const std::string &last);  // the book's record line of last; "" none
+std::string phone_of(const std::string &record_line);
+bool holds(const std::string &card, const std::string &text);  // case ignored, as the server writes it
+// The card with the line that contains text put as line (written with CR LF).
+std::string line_replaced(std::string card, const std::string &text, const std::string &line);
+std::string replaced(std::string s, const std::string &from, const std::string &to);  // the first one
 
 }  // namespace e2e

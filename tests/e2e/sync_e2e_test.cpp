@@ -55,75 +55,13 @@ const std::string ios_eriksen =
     "item1.TEL;type=pref:+1 (206) 555-0110\r\nitem1.X-ABLabel:_$!<Mobile>!$_\r\nUID:E1F2A3B4-0000-4000-8000-ERIKSEN00001\r\n"
     "END:VCARD\r\n";
 
-// The card on the server whose N begins with family; "" when none, and a failure when two.
-std::string card_of(const std::map<std::string, std::string> &cards, const std::string &family, std::string *href = nullptr) {
-  std::string found;
-  for (const auto &c : cards) {
-    auto lines = card_lines(c.second);
-    bool his = std::any_of(lines.begin(), lines.end(),
-                           [&](const std::string &l) { return prop_of(l) == "N" && l.find(":" + family + ";") != std::string::npos; });
-    if (!his) continue;
-    EXPECT_TRUE(found.empty()) << "two cards of " << family;
-    found = c.second;
-    if (href) *href = c.first;
-  }
-  return found;
-}
-
-// Lines of before that after lacks, and of after that before lacks, with their properties
-// outside `may`: what changed on the server beyond what the step may change.
-std::string changed_beyond(const std::string &before, const std::string &after, const std::set<std::string> &may) {
-  auto a = card_lines(before), b = card_lines(after);
-  std::sort(a.begin(), a.end()), std::sort(b.begin(), b.end());
-  std::vector<std::string> gone, came;
-  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(gone));
-  std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(came));
-  std::string s;
-  for (const auto &l : gone)
-    if (!may.count(prop_of(l))) s += "lost: " + l + "\n";
-  for (const auto &l : came)
-    if (!may.count(prop_of(l))) s += "new: " + l + "\n";
-  return s;
-}
-
-// The record line (tab-separated fields) of the book whose last name is last; "" when none.
-std::string record_of(const e2e::user &u, const std::string &last) {
-  for (const auto &r : u.records())
-    if (r.compare(0, last.size() + 1, last + "\t") == 0) return r;
-  return "";
-}
-std::string phone_of(const std::string &record_line) {
-  std::string s = record_line;
-  for (int i = 0; i < FLD_PHONE; ++i) s.erase(0, s.find('\t') + 1);
-  return s.substr(0, s.find('\t'));
-}
-
-// Whether the card holds text, case ignored: the server writes names and parameters in
-// a case of its own.
-bool holds(const std::string &card, const std::string &text) {
-  auto caps = [](std::string v) {
-    for (char &ch : v) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-    return v;
-  };
-  return caps(card).find(caps(text)) != std::string::npos;
-}
-
-// The card with the line that contains text put as line (written with CR LF).
-std::string line_replaced(std::string card, const std::string &text, const std::string &line) {
-  std::size_t at = card.find(text);
-  EXPECT_NE(at, std::string::npos) << text << " in\n" << card;
-  if (at == std::string::npos) return card;
-  std::size_t begin = card.rfind('\n', at), end = card.find('\n', at);
-  begin = begin == std::string::npos ? 0 : begin + 1;
-  return card.replace(begin, end - begin + 1, line + "\r\n");
-}
-
-std::string replaced(std::string s, const std::string &from, const std::string &to) {
-  std::size_t at = s.find(from);
-  EXPECT_NE(at, std::string::npos) << from << " in\n" << s;
-  if (at != std::string::npos) s.replace(at, from.size(), to);
-  return s;
-}
+using e2e::card_of;
+using e2e::changed_beyond;
+using e2e::holds;
+using e2e::line_replaced;
+using e2e::phone_of;
+using e2e::record_of;
+using e2e::replaced;
 
 class SyncBesideAPhone : public e2e::test {};
 
@@ -168,6 +106,7 @@ TEST_F(SyncBesideAPhone, OneUsersRounds) {
          vt::options o;
          o.cwd = u.home();
          o.args = {"book.dbf"};
+         o.env = {"HOME=" + u.home(), "XDG_STATE_HOME=" + u.file("state")};  // the user's journal
          vt::session s(ROSTRA_BIN, o);
          started(s);
          EXPECT_EQ(s.text(2, 7, 4), "Berg") << s.dump();
@@ -419,14 +358,17 @@ TEST_F(SyncBesideAPhone, TheRoundGoesThroughBesideCardsTheBookCannotStore) {
   for (const char *file : {"cjk-0001.vcf", "nameless-0001.vcf"})
     EXPECT_NE(r.err.find(std::string("refused: ") + file), std::string::npos) << r.err;
 
-  // A book edit in the next round, the city line's postal code and the phone: uploaded.
-  ASSERT_TRUE(u.edit("Berg", FLD_ADDR2, "Minneapolis MN 55403"));
-  ASSERT_TRUE(u.edit("Berg", FLD_PHONE, "(612)555-0123"));
+  // A book edit in each of the next rounds, the city line's postal code, then the phone:
+  // uploaded. (The file is written here without the programs' journal, so each round's edit
+  // is one field: more at once would be a match the sync is not sure of, and held.)
   std::string before = berg_on_server();
-  r = u.documented_round();
-  EXPECT_EQ(r.code, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("3 cards still not in the book"), std::string::npos) << r.out;
-  EXPECT_EQ(r.err.find("refused:"), std::string::npos) << r.err;
+  for (const auto &edit : {std::make_pair(FLD_ADDR2, "Minneapolis MN 55403"), std::make_pair(FLD_PHONE, "(612)555-0123")}) {
+    ASSERT_TRUE(u.edit("Berg", edit.first, edit.second));
+    r = u.documented_round();
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("3 cards still not in the book"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("refused:"), std::string::npos) << r.err;
+  }
   std::string berg = berg_on_server();
   EXPECT_TRUE(holds(berg, "item2.ADR;TYPE=HOME,pref:;;14 Lake Street;Minneapolis;MN;55403;")) << berg;
   EXPECT_TRUE(holds(berg, "item1.TEL;TYPE=pref:(612)555-0123")) << berg;
@@ -444,13 +386,10 @@ TEST_F(SyncBesideAPhone, TheRoundGoesThroughBesideCardsTheBookCannotStore) {
   EXPECT_TRUE(holds(berg_on_server(), "item1.TEL;TYPE=pref:(612)555-0456")) << berg_on_server();
 
   // And every later round.
-  ASSERT_TRUE(u.edit("Hall", FLD_PHONE, "(206)555-0999"));
+  ASSERT_TRUE(u.edit("Berg", FLD_ADDR1, "15 Lake Street"));
   r = u.documented_round();
   EXPECT_EQ(r.code, 0) << r.out << r.err;
-  std::string stored_hall;
-  for (const auto &c : dav.cards(book))
-    if (c.second.find("(206)555-0999") != std::string::npos) stored_hall = c.first;
-  EXPECT_NE(stored_hall, "") << r.out << r.err;
+  EXPECT_TRUE(holds(berg_on_server(), ";;15 Lake Street;Minneapolis;MN;55403;")) << r.out << r.err << berg_on_server();
   EXPECT_EQ(dav.cards(book).size(), 5u);
 }
 

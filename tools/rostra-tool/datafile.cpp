@@ -13,6 +13,7 @@
 #include "msg_texts.h"
 #include "platform/files/dfile.h"
 #include "store.h"
+#include "store_journal.h"
 
 // A store message as words: without the blanks that pad it.
 static std::string trimmed(const char *msg) {
@@ -52,7 +53,16 @@ static bool load_records(Read read) {
 // Loads the data file into the empty list. take_lock: through the platform's data file
 // stream, which takes the programs' lock (for an import); otherwise a plain read that
 // leaves the lock to the programs. A missing file is an empty list unless must_exist.
+static bool load_file(bool take_lock, bool must_exist);
+
+// The list is then what the file holds: the journal's mark (store_journal.h).
 bool data_load(bool take_lock, bool must_exist) {
+  bool ok = load_file(take_lock, must_exist);
+  if (ok) qjournal_mark();
+  return ok;
+}
+
+static bool load_file(bool take_lock, bool must_exist) {
   HEAD = TAIL = CURR = nullptr;
   buffer[256] = 0;
   if (take_lock) {

@@ -21,6 +21,7 @@
 #include "hooks.h"
 #include "platform/files/dfile_int.h"
 #include "store.h"
+#include "store_journal.h"
 #include "sync_run.h"
 #include "text.h"
 #include "tool.h"
@@ -29,10 +30,6 @@
 namespace {
 
 long long mtime_of(const struct stat &st) { return (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec; }
-long long mtime_of(const char *path) {
-  struct stat st;
-  return ::stat(path, &st) == 0 ? mtime_of(st) : 0;
-}
 
 // A regular file's bytes (never through a link, never a device or a pipe), up to max_unit:
 // 1 read, 2 larger than a card can be (not read; its size and time in out), 0 not a regular
@@ -150,17 +147,27 @@ void keep_cards() {
   keep_synced(R.st, R.o.dir, cards);
 }
 
-// The book back into the list in key order (equal keys as they stood), and saved.
-bool save_book() {
+// The book back into the list in key order (equal keys as they stood), and saved; each
+// record's place in the file after it into place (by its index in the run), and the
+// digest of the file into digest. Each record read from the file keeps its origin, so the
+// journal's entry tells what became of it.
+bool save_book(std::vector<long> &place, unsigned long long &digest) {
   while (HEAD) qremove(HEAD);
-  std::vector<const std::string *> order;
-  for (const auto &b : R.recs)
-    if (!b.bytes.empty()) order.push_back(&b.bytes);
-  std::stable_sort(order.begin(), order.end(),
-                   [](const std::string *a, const std::string *b) { return qkeycomp(a->data(), b->data()) < 0; });
-  for (const std::string *p : order) {
-    qload(p->data());
+  std::vector<std::size_t> order;
+  for (std::size_t r = 0; r < R.recs.size(); ++r)
+    if (!R.recs[r].bytes.empty()) order.push_back(r);
+  std::stable_sort(order.begin(), order.end(), [](std::size_t a, std::size_t b) {
+    return qkeycomp(R.recs[a].bytes.data(), R.recs[b].bytes.data()) < 0;
+  });
+  place.assign(R.recs.size(), -1);
+  digest = qdigest(nullptr, 0);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const std::string &bytes = R.recs[order[i]].bytes;
+    qload(bytes.data());
     if (q_result.what == qres::no_space) throw std::bad_alloc();
+    qset_origin(TAIL, order[i] < R.loaded ? long(order[i]) : -1);
+    place[order[i]] = long(i);
+    digest = qdigest(bytes.data(), bytes.size(), digest);
   }
   change_sw = 1;
   if (save_to_disk()) return change_sw = 0, true;
@@ -175,9 +182,31 @@ bool same_links(std::vector<sync_link> a, std::vector<sync_link> b) {
   std::sort(a.begin(), a.end(), by_file), std::sort(b.begin(), b.end(), by_file);
   for (std::size_t i = 0; i < a.size(); ++i)
     if (a[i].file != b[i].file || a[i].uid != b[i].uid || a[i].hash != b[i].hash || a[i].rec != b[i].rec ||
-        a[i].card != b[i].card)
+        a[i].card != b[i].card || a[i].pos != b[i].pos || a[i].agreed != b[i].agreed)
       return false;
   return true;
+}
+
+// How the book fits the state (sync_match.cpp's follow_journal): told by the journal, a
+// first sync for a copy put back (or a state whose records are not the book's), or the
+// records matched by their fields.
+void fit_book(std::string &why) {
+  book_fit f = follow_journal();
+  bool fits = f == book_fit::same || f == book_fit::followed;
+  for (std::size_t l = 0; f == book_fit::same && l < R.st.links.size(); ++l) {
+    long p = R.st.links[l].pos;
+    if (p >= 0 && (std::size_t(p) >= R.recs.size() || R.recs[std::size_t(p)].bytes != R.st.links[l].rec)) fits = false;
+  }
+  if (fits) return void(R.followed = true);
+  if (f == book_fit::unknown) {
+    std::printf("the data file was changed where its journal does not tell; records are linked to their cards "
+                "by their fields, only where that is sure\n");
+    return;
+  }
+  R.first = true;
+  why = f == book_fit::earlier ? "the data file holds what it held before the last sync (a copy put back?)"
+                               : "the sync state does not fit the data file";
+  R.st.links.clear();
 }
 
 // The rejects file's temporary file, made before anything changes (so that a place that
@@ -236,25 +265,34 @@ int sync_body() {
                       "nothing was synced"),
            IMPORT_FAILED;
   if (!open_rejects()) return IMPORT_FAILED;
+  R.digest = qdigest(nullptr, 0);
   for (addrrec *p = HEAD; p; p = p->next) {
     R.recs.push_back({std::string(p->lname, std::size_t(RECLEN)), -1, false});
     ++R.keys[key_of(R.recs.back().bytes)];
+    R.digest = qdigest(p->lname, RECLEN, R.digest);
   }
+  R.loaded = R.recs.size();
   if (!state_place(database, R.o.dir, R.st)) return IMPORT_FAILED;
+  // The journal from the first sync on; the list is then marked again so that this run's
+  // own save has its entry.
+  if (qjournal_begin(database)) R.journal = qjournal_path(database);
+  qjournal_mark();
   std::string why;
-  R.first = !state_load(R.st, mtime_of(database), why);
+  R.first = !state_load(R.st, why);
   std::sort(R.st.refused.begin(), R.st.refused.end());
-  const std::vector<sync_link> before = R.st.links;
+  if (!R.first) fit_book(why);
+  const sync_state was = R.st;
   cardset_tidy(R.o.dir);
   if (!read_dir()) return IMPORT_FAILED;
   match_links();
   // A state none of whose cards, or none of whose records, is there any more belongs to
   // another directory or data file (an emptied vdir, a book put in the file's place): a
   // sync by it would delete everything on the other side.
+  // (A book emptied in the programs is told by the journal, and is the user's.)
   if (!R.first && !R.st.links.empty() &&
       (std::count(R.link_card.begin(), R.link_card.end(), -1) == long(R.link_card.size()) ||
-       std::count(R.link_rec.begin(), R.link_rec.end(), -1) == long(R.link_rec.size()))) {
-    R.first = true;
+       (!R.followed && std::count(R.link_rec.begin(), R.link_rec.end(), -1) == long(R.link_rec.size())))) {
+    R.first = true, R.followed = false;
     why = "none of the cards or none of the records of the last sync is there";
     R.st.links.clear();
     for (auto &c : R.cards) c.link = -1;
@@ -265,18 +303,36 @@ int sync_body() {
   sync_decide_all();
   tool_step("decided");
   commit_cards();
-  bool saved = !X.book_changed || save_book();
+  std::vector<long> place;
+  unsigned long long digest = R.digest;
+  bool saved = !X.book_changed || save_book(place, digest);
   tool_step("saved");
   if (!saved) X.failed = true;
   // The state only after the book: should the save fail, the next run finds the cards
   // written and takes what the book did not keep from them again.
   std::sort(X.refused_now.begin(), X.refused_now.end());
   bool kept = saved;
-  if (saved && (!same_links(before, X.links) || X.refused_now != R.st.refused)) {
+  if (saved) {
+    for (auto &l : X.links)
+      if (l.pos >= 0 && X.book_changed) l.pos = place[std::size_t(l.pos)];
     R.st.links = X.links;
     R.st.refused = X.refused_now;
-    R.st.data_time = mtime_of(database);
-    if (!state_save(R.st)) X.failed = true, kept = false;
+    R.st.data_digest = digest;
+    R.st.records = X.book_changed ? long(place.size()) - long(std::count(place.begin(), place.end(), -1))
+                                  : long(R.recs.size());
+    R.st.journal_seq = R.journal.empty() ? -1 : qjournal_last(R.journal);
+  }
+  // (A run that changes no link and no refusal writes nothing: the state's point stays where
+  // it was, and the journal from there still tells the same.)
+  if (saved && (!same_links(was.links, X.links) || X.refused_now != was.refused)) {
+    if (!state_save(R.st)) {
+      X.failed = true, kept = false;
+    } else if (!R.journal.empty()) {
+      // The point left behind stays known as a content the file had: a copy of it put
+      // back is then told from a save the journal missed.
+      if (was.data_digest && was.data_digest != R.st.data_digest) qjournal_seen(R.journal, was.data_digest);
+      qjournal_trim(R.journal, journal_reached(R.st));
+    }
   }
   // After the state: the cards of the old one go only once the new one stands.
   if (kept) keep_cards();

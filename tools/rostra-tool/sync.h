@@ -86,13 +86,17 @@ struct sync_link {
   std::string file, uid;
   unsigned long long hash = 0;  // the card file's bytes
   std::string rec, card;        // 120 bytes each: the record, and the card's record
+  long pos = -1;  // the record's place in the data file as synced; -1 none, -2 held (not known)
+  bool agreed = true;  // false: a record and a card paired by name that have not agreed yet
 };
 // The state of one pair of data file and directory, in its own folder under the user's
 // state directory: the links, and what was deleted, kept there for the user.
 struct sync_state {
   std::string place;  // the folder, with a slash at its end
   std::string key;    // the pair: the data file's and the directory's full names
-  long long data_time = 0;  // the data file's modification time (ns) after the last sync
+  unsigned long long data_digest = 0;  // the data file's records after the last sync
+  long long journal_seq = -1;          // the journal's last entry then (-1: no journal)
+  long records = 0;                    // the data file's records then
   std::vector<sync_link> links;
   // The card files refused by the last run, by name and the hash of their bytes: one
   // refused again unchanged is no news, only counted.
@@ -101,10 +105,14 @@ struct sync_state {
 unsigned long long card_hash(const std::string &bytes);
 // The state's place for the pair; false (with the message given) when there is none.
 bool state_place(const std::string &data, const std::string &dir, sync_state &s);
-// The state as last written; false when there is none, or it does not fit the pair (the
-// reason in why): the run is then a first sync.
-bool state_load(sync_state &s, long long data_time_now, std::string &why);
+// The state as last written; false when there is none, or it fails its checksum, names one
+// card file or one record twice, or does not fit the pair (the reason in why): the run is
+// then a first sync.
+bool state_load(sync_state &s, std::string &why);
 bool state_save(const sync_state &s);  // atomically: the old state or the new one
+// The least journal entry that every sync state of the pair's data file has reached (the
+// journal may drop the entries up to it); -1 when there is none.
+long long journal_reached(const sync_state &s);
 // A deleted card's bytes or record kept under the state's place; the path, "" on failure.
 std::string keep_deleted_card(const sync_state &s, const std::string &file, const std::string &bytes);
 std::string keep_deleted_record(const sync_state &s, const char *rec);

@@ -81,6 +81,15 @@ void set_record(std::size_t r, const std::string &rec) {
   X.book_changed = true;
 }
 
+// A record and a card paired by name that do not agree yet: the pair is kept, so the next
+// run meets them as one again (and --prefer settles them) rather than as two people.
+void pending_pair(int r, const card_file &c) {
+  sync_link l;
+  l.file = c.name, l.uid = c.scan.uid, l.hash = c.hash, l.rec = R.recs[std::size_t(r)].bytes;
+  l.card = rec_of(c.read.rec), l.pos = r, l.agreed = false;
+  X.links.push_back(l);
+}
+
 void conflict(const std::string &rec, const card_file &c, unsigned fields, const char *card_rec) {
   ++X.conflicts;
   for (int k = 0; k < NFIELDS; ++k)
@@ -91,11 +100,12 @@ void conflict(const std::string &rec, const card_file &c, unsigned fields, const
 }
 
 // Writes card c's new text (or a new card file named name) and links it to rec.
-void write_card(const std::string &name, const std::string &text, bool replace, const std::string &uid,
-                const std::string &rec, const sync_link *fallback) {
+void write_card(const std::string &name, const std::string &text, bool replace, const std::string &uid, int r,
+                const sync_link *fallback) {
+  const std::string &rec = R.recs[std::size_t(r)].bytes;
   card_read back = read_card(text, name);
   sync_link l;
-  l.file = name, l.uid = uid, l.hash = card_hash(text), l.rec = rec;
+  l.file = name, l.uid = uid, l.hash = card_hash(text), l.rec = rec, l.pos = r;
   l.card = back.ok ? rec_of(back.rec) : rec;
   X.links.push_back(l);
   cardset_add(X.set, name, text, replace);
@@ -135,17 +145,17 @@ void apply_update(int r, card_file &c, const decision &d, const sync_link *old) 
       // Should the write fail, the record's fields that were to go stay unsent: the link
       // keeps their old values (a pair never linked is then not linked yet).
       sync_link fb;
-      fb.file = c.name, fb.uid = uid, fb.hash = c.hash, fb.card = card, fb.rec = rec;
+      fb.file = c.name, fb.uid = uid, fb.hash = c.hash, fb.card = card, fb.rec = rec, fb.pos = r;
       for (int k = 0; k < NFIELDS; ++k)
         if ((d.to_card & field_bit(k)) && old)
           std::memcpy(&fb.rec[0] + rec_field[k].offset, old->rec.data() + rec_field[k].offset,
                       std::size_t(rec_field[k].width));
-      write_card(c.name, text, true, uid, rec, old ? &fb : nullptr);
+      write_card(c.name, text, true, uid, r, old ? &fb : nullptr);
       return cardset_expect(X.set, c.bytes);
     }
   }
   sync_link l;
-  l.file = c.name, l.uid = uid, l.hash = c.hash, l.rec = rec, l.card = card;
+  l.file = c.name, l.uid = uid, l.hash = c.hash, l.rec = rec, l.card = card, l.pos = r;
   X.links.push_back(l);
 }
 
@@ -154,13 +164,14 @@ bool add_record(card_file &c) {
   const card_read &cr = reading(c);
   if (!cr.ok) return refuse(c, cr.reason), false;
   std::string rec = rec_of(cr.rec);
-  if (key_taken(rec, -1)) return refuse(c, quoted(name_of(rec.data())) + " is the name of another record in the book"), false;
+  if (key_taken(rec, -1)) return refuse(c, quoted(name_of(rec.data())) + " is the name of another record in the book "
+                                                "(a second person of one name is never paired with the first)"), false;
   R.recs.push_back({"", -1, true});
   set_record(R.recs.size() - 1, rec), ++X.new_records;
   X.report.push_back("new record: " + who(rec, c.name));
   name_changes(cr, rec, c.name, ~0u);
   sync_link l;
-  l.file = c.name, l.uid = c.scan.uid, l.hash = c.hash, l.rec = rec, l.card = rec;
+  l.file = c.name, l.uid = c.scan.uid, l.hash = c.hash, l.rec = rec, l.card = rec, l.pos = long(R.recs.size()) - 1;
   X.links.push_back(l);
   return true;
 }
@@ -176,7 +187,34 @@ void add_card(int r, std::string uid, std::string name) {
   const std::string &rec = R.recs[std::size_t(r)].bytes;
   ++X.new_cards;
   X.report.push_back("new card: " + who(rec, name));
-  write_card(name, vcard_card(rec.data(), uid), false, uid, rec, nullptr);
+  write_card(name, vcard_card(rec.data(), uid), false, uid, r, nullptr);
+}
+
+// A link and the records that may be its person, held: kept as they are, and named.
+void held(const std::string &why) {
+  ++X.held;
+  tool_error("held: " + why);
+}
+
+// A pair that has not agreed yet, met again: decided as a record and a card meeting now;
+// with a side gone, the other is left to be new.
+void decide_pair(int r, card_file *c) {
+  if (r < 0 || !c) {
+    if (r >= 0) R.recs[std::size_t(r)].done = false;
+    if (c) c->done = false, c->by_name = true;
+    return;
+  }
+  const card_read &cr = reading(*c);
+  if (!cr.ok) return refuse(*c, cr.reason);
+  const char *rec = R.recs[std::size_t(r)].bytes.data();
+  decision d = sync_decide(nullptr, nullptr, rec, cr.rec, R.o.side);
+  if (d.what == verdict::conflict) {
+    card_read as = read_card(patch_card(c->bytes, cr, rec, d.conflicts), c->name);
+    if (as.ok) d = sync_decide(nullptr, nullptr, rec, cr.rec, R.o.side, as.rec);
+  }
+  if (d.what != verdict::conflict) return apply_update(r, *c, d, nullptr);
+  conflict(R.recs[std::size_t(r)].bytes, *c, d.conflicts, cr.rec);
+  pending_pair(r, *c);
 }
 
 // A held card of a link: named every run, and what waits for it (an edit in the book, a
@@ -209,16 +247,19 @@ void remake_card(int r, const sync_link &old) {
   ++X.new_cards;
   X.report.push_back("card made again: " + who(rec, old.file) + ", as last synced" +
                      (fields ? " with the book's " + field_names(fields) : std::string()));
-  write_card(old.file, text, false, scan_card(text).uid, rec, nullptr);
+  write_card(old.file, text, false, scan_card(text).uid, r, nullptr);
 }
 
 void decide_link(std::size_t l) {
-  const sync_link &old = R.st.links[l];
+  sync_link old = R.st.links[l];
   int r = R.link_rec[l], ci = R.link_card[l];
+  old.pos = r >= 0 ? r : R.link_held[l].empty() ? -1 : -2;  // its record's index in this run
   card_file *c = ci >= 0 ? &R.cards[std::size_t(ci)] : nullptr;
   if (r >= 0) R.recs[std::size_t(r)].done = true;
   if (c) c->done = true;
+  if (!R.link_held[l].empty()) return held(R.link_held[l]), X.links.push_back(old);
   if (c && c->held) return hold_card(*c, old, r), X.links.push_back(old);
+  if (!old.agreed) return decide_pair(r, c);
   std::string card;
   if (c && c->hash == old.hash) {
     card = old.card;  // unchanged: read only should a patch need it
@@ -300,15 +341,52 @@ void pair_by_fields(std::multimap<std::string, std::size_t> &free_cards) {
     free_cards.erase(cv->second[0]);
     R.recs[r].done = c.done = true;
     decision d = sync_decide(nullptr, nullptr, R.recs[r].bytes.data(), c.read.rec, R.o.side);
-    if (d.what == verdict::conflict) conflict(R.recs[r].bytes, c, d.conflicts, c.read.rec);
+    if (d.what == verdict::conflict) conflict(R.recs[r].bytes, c, d.conflicts, c.read.rec), pending_pair(int(r), c);
     else apply_update(int(r), c, d, nullptr);
   }
 }
 
-// Records and cards that no link stands for: first paired by name (or by the UID an
-// export gave the record), then a card made for each record left, a record for each card.
+// The fields that tell a person, all but the change date.
+std::string person(const char *rec) { return std::string(rec, std::size_t(rec_field[FLD_UDATE].offset)); }
+
+// A record and a card left over that hold the same fields (a run killed before its state
+// made one of them, or one person typed alike on both sides) are one, where only one
+// record and one card do.
+std::map<std::string, int> alike_records() {
+  std::map<std::string, int> n;
+  for (const auto &b : R.recs)
+    if (!b.done && !b.held && !b.bytes.empty()) ++n[person(b.bytes.data())];
+  return n;
+}
+
+// In a first sync, the records and cards of one name where either side has more than one
+// and nothing tells which is whose: none is linked or made.
+void hold_names(std::multimap<std::string, std::size_t> &free_cards, const std::string &key,
+                const std::vector<std::size_t> &recs) {
+  std::string who;
+  for (std::size_t r : recs) R.recs[r].done = true, who += (who.empty() ? "" : ", ") + name_of(R.recs[r].bytes.data());
+  auto range = free_cards.equal_range(key);
+  for (auto it = range.first; it != range.second; ++it) {
+    card_file &c = R.cards[it->second];
+    c.done = true, who += ", " + shown(c.name);
+    sync_link l;  // kept, so that the next run meets the name as a first sync did
+    l.file = c.name, l.uid = c.scan.uid, l.hash = c.hash, l.rec = l.card = rec_of(c.read.rec), l.pos = -2, l.agreed = false;
+    X.links.push_back(l);
+  }
+  free_cards.erase(range.first, range.second);
+  held("the records and cards " + who + " are of one name and none agrees with another; none is linked or "
+       "made until it is sure which is whose: make each card agree with its record (or delete the ones that are "
+       "not one), then sync again");
+}
+
+// Records and cards that no link stands for: paired by the UID an export gave the record,
+// or where a record and a card agree in every field; in a first sync also where one record
+// and one card have a name (two people of one name met then are held). Then a card is made
+// for each record left, a record for each card left (refused where the book has the name:
+// a second person of that name is never paired with the first).
 void decide_new() {
   std::multimap<std::string, std::size_t> free_cards;
+  std::map<std::string, int> card_alike;
   for (std::size_t i = 0; i < R.cards.size(); ++i) {
     card_file &c = R.cards[i];
     if (c.done) continue;
@@ -323,12 +401,30 @@ void decide_new() {
       continue;
     }
     free_cards.emplace(key_of(rec_of(c.read.rec)), i);
+    ++card_alike[person(c.read.rec)];
   }
+  for (auto &b : R.recs)
+    if (b.held) b.done = true;  // named with its link
+  std::map<std::string, int> rec_alike = alike_records();
   std::unordered_map<std::string, std::multimap<std::string, std::size_t>::iterator> by_uuid;
   for (auto it = free_cards.begin(); it != free_cards.end(); ++it) {
     std::string u = own_uuid(R.cards[it->second].scan.uid);
     if (!u.empty()) by_uuid.emplace(u, it);
   }
+  auto settle = [&](std::size_t r, std::multimap<std::string, std::size_t>::iterator pick) {
+    book_rec &b = R.recs[r];
+    card_file &c = R.cards[pick->second];
+    by_uuid.erase(own_uuid(c.scan.uid));
+    free_cards.erase(pick);
+    b.done = c.done = true;
+    decision d = sync_decide(nullptr, nullptr, b.bytes.data(), c.read.rec, R.o.side);
+    if (d.what == verdict::conflict) {
+      card_read as = read_card(patch_card(c.bytes, c.read, b.bytes.data(), d.conflicts), c.name);
+      if (as.ok) d = sync_decide(nullptr, nullptr, b.bytes.data(), c.read.rec, R.o.side, as.rec);
+    }
+    if (d.what == verdict::conflict) conflict(b.bytes, c, d.conflicts, c.read.rec), pending_pair(int(r), c);
+    else apply_update(int(r), c, d, nullptr);
+  };
   std::map<std::string, long> places;
   for (std::size_t r = 0; r < R.recs.size(); ++r) {
     book_rec &b = R.recs[r];
@@ -339,21 +435,24 @@ void decide_new() {
     auto pick = free_cards.end();
     auto u = by_uuid.find(own_uuid(record_uid(b.bytes.data(), place)));
     if (u != by_uuid.end()) pick = u->second, by_uuid.erase(u);
+    std::string p = person(b.bytes.data());
     for (auto it = range.first; it != range.second && pick == free_cards.end(); ++it)
-      if (rec_of(R.cards[it->second].read.rec) == b.bytes) pick = it;
-    if (pick == free_cards.end()) pick = range.first != range.second ? range.first : free_cards.end();
-    if (pick == free_cards.end()) continue;
-    card_file &c = R.cards[pick->second];
-    by_uuid.erase(own_uuid(c.scan.uid));
-    free_cards.erase(pick);
-    b.done = c.done = true;
-    decision d = sync_decide(nullptr, nullptr, b.bytes.data(), c.read.rec, R.o.side);
-    if (d.what == verdict::conflict) {
-      card_read as = read_card(patch_card(c.bytes, c.read, b.bytes.data(), d.conflicts), c.name);
-      if (as.ok) d = sync_decide(nullptr, nullptr, b.bytes.data(), c.read.rec, R.o.side, as.rec);
+      if (person(R.cards[it->second].read.rec) == p && rec_alike[p] == 1 && card_alike[p] == 1) pick = it;
+    if (pick != free_cards.end()) settle(r, pick);
+  }
+  // By the name, where one record and one card have it, in a first sync (or for a name
+  // held by one).
+  std::map<std::string, std::vector<std::size_t>> by_key;
+  for (std::size_t r = 0; r < R.recs.size(); ++r)
+    if (!R.recs[r].done && !R.recs[r].bytes.empty()) by_key[key_of(R.recs[r].bytes)].push_back(r);
+  for (const auto &k : by_key) {
+    auto range = free_cards.equal_range(k.first);
+    bool by_name = R.first;
+    for (auto it = range.first; it != range.second; ++it) by_name = by_name || R.cards[it->second].by_name;
+    if (by_name && range.first != range.second) {
+      if (k.second.size() == 1 && std::next(range.first) == range.second) settle(k.second[0], range.first);
+      else hold_names(free_cards, k.first, k.second);
     }
-    if (d.what == verdict::conflict) conflict(b.bytes, c, d.conflicts, c.read.rec);
-    else apply_update(int(r), c, d, nullptr);
   }
   if (R.first) pair_by_fields(free_cards);
   for (std::size_t r = 0, n = R.recs.size(); r < n; ++r)

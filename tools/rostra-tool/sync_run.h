@@ -13,6 +13,7 @@ struct book_rec {
   std::string bytes;  // 120; "" once deleted
   int link = -1;      // the state's link it matched; -1 none
   bool done = false;  // settled in this run (linked anew or made)
+  bool held = false;  // may be a held link's record: neither linked, nor made a card, nor deleted
 };
 struct card_file {
   std::string name, bytes;
@@ -23,6 +24,7 @@ struct card_file {
   bool too_big = false;  // larger than a card can be: never read (bytes empty, hash of its size and time)
   int link = -1;
   bool read_done = false, done = false;
+  bool by_name = false;  // held by its name at the first sync: paired by name again once sure
   card_read read;
 };
 
@@ -31,9 +33,15 @@ struct sync_run {
   sync_state st;
   bool first = false;
   std::vector<book_rec> recs;
+  std::size_t loaded = 0;  // the records read from the data file: recs[0 .. loaded)
   std::vector<card_file> cards;
   std::map<std::string, int> card_named;   // file name: index in cards
   std::vector<int> link_rec, link_card;    // for each of the state's links: its record and card, -1 none
+  std::vector<long> link_pos;               // for each link: its record's place now by the journal, -1 gone
+  std::vector<std::string> link_held;       // for each link: why it is held ("" not held)
+  bool followed = false;                    // the journal told what became of every record
+  std::string journal;                      // the journal's path ("" none)
+  unsigned long long digest = 0;            // the book's records as read
   std::unordered_map<std::string, int> keys;  // the book's keys: how many records have each
 };
 extern sync_run R;
@@ -64,4 +72,9 @@ int sync_status();  // 0 done, 2 done but something needs the user, 1 failed (sy
 
 std::string key_of(const std::string &rec);  // the list's key, a to z as A to Z
 const card_read &reading(card_file &c);      // the card read once, when first needed
+// How the book now fits the state: as last synced, told by the journal since, an earlier
+// content than at the last sync (a copy put back: a first sync), or changed where the
+// journal does not tell (records matched by their fields). Sets link_pos when it tells.
+enum class book_fit { same, followed, earlier, unknown };
+book_fit follow_journal();
 void match_links();                          // state links to cards (file name, UID) and records

@@ -8,7 +8,6 @@
 // on the phone again as it was).
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,16 +17,18 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <unordered_set>
 
 #include "charset.h"
 #include "hooks.h"
 #include "platform/files/dfile_int.h"
+#include "store_journal.h"
 #include "sync.h"
 #include "text.h"
 
 namespace {
 
-const char magic[] = "rostra-sync 1";
+const char magic[] = "rostra-sync 2";
 
 std::string hex64(unsigned long long v) {
   char s[17];
@@ -86,15 +87,8 @@ std::string full_name(const std::string &path) {
 }
 
 std::string state_base() {
-  const char *state = std::getenv("XDG_STATE_HOME");
-  if (state && state[0] == '/') return std::string(state) + "/rostra/sync/";
-  const char *home = std::getenv("HOME");
-  if (!home || home[0] != '/') {
-    struct passwd *pw = ::getpwuid(::geteuid());
-    home = pw ? pw->pw_dir : nullptr;
-  }
-  if (!home || home[0] != '/') return "";
-  return std::string(home) + "/.local/state/rostra/sync/";
+  std::string base = qstate_dir();
+  return base.empty() ? "" : base + "sync/";
 }
 
 // Makes every missing folder of dir (0700, as the base directory rules ask).
@@ -162,29 +156,38 @@ bool state_place(const std::string &data, const std::string &dir, sync_state &s)
   return true;
 }
 
-bool state_load(sync_state &s, long long data_time_now, std::string &why) {
+bool state_load(sync_state &s, std::string &why) {
   s.links.clear(), s.refused.clear();
   bool found = false;
   std::string text = read_all(s.place + "state", found);
   if (!found) return why = "no sync state yet", false;
-  // Read in place: a state of ten thousand links is read in a few milliseconds.
+  // The checksum first: a state changed in any byte is not read at all.
+  std::size_t last = text.size() >= 2 ? text.rfind('\n', text.size() - 2) : std::string::npos;
+  std::size_t body = last == std::string::npos ? 0 : last + 1;
+  std::vector<std::string> f = split(text.substr(body, text.size() - body - (text.empty() ? 0 : 1)), '\t');
+  bool fits = !text.empty() && text.back() == '\n' && f.size() == 3 && f[0] == "end" &&
+              f[2] == hex64(card_hash(text.substr(0, body)));
   std::size_t at = 0;
   auto next_line = [&](std::string &line) {
     std::size_t nl = text.find('\n', at);
-    if (nl == std::string::npos) return false;
+    if (nl == std::string::npos || nl >= body) return false;
     line.assign(text, at, nl - at);
     at = nl + 1;
     return true;
   };
-  std::string line, head = std::string(magic) + "\nkey\t" + s.key + "\n";
-  bool fits = text.compare(0, head.size(), head) == 0, ended = false;
+  std::string line, head = std::string(magic) + "\nkey\t" + s.key + "\n", digest;
+  fits = fits && text.compare(0, head.size(), head) == 0;
   at = head.size();
-  long long time = 0;
-  fits = fits && next_line(line) && std::sscanf(line.c_str(), "time %lld", &time) == 1;
-  std::vector<std::string> f;
+  fits = fits && next_line(line) && (f = split(line, '\t')).size() == 4 && f[0] == "data" && dec(f[1], digest, true) &&
+         digest.size() == 8 && std::sscanf(f[2].c_str(), "%lld", &s.journal_seq) == 1 &&
+         std::sscanf(f[3].c_str(), "%ld", &s.records) == 1 && s.records >= 0;
+  s.data_digest = 0;
+  for (unsigned char c : digest) s.data_digest = s.data_digest << 8 | c;
+  std::unordered_set<std::string> files;
+  std::unordered_set<long> places;
   while (fits && next_line(line)) {
     f = split(line, '\t');
-    if (f[0] == "refused") {
+    if (f[0] == "refused") {  // a card refused last time: file name and hash
       std::string file, hash;
       fits = f.size() == 3 && dec(f[1], file) && dec(f[2], hash, true) && hash.size() == 8;
       unsigned long long h = 0;
@@ -192,38 +195,32 @@ bool state_load(sync_state &s, long long data_time_now, std::string &why) {
       if (fits) s.refused.emplace_back(std::move(file), h);
       continue;
     }
-    if (f[0] == "end") {
-      ended = f.size() == 2 && std::to_string(s.links.size()) == f[1] && at == text.size();
-      break;
-    }
     sync_link l;
     std::string hash;
-    fits = f.size() == 6 && f[0] == "link" && dec(f[1], l.file) && dec(f[2], l.uid) && dec(f[3], hash, true) &&
-           hash.size() == 8 && dec(f[4], l.rec, true) && dec(f[5], l.card, true) && l.rec.size() == std::size_t(RECLEN) &&
-           l.card.size() == std::size_t(RECLEN);
+    l.agreed = f[0] == "link";
+    fits = f.size() == 7 && (f[0] == "link" || f[0] == "pair") && dec(f[1], l.file) && dec(f[2], l.uid) && dec(f[3], hash, true) &&
+           hash.size() == 8 && std::sscanf(f[4].c_str(), "%ld", &l.pos) == 1 && l.pos >= -2 && l.pos < s.records &&
+           dec(f[5], l.rec, true) && dec(f[6], l.card, true) && l.rec.size() == std::size_t(RECLEN) &&
+           l.card.size() == std::size_t(RECLEN) && files.insert(l.file).second && (l.pos < 0 || places.insert(l.pos).second);
     for (unsigned char c : hash) l.hash = l.hash << 8 | c;
     if (fits) s.links.push_back(std::move(l));
   }
-  if (!fits || !ended) {
+  if (!fits || at != body || std::to_string(s.links.size()) != split(text.substr(body), '\t')[1]) {
     s.links.clear(), s.refused.clear();
-    return why = "the sync state in " + shown(s.place) + " cannot be read", false;
-  }
-  s.data_time = time;
-  if (data_time_now < time) {
-    s.links.clear(), s.refused.clear();
-    return why = std::string("the data file is older than at the last sync (a copy put back?)"), false;
+    return why = "the sync state in " + shown(s.place) + " fails its check or cannot be read", false;
   }
   return true;
 }
 
 bool state_save(const sync_state &s) {
-  std::string text = std::string(magic) + "\nkey\t" + s.key + "\ntime " + std::to_string(s.data_time) + "\n";
-  text.reserve(s.links.size() * 560 + text.size());
+  std::string text = std::string(magic) + "\nkey\t" + s.key + "\ndata\t" + hex64(s.data_digest) + "\t" +
+                     std::to_string(s.journal_seq) + "\t" + std::to_string(s.records) + "\n";
+  text.reserve(s.links.size() * 570 + text.size());
   for (const auto &l : s.links)
-    text += "link\t" + enc(l.file) + "\t" + enc(l.uid) + "\t" + hex64(l.hash) + "\t" + hex_bytes(l.rec) + "\t" +
-            hex_bytes(l.card) + "\n";
+    text += (l.agreed ? "link\t" : "pair\t") + enc(l.file) + "\t" + enc(l.uid) + "\t" + hex64(l.hash) + "\t" + std::to_string(l.pos) + "\t" +
+            hex_bytes(l.rec) + "\t" + hex_bytes(l.card) + "\n";
   for (const auto &f : s.refused) text += "refused\t" + enc(f.first) + "\t" + hex64(f.second) + "\n";
-  text += "end\t" + std::to_string(s.links.size()) + "\n";
+  text += "end\t" + std::to_string(s.links.size()) + "\t" + hex64(card_hash(text)) + "\n";
   if (write_durably(s.place, "state", text)) return true;
   tool_error(shown(s.place) + "state: " + std::strerror(errno) + "; the next sync starts as a first one");
   return false;
@@ -310,4 +307,29 @@ void keep_synced(const sync_state &s, const std::string &vdir, const std::vector
 std::string last_synced(const sync_state &s, unsigned long long hash) {
   std::string bytes = read_whole(s.place + "synced/" + synced_name(hash));
   return card_hash(bytes) == hash ? bytes : "";
+}
+
+long long journal_reached(const sync_state &s) {
+  std::string base = state_base(), data = s.key.substr(0, s.key.find('\t') + 1);
+  DIR *d = base.empty() ? nullptr : ::opendir(base.c_str());
+  if (!d) return -1;
+  long long least = -1;
+  bool any = false;
+  while (dirent *e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    sync_state other;
+    other.place = base + e->d_name + "/";
+    bool found = false;
+    std::string text = read_all(other.place + "state", found);
+    std::size_t nl = text.find('\n', text.find("\nkey\t") + 1);
+    if (!found || text.compare(0, std::strlen(magic) + 5 + data.size(), std::string(magic) + "\nkey\t" + data) != 0) continue;
+    other.key = text.substr(std::strlen(magic) + 5, nl - std::strlen(magic) - 5);
+    std::string why;
+    if (!state_load(other, why)) continue;  // a damaged state starts again as a first sync
+    if (other.journal_seq < 0) continue;
+    least = !any || other.journal_seq < least ? other.journal_seq : least;
+    any = true;
+  }
+  ::closedir(d);
+  return least;
 }

@@ -15,7 +15,7 @@
 #define CUPS_FUNCTIONS(X)                                                                                  \
   X(httpConnect2) X(httpSetTimeout) X(httpClose) X(cupsServer) X(ippPort) X(cupsEncryption)                 \
   X(cupsGetNamedDest) X(cupsGetOption) X(cupsCopyDestInfo) X(cupsGetDestMediaDefault) X(cupsFreeDestInfo)   \
-  X(cupsFreeDests)
+  X(cupsFreeDests) X(cupsGetJobs2) X(cupsCancelJob2) X(cupsFreeJobs)
 
 namespace pc {
 
@@ -95,6 +95,7 @@ int before_deadline() { return std::chrono::steady_clock::now() < cancel_deadlin
 
 void prn_cancel_titled(const std::string &title, int ms) {
   cancel_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  if (!cups_loaded()) return;  // no libcups: no scheduler to hold the job either
   go_on_ = before_deadline;
   http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, ms, nullptr);
   if (http) {
