@@ -72,6 +72,10 @@ const vprop *card_choice(const vcard &c, const char *name);
 // A value split at each separator that is not escaped; the parts keep their escapes.
 std::vector<std::string> vcard_split(const std::string &value, char sep);
 std::string vcard_unescape(const std::string &value);
+std::string quoted_printable(const std::string &s);  // =XX back to its byte
+bool base64(const std::string &s, std::string &out);  // false: a character that is none of its digits
+// Whether the value's bytes are their own UTF-8 in encoding e: well-formed UTF-8, or ASCII.
+bool utf8_as_it_is(const std::string &s, encoding e);
 
 // Whether s is exactly the text lit: the lengths first, where most names differ.
 inline bool same(const std::string &s, const char *lit) {

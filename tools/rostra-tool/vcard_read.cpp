@@ -239,55 +239,8 @@ bool parse_head(const logical &l, head &h, vprop &p) {
   return true;
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-std::string quoted_printable(const std::string &s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    int hi = i + 2 < s.size() ? hex_digit(s[i + 1]) : -1, lo = i + 2 < s.size() ? hex_digit(s[i + 2]) : -1;
-    if (s[i] == '=' && hi >= 0 && lo >= 0) out += char(hi << 4 | lo), i += 2;
-    else out += s[i];
-  }
-  return out;
-}
-
-bool base64(const std::string &s, std::string &out) {
-  static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  unsigned acc = 0;
-  int bits = 0;
-  for (char c : s) {
-    if (c == '=' || c == ' ' || c == '\t') continue;
-    const char *d = std::strchr(digits, c);
-    if (!d || !c) return false;
-    acc = acc << 6 | unsigned(d - digits), bits += 6;
-    if (bits >= 8) bits -= 8, out += char(acc >> bits & 0xFF);
-  }
-  return true;
-}
-
 // A stored property's value into UTF-8: its transfer encoding undone, its charset (or the
 // file's encoding) decoded. False with the reason.
-// Whether the value's bytes are their own UTF-8 in encoding e: well-formed UTF-8, or ASCII.
-bool as_is(const std::string &s, encoding e) {
-  std::size_t i = 0;
-  for (std::uint64_t w; i + 8 <= s.size(); i += 8) {  // ASCII, eight bytes at a time
-    std::memcpy(&w, s.data() + i, 8);
-    if (w & 0x8080808080808080ull) break;
-  }
-  while (i < s.size()) {
-    char32_t cp;
-    int len = static_cast<unsigned char>(s[i]) < 0x80 ? 1 : e == encoding::utf8 ? utf8_at(s, i, cp) : 0;
-    if (!len) return false;
-    i += std::size_t(len);
-  }
-  return true;
-}
-
 bool decode(const head &h, encoding file_enc, vprop &p, std::string &reason) {
   std::string bytes;
   const bool plain = h.encoding.empty() || same(h.encoding, "8BIT") || same(h.encoding, "7BIT");
@@ -303,7 +256,7 @@ bool decode(const head &h, encoding file_enc, vprop &p, std::string &reason) {
     reason = h.name + ": CHARSET=" + shown(h.charset) + " is not read (UTF-8, ISO-8859-1 and windows-1252 are)";
     return false;
   }
-  if (plain && as_is(p.value, e)) return true;  // most values: nothing to convert
+  if (plain && utf8_as_it_is(p.value, e)) return true;  // most values: nothing to convert
   if (plain) bytes = p.value;
   std::size_t bad = 0;
   if (!to_utf8(bytes, e, p.value, &bad)) {
