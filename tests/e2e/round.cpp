@@ -206,4 +206,12 @@ std::string replaced(std::string s, const std::string &from, const std::string &
   return s;
 }
 
+void rounds_test::begin(const char *book) {
+  if (!carddav::radicale_path() || access("/usr/bin/vdirsyncer", X_OK) != 0)
+    GTEST_SKIP() << "radicale or vdirsyncer is not installed";
+  std::string why;
+  ASSERT_TRUE(dav.start(why)) << why;
+  ASSERT_TRUE(u.begin(dav, book, why)) << why;
+}
+
 }  // namespace e2e

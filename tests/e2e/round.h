@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "carddav.h"
+#include "fixture.h"
 #include "testkit.h"
 #include "tool_run.h"
 
@@ -77,5 +78,16 @@ bool holds(const std::string &card, const std::string &text);  // case ignored, 
 // The card with the line that contains text put as line (written with CR LF).
 std::string line_replaced(std::string card, const std::string &text, const std::string &line);
 std::string replaced(std::string s, const std::string &from, const std::string &to);  // the first one
+
+// A test of rounds: the private server started and one user beside it, whose address book
+// on it is named book. begin skips the test where radicale or vdirsyncer is missing; the
+// test goes on only when begin_ok().
+class rounds_test : public test {
+ protected:
+  carddav dav;
+  user u;
+  void begin(const char *book);
+  bool begin_ok() const { return !IsSkipped() && !HasFatalFailure(); }
+};
 
 }  // namespace e2e

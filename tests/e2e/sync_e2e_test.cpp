@@ -63,16 +63,11 @@ using e2e::phone_of;
 using e2e::record_of;
 using e2e::replaced;
 
-class SyncBesideAPhone : public e2e::test {};
+class SyncBesideAPhone : public e2e::rounds_test {};
 
 TEST_F(SyncBesideAPhone, OneUsersRounds) {
-  if (!e2e::carddav::radicale_path() || access("/usr/bin/vdirsyncer", X_OK) != 0)
-    GTEST_SKIP() << "radicale or vdirsyncer is not installed";
-  e2e::carddav dav;
-  std::string why;
-  ASSERT_TRUE(dav.start(why)) << why;
-  e2e::user u;
-  ASSERT_TRUE(u.begin(dav, "contacts", why)) << why;
+  begin("contacts");
+  if (!begin_ok()) return;
   const char *book = "contacts";
   for (const auto &c : {std::make_pair("berg.vcf", ios_berg), std::make_pair("castillo.vcf", davx5_castillo),
                         std::make_pair("dubois.vcf", google_dubois), std::make_pair("eriksen.vcf", ios_eriksen)})
@@ -329,13 +324,8 @@ TEST_F(SyncBesideAPhone, OneUsersRounds) {
 // later one, reaches the server, whatever stays refused; and a city line edited in the
 // book goes back into the ADR's locality, region and postal code apart.
 TEST_F(SyncBesideAPhone, TheRoundGoesThroughBesideCardsTheBookCannotStore) {
-  if (!e2e::carddav::radicale_path() || access("/usr/bin/vdirsyncer", X_OK) != 0)
-    GTEST_SKIP() << "radicale or vdirsyncer is not installed";
-  e2e::carddav dav;
-  std::string why;
-  ASSERT_TRUE(dav.start(why)) << why;
-  e2e::user u;
-  ASSERT_TRUE(u.begin(dav, "phone", why)) << why;
+  begin("phone");
+  if (!begin_ok()) return;
   const char *book = "phone";
   const std::string cjk = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:\u738b;\u5c0f\u660e;;;\r\nFN:\u738b\u5c0f\u660e\r\n"
                           "TEL;TYPE=CELL:+86 138 1234 5678\r\nUID:cjk-0001\r\nEND:VCARD\r\n";

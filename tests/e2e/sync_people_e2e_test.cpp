@@ -32,16 +32,11 @@ const std::string ios_berg =
     " /8QAFAABAAAAAAAAAAAAAAAAAAAACf/EABQQAQAAAAAAAAAAAAAAAAAAAAD/2gAIAQEAAD8AKp//2Q==\r\n"
     "UID:6B29FC40-CA47-1067-B31D-00DD010662DA\r\nEND:VCARD\r\n";
 
-class SyncTellsPeopleApart : public e2e::test {};
+class SyncTellsPeopleApart : public e2e::rounds_test {};
 
 TEST_F(SyncTellsPeopleApart, EachRecordKeepsItsOwnCard) {
-  if (!e2e::carddav::radicale_path() || access("/usr/bin/vdirsyncer", X_OK) != 0)
-    GTEST_SKIP() << "radicale or vdirsyncer is not installed";
-  e2e::carddav dav;
-  std::string why;
-  ASSERT_TRUE(dav.start(why)) << why;
-  e2e::user u;
-  ASSERT_TRUE(u.begin(dav, "contacts", why)) << why;
+  begin("contacts");
+  if (!begin_ok()) return;
   const char *book = "contacts";
   ASSERT_EQ(dav.put(book, "berg.vcf", ios_berg), 201);
   const std::string acme = record("*Acme Widg", "ets GmbH").categ("SUP").phone("(503)555-0188").addr1("5 Mill Road");

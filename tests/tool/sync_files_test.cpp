@@ -10,48 +10,19 @@
 #include <map>
 
 #include "layout.h"
+#include "sync_kit.h"
 #include "tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using sync_kit::card_with;
+using sync_kit::cards;
+using sync_kit::replaced;
+using sync_kit::sync;
 
-tool_result sync(const temp_dir &d, std::vector<std::string> args) {
-  std::vector<std::string> argv{ROSTRA_TOOL_BIN, "sync"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  run_opts o;
-  o.env = {"XDG_STATE_HOME=" + d.file("state")};
-  return run_cmd(argv, d.path, o);
-}
-
-// Every file under dir with its content and modification time.
 std::map<std::string, std::pair<std::string, long long>> snapshot(const std::string &dir) {
-  std::map<std::string, std::pair<std::string, long long>> m;
-  for (const auto &e : fs::recursive_directory_iterator(dir)) {
-    if (!e.is_regular_file()) continue;
-    struct stat st;
-    stat(e.path().c_str(), &st);
-    m[e.path().string()] = {read_file(e.path()), (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
-  }
-  return m;
-}
-
-std::map<std::string, std::string> cards(const temp_dir &d) {
-  std::map<std::string, std::string> m;
-  for (const auto &e : fs::directory_iterator(d.file("book"))) m[e.path().filename().string()] = read_file(e.path());
-  return m;
-}
-
-std::string card_with(const temp_dir &d, const std::string &what) {
-  for (const auto &c : cards(d))
-    if (c.second.find(what) != std::string::npos) return c.first;
-  return "";
-}
-
-std::string replaced(std::string s, const std::string &from, const std::string &to) {
-  std::size_t at = s.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  return at == std::string::npos ? s : s.replace(at, from.size(), to);
+  return sync_kit::snapshot(dir, true);
 }
 
 const record berg = record("Berg", "Anna").categ("F").phone("(612)555-0147").addr1("14 Lake Street")

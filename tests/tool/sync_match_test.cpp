@@ -16,11 +16,14 @@
 #include "store.h"
 #include "store_journal.h"
 #include "sync.h"
+#include "sync_kit.h"
 #include "tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using sync_kit::card_with;
+using sync_kit::cards;
 
 struct run_out {
   int code;
@@ -66,18 +69,6 @@ void journaled(const temp_dir &d, const edit_fn &edit) {
   pc::frelease();
   fs::current_path(was);
   unsetenv("XDG_STATE_HOME");
-}
-
-std::map<std::string, std::string> cards(const temp_dir &d) {
-  std::map<std::string, std::string> m;
-  for (const auto &e : fs::directory_iterator(d.file("book"))) m[e.path().filename().string()] = read_file(e.path());
-  return m;
-}
-
-std::string card_with(const temp_dir &d, const std::string &what) {
-  for (const auto &c : cards(d))
-    if (c.second.find(what) != std::string::npos) return c.first;
-  return "";
 }
 
 const record john1 = record("Smith", "John").phone("(206)555-0101").addr1("1 First Ave").addr2("Seattle WA 98101");
