@@ -178,16 +178,8 @@ std::string check(const char *rec) {
 // the reader of its card or row has just left them in field_changes.
 std::string changes_text(const char *rec, const std::string &where) {
   std::string text;
-  for (const auto &c : field_changes) {
-    if (std::strcmp(c.how, "form") == 0) continue;  // the phone template: the ordinary rule
-    std::string field = c.field == FLD_COMPANY ? "company name" : rec_field[c.field].name;
-    if (std::strcmp(c.how, "left out") == 0)
-      text += "left out: " + name_of(rec) + " (" + where + "): " + field + " " + quoted(c.from) +
-              (c.field == FLD_ADDR3 ? " (the locale's own country)\n" : " (no number that fits the 14 characters)\n");
-    else
-      text += "stored as: " + name_of(rec) + " (" + where + "): " + field + " " + quoted(c.from) + " as " +
-              quoted(c.to) + " (" + c.how + ")\n";
-  }
+  for (const auto &c : field_changes)
+    if (std::string line = change_line(c, name_of(rec) + " (" + where + ")"); !line.empty()) text += line + "\n";
   return text;
 }
 

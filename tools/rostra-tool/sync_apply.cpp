@@ -37,15 +37,8 @@ std::string who(const std::string &rec, const std::string &file) {
 // than the card's: shortened, transliterated, left out, as the import names them.
 void name_changes(const card_read &cr, const std::string &rec, const std::string &file, unsigned fields) {
   for (const auto &c : cr.changes) {
-    if (std::strcmp(c.how, "form") == 0) continue;  // the phone template: the ordinary rule
     if (!(fields & (c.field == FLD_COMPANY ? name_bits : field_bit(c.field)))) continue;
-    std::string field = c.field == FLD_COMPANY ? "company name" : rec_field[c.field].name;
-    if (std::strcmp(c.how, "left out") == 0)
-      X.report.push_back("left out: " + who(rec, file) + ": " + field + " " + quoted(c.from) +
-                         (c.field == FLD_ADDR3 ? " (the locale's own country)" : " (no number that fits the 14 characters)"));
-    else
-      X.report.push_back("stored as: " + who(rec, file) + ": " + field + " " + quoted(c.from) + " as " + quoted(c.to) +
-                         " (" + c.how + ")");
+    if (std::string line = change_line(c, who(rec, file)); !line.empty()) X.report.push_back(line);
   }
 }
 

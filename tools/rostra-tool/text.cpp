@@ -26,6 +26,15 @@ std::string quoted(const std::string &value) {
   return "\"" + shown(value.substr(0, cut)) + "...\"";
 }
 
+std::string change_line(const field_change &c, const std::string &who) {
+  if (std::strcmp(c.how, "form") == 0) return "";
+  std::string field = c.field == FLD_COMPANY ? "company name" : rec_field[c.field].name;
+  if (std::strcmp(c.how, "left out") == 0)
+    return "left out: " + who + ": " + field + " " + quoted(c.from) +
+           (c.field == FLD_ADDR3 ? " (the locale's own country)" : " (no number that fits the 14 characters)");
+  return "stored as: " + who + ": " + field + " " + quoted(c.from) + " as " + quoted(c.to) + " (" + c.how + ")";
+}
+
 thread_local std::vector<field_change> field_changes;
 thread_local std::uint64_t record_source = 0;
 

@@ -41,5 +41,8 @@ bool check_name(const char *rec, std::string &reason);
 std::string get_field(const char *rec, int k, bool *odd = nullptr);
 std::string name_of(const char *rec);
 std::string quoted(const std::string &value);
+// The report's line for one value stored in another form ("stored as: WHO: phone ..." or
+// "left out: WHO: ..."), without its line end; "" for the phone template, the ordinary rule.
+std::string change_line(const field_change &c, const std::string &who);
 bool vcf_name(const std::string &name);  // a visible file name ending in .vcf, any case
 std::string join_nonempty(const std::vector<std::string> &parts, const char *sep);
