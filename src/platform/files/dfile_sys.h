@@ -21,6 +21,7 @@ namespace pc::dfio::sys {
   X(syncfs, int, (int fd), (fd))                                                                            \
   X(ftruncate, int, (int fd, off_t size), (fd, size))                                                       \
   X(fallocate, int, (int fd, int how, off_t at, off_t size), (fd, how, at, size))                           \
+  X(lseek, off_t, (int fd, off_t at, int whence), (fd, at, whence))                                         \
   X(fstat, int, (int fd, struct stat *st), (fd, st))                                                        \
   X(fstatat, int, (int dirfd, const char *path, struct stat *st, int flags), (dirfd, path, st, flags))      \
   X(stat, int, (const char *path, struct stat *st), (path, st))                                             \
