@@ -79,7 +79,9 @@ bool list_entries(const std::string &dir, entry_fn each, void *ctx);
 template <class Each>
 bool each_entry(const std::string &dir, Each &&each) {
   using F = std::remove_reference_t<Each>;
-  auto call = [](void *ctx, int dirfd, const std::string &entry) { return bool((*static_cast<F *>(ctx))(dirfd, entry)); };
+  auto call = [](void *ctx, int dirfd, const std::string &entry) {
+    return bool((*static_cast<F *>(ctx))(dirfd, entry));
+  };
   return list_entries(dir, call, const_cast<std::remove_const_t<F> *>(&each));
 }
 

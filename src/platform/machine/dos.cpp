@@ -29,12 +29,18 @@ struct slot {
 };
 
 void check_slots(const backend_ops &b) {
-  const slot always[] = {{b.close != nullptr, "close"}, {b.wait != nullptr, "wait"},
-                         {b.busy != nullptr, "busy"}, {b.tick_plan_changed != nullptr, "tick_plan_changed"},
-                         {b.write_error != nullptr, "write_error"}, {b.terminate != nullptr, "terminate"}};
-  const slot screen[] = {{b.open != nullptr, "open"}, {b.delay != nullptr, "delay"},
-                         {b.bell != nullptr, "bell"}, {b.video_mode != nullptr, "video_mode"},
-                         {b.cursor_shape != nullptr, "cursor_shape"}, {b.bios_ticks != nullptr, "bios_ticks"},
+  const slot always[] = {{b.close != nullptr, "close"},
+                         {b.wait != nullptr, "wait"},
+                         {b.busy != nullptr, "busy"},
+                         {b.tick_plan_changed != nullptr, "tick_plan_changed"},
+                         {b.write_error != nullptr, "write_error"},
+                         {b.terminate != nullptr, "terminate"}};
+  const slot screen[] = {{b.open != nullptr, "open"},
+                         {b.delay != nullptr, "delay"},
+                         {b.bell != nullptr, "bell"},
+                         {b.video_mode != nullptr, "video_mode"},
+                         {b.cursor_shape != nullptr, "cursor_shape"},
+                         {b.bios_ticks != nullptr, "bios_ticks"},
                          {b.write_plain != nullptr, "write_plain"}};
   for (const slot &s : always)
     if (!s.filled) empty_slot(s.name);
