@@ -15,6 +15,7 @@ namespace pc {
 
 const backend_ops *backend = nullptr;
 
+#ifndef NDEBUG
 namespace {
 
 // A slot that the table's author forgot fails here, at start-up, not at its first call.
@@ -51,6 +52,7 @@ void check_slots(const backend_ops &b) {
 }
 
 }  // namespace
+#endif
 
 void install_backend(const backend_ops *ops) {
 #ifndef NDEBUG
