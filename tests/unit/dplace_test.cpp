@@ -1,6 +1,6 @@
 // The file service's face for other whole files: its retry policy, a regular file read up
 // to a limit, a directory listed and closed however the walk ends, the clearing away of
-// marked temporary files, and a directory's lock.
+// marked temporary files, directories made on the way, and a directory's lock.
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -138,6 +138,21 @@ TEST_F(DPlace, ClearsMarkedTemporaries) {
   want.erase(pc::dfio::base_name(other));
   EXPECT_EQ(names_in(dir), want);
   pc::dfio::close_fd(holding);
+}
+
+// Every missing directory on the way, private; one there already is no failure, a file on
+// the way is.
+TEST_F(DPlace, MakesDirectoriesOnTheWay) {
+  EXPECT_TRUE(pc::dfio::make_dirs(dir + "/a/b/c"));
+  EXPECT_TRUE(fs::is_directory(dir + "/a/b/c"));
+  struct stat st;
+  ASSERT_EQ(::stat((dir + "/a/b").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(pc::dfio::make_dirs(dir + "/a/b/"));
+  write_file(dir + "/f", "x");
+  errno = 0;
+  EXPECT_FALSE(pc::dfio::make_dirs(dir + "/f/g"));
+  EXPECT_EQ(errno, ENOTDIR);
 }
 
 // A batch's shared lock keeps a clearing run's exclusive one away, without waiting.

@@ -131,7 +131,16 @@ void clear_temps_if(const std::string &dir, bool (*which)(const std::string &ste
   clear_marked(dir, [&](const std::string &entry) { return temp_stem_of(entry, stem) && which(stem); });
 }
 
-int remove_file(const std::string &path) { return sys::unlink(path.c_str()); }
+int remove_file(const char *path) { return sys::unlink(path); }
+
+// A part that is there already counts, whatever it is: the caller checks the last.
+bool make_dirs(const std::string &dir) {
+  for (std::size_t at = dir.find('/', 1);; at = dir.find('/', at + 1)) {
+    std::string part = dir.substr(0, at);
+    if (!part.empty() && sys::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (at == std::string::npos) return true;
+  }
+}
 
 int lock_dir(const std::string &dir, bool exclusive) {
   int fd = sys::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -53,7 +53,12 @@ bool temp_stem_of(const std::string &entry, std::string &stem);
 // running writer holds: only the user's own regular files, never through a link.
 void clear_temps(const std::string &dir, const std::string &stem);
 void clear_temps_if(const std::string &dir, bool (*which)(const std::string &stem));
-int remove_file(const std::string &path);  // unlink: 0, or -1 with errno
+// unlink: 0, or -1 with errno. Async-signal-safe, for a handler that takes back a
+// temporary file.
+int remove_file(const char *path);
+// dir made with the directories above it that are missing, as mkdir -p makes them, each
+// new one private to the user (0700). False with errno.
+bool make_dirs(const std::string &dir);
 // A lock on the directory dir, held while the descriptor is open (close_fd gives it back):
 // shared, waiting for an exclusive holder; or exclusive, never waiting. The descriptor, or
 // -1 with errno (EWOULDBLOCK: another holds it).
