@@ -1,5 +1,5 @@
 // Program entry: the command line, start-up, the command loop of the main screen and
-// the way out. Also the cursor shapes, which follow the adapter in use.
+// the way out.
 #include <cstring>
 
 #include "q_clock.h"
@@ -15,18 +15,6 @@ pc::date today;
 pc::vcell *screen, *scrpt;
 char buff_window[2052];
 pc::REGS regs;
-
-static void cursor_shape(int colour_start, int mono_start) {
-  bool colour = screen == MK_FP(0xB800, 0);
-  regs.h.ah = 0x01;
-  regs.h.ch = static_cast<std::uint8_t>(colour ? colour_start : mono_start);
-  regs.h.cl = static_cast<std::uint8_t>(colour ? 7 : 13);
-  int86(0x10, &regs, &regs);
-}
-
-void cursor_on() { cursor_shape(6, 12); }
-void cursor_ins() { cursor_shape(3, 9); }
-void cursor_off() { cursor_shape(32, 32); }
 
 void a100_init() {
   DISP = CURR = TAIL = HEAD = nullptr;

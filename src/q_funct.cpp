@@ -1,4 +1,4 @@
-// Colour setters, the four box styles and key reading.
+// Colour setters, cursor shapes, the four box styles and key reading.
 #include "q_funct.h"
 
 #include "rostra.h"
@@ -11,6 +11,19 @@ void qscolor(int f, int b) {
 }
 void qfcolor(int f) { textcolor(f); }
 void qbcolor(int b) { textbackground(b); }
+
+// The cursor's scan lines follow the adapter in use (8 on colour, 14 on monochrome).
+static void cursor_shape(int colour_start, int mono_start) {
+  bool colour = screen == MK_FP(0xB800, 0);
+  regs.h.ah = 0x01;
+  regs.h.ch = static_cast<std::uint8_t>(colour ? colour_start : mono_start);
+  regs.h.cl = static_cast<std::uint8_t>(colour ? 7 : 13);
+  int86(0x10, &regs, &regs);
+}
+
+void cursor_on() { cursor_shape(6, 12); }
+void cursor_ins() { cursor_shape(3, 9); }
+void cursor_off() { cursor_shape(32, 32); }
 
 namespace {
 struct boxset { int tl, v, bl, h, br, tr; };

@@ -62,11 +62,8 @@ int check_printer();
 void print_label();
 void print_list();
 
-// Program entry and cursor shapes: main.cpp
+// Program entry: main.cpp
 void a100_init();
-void cursor_on();
-void cursor_off();
-void cursor_ins();
 namespace rostra {
 int main(int argc, char *argv[]);
 }

@@ -32,7 +32,7 @@ TEST(Cp437, Utf8AtTheLengthBoundaries) {
   for (const auto &t : cases) {
     std::string s = "x";
     pc::put_utf8(s, t.c);
-    EXPECT_EQ(s, std::string("x") + t.utf8) << std::hex << t.c;
-    EXPECT_EQ(pc::utf8_len(t.c), static_cast<int>(s.size()) - 1) << std::hex << t.c;
+    EXPECT_EQ(s, std::string("x") + t.utf8) << std::hex << static_cast<unsigned>(t.c);
+    EXPECT_EQ(pc::utf8_len(t.c), static_cast<int>(s.size()) - 1) << std::hex << static_cast<unsigned>(t.c);
   }
 }

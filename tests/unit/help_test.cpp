@@ -9,6 +9,7 @@
 #include "platform/machine/keys.h"
 #include "machine.h"
 #include "q_clock.h"
+#include "q_funct.h"
 
 extern const char *const help1[60];
 extern const char *const help2[36];

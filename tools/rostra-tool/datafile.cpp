@@ -1,5 +1,6 @@
 // The data file through the record store: loading it whole with qload and writing it with
 // save_to_disk (an import adds its records with qmerge, the programs' key order and rule).
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include "hooks.h"
 #include "msg_texts.h"
 #include "platform/files/dfile.h"
+#include "platform/files/dplace.h"
 #include "store.h"
 #include "store_journal.h"
 
@@ -50,6 +52,21 @@ static bool load_records(Read read) {
   return true;
 }
 
+// Up to n bytes of fd into b, fewer only at the end of the file or after a read error
+// (failed set).
+static std::size_t read_full(int fd, char *b, std::size_t n, bool &failed) {
+  std::size_t got = 0;
+  while (got < n) {
+    long k = pc::dfio::read_some(fd, b + got, n - got);
+    if (k <= 0) {
+      failed = failed || k < 0;
+      break;
+    }
+    got += std::size_t(k);
+  }
+  return got;
+}
+
 // Loads the data file into the empty list. take_lock: through the platform's data file
 // stream, which takes the programs' lock (for an import); otherwise a plain read that
 // leaves the lock to the programs. A missing file is an empty list unless must_exist.
@@ -74,18 +91,14 @@ static bool load_file(bool take_lock, bool must_exist) {
     pc::fclose(in);
     return ok;
   }
-  std::FILE *in = std::fopen(database, "rb");
   struct stat st;
-  if (in && (::fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode))) {
-    std::fclose(in);
-    in = nullptr;
-    errno = EISDIR;
-  }
-  if (!in && errno == ENOENT && !must_exist) return true;
-  if (!in) return tool_error(std::string(database) + ": " + std::strerror(errno)), false;
-  bool ok = load_records([&](char *b, std::size_t n) { return std::fread(b, 1, n, in); });
-  if (ok && std::ferror(in)) ok = false, tool_error(std::string(database) + ": read error");
-  std::fclose(in);
+  int fd = pc::dfio::open_regular(AT_FDCWD, database, true, st);
+  if (fd < 0 && errno == ENOENT && !must_exist) return true;
+  if (fd < 0) return tool_error(std::string(database) + ": " + std::strerror(errno)), false;
+  bool failed = false;
+  bool ok = load_records([&](char *b, std::size_t n) { return read_full(fd, b, n, failed); });
+  if (ok && failed) ok = false, tool_error(std::string(database) + ": read error");
+  pc::dfio::close_fd(fd);
   return ok;
 }
 

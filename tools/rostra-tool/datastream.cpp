@@ -4,13 +4,13 @@
 // however many records the file holds.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "hooks.h"
+#include "platform/files/dplace.h"
 #include "store.h"
 #include "stream.h"
 
@@ -22,13 +22,8 @@ static void partial(long count, std::size_t got) {
 // A file whose length is not whole records is refused before anything is written.
 bool ds_open(data_stream &s) {
   s.count = 0, s.limit = -1, s.pos = s.len = 0, s.failed = false;
-  s.fd = ::open(database, O_RDONLY | O_CLOEXEC);
   struct stat st;
-  if (s.fd >= 0 && (::fstat(s.fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-    ::close(s.fd);
-    s.fd = -1;
-    errno = EISDIR;
-  }
+  s.fd = pc::dfio::open_regular(AT_FDCWD, database, true, st);
   if (s.fd < 0) return tool_error(std::string(database) + ": " + std::strerror(errno)), false;
   if (st.st_size % RECLEN != 0) {
     partial(long(st.st_size / RECLEN), std::size_t(st.st_size % RECLEN));
@@ -44,8 +39,7 @@ const char *ds_next(data_stream &s) {
     std::memmove(s.buf, s.buf + s.pos, left);
     s.pos = 0, s.len = left;
     while (s.len < std::size_t(RECLEN)) {
-      ssize_t n = ::read(s.fd, s.buf + s.len, sizeof s.buf - s.len);
-      if (n < 0 && errno == EINTR) continue;
+      long n = pc::dfio::read_some(s.fd, s.buf + s.len, sizeof s.buf - s.len);
       if (n < 0) {
         s.failed = true;
         tool_error(std::string(database) + ": read error");
@@ -68,13 +62,13 @@ const char *ds_next(data_stream &s) {
 }
 
 bool ds_rewind(data_stream &s, long limit) {
-  if (s.failed || ::lseek(s.fd, 0, SEEK_SET) != 0) return false;
+  if (s.failed || !pc::dfio::rewind_fd(s.fd)) return false;
   s.pos = s.len = 0, s.count = 0, s.limit = limit;
   return true;
 }
 
 void ds_close(data_stream &s) {
-  if (s.fd >= 0) ::close(s.fd);
+  if (s.fd >= 0) pc::dfio::close_fd(s.fd);
   s.fd = -1;
 }
 

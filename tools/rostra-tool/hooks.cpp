@@ -1,13 +1,13 @@
 // What the record store asks of the program above it (store_ui.h), given without a
 // screen: what it says is left to the outcome the tool reads from q_result after each call,
-// its questions are answered by the command line, and nothing is drawn.
+// its questions are answered by the command line, and nothing is drawn. Also how the disk
+// is tried again without a screen or keyboard.
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
 
 #include "hooks.h"
-#include "platform/machine/dos.h"
 #include "store.h"
 
 hooks_state hk;
@@ -24,13 +24,10 @@ void dbase_name() {}
 
 void tool_error(const std::string &text) { std::fprintf(stderr, "rostra-tool: %s\n", text.c_str()); }
 
-// A disk error that may pass is retried after a short wait (the platform bounds the
-// retries); a device error fails at once. Nobody is there to read a message.
-int handler(int, int ax, int, int) {
-  if (ax & 0x8000) {
-    pc::hardretn(-1);
-    return 0;
-  }
+// A disk error that may pass is tried again after a short wait, at most 15 times (three
+// seconds in all): nobody is there to read a message or to type a key.
+static bool pause_then_retry(int) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  return 1;
+  return true;
 }
+const pc::retry_policy tool_retries = {.tries = 15, .wait = pause_then_retry};

@@ -11,7 +11,6 @@
 #include "datafile.h"
 #include "hooks.h"
 #include "import.h"
-#include "platform/machine/dos.h"
 #include "query.h"
 #include "store.h"
 #include "stream.h"
@@ -226,7 +225,7 @@ static int run(int argc, char *argv[]) {
   options o;
   o.command = command_now = first;
   if (int r = read_options(argc, argv, o)) return r;
-  pc::harderr(handler);
+  pc::fretry(tool_retries);
   cardset_kill_hook_from_env();
   if (first == "export") return do_export(o);
   if (first == "import") return do_import(o);

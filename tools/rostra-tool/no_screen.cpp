@@ -34,11 +34,21 @@ void tick_plan_changed() {}  // the tool runs no tick
 
 namespace {
 using namespace no_screen_ops;
-// In the order of backend_ops: open, close, wait, delay, busy, bell, video_mode,
-// cursor_shape, bios_ticks, tick_plan_changed, write_plain, write_error, terminate.
+// The display's slots stay empty: that part of the platform is not linked.
 const pc::backend_ops no_screen = {
-    nullptr, close,   wait,    nullptr,           busy,    nullptr,     nullptr,
-    nullptr, nullptr, tick_plan_changed, nullptr, write_error, terminate,
+    .open = nullptr,
+    .close = close,
+    .wait = wait,
+    .delay = nullptr,
+    .busy = busy,
+    .bell = nullptr,
+    .video_mode = nullptr,
+    .cursor_shape = nullptr,
+    .bios_ticks = nullptr,
+    .tick_plan_changed = tick_plan_changed,
+    .write_plain = nullptr,
+    .write_error = write_error,
+    .terminate = terminate,
 };
 // Whatever links the tool's parts runs on this backend from the start: the tool itself and
 // the tests that call its commands in-process.

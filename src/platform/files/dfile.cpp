@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/machine/backend_ops.h"
+#define DFIO_INSIDE  // one of the service's own files: dfile_int.h gives its private part
 #include "platform/files/dfile_int.h"
 
 namespace pc {

@@ -61,14 +61,28 @@ void fclear(const char *name);
 // save being written and its lock file, if any; the data file stays as it was.
 void fdrop_temp();
 
+// How the service meets a disk error that may pass (an interrupted call, a busy file, a
+// shortage of descriptors): after each such failure of a call, wait(e) waits and says
+// whether to try it again, at most tries times. Every other error is final at once.
+struct retry_policy {
+  int tries;
+  bool (*wait)(int e);
+};
+// The programs' policy, the one at start: the error goes to the critical-error handler
+// (harderr), which shows it and waits, and its answer retries; an Esc typed meanwhile gives
+// up. At most 15 tries.
+extern const retry_policy dos_retries;
+void fretry(const retry_policy &policy);  // the policy from now on
+
 // Test hook: called before each operation; a positive result is the errno it fails with,
 // -1 on a write makes it write only half. sync_dir: the directory's fsync after a file was
 // put in place; lock_open: the open of a file to take its lock before a save replaces it.
 // (Every system call can also be failed by name through the table of dfile_sys.h.)
 enum class io_op { open, read, write, fsync, close, rename, allocate, truncate, remove, lock, sync_dir, lock_open, count };
 extern int (*io_fault)(io_op op);
-// The service as at start, between tests: no fault hook, every system call its own, /tmp
-// the system's temporary folder, and frelease's lock and memory dropped.
+// The service as at start, between tests: no fault hook, every system call its own, the
+// programs' retry policy, /tmp the system's temporary folder, and frelease's lock and
+// memory dropped.
 void dfile_reset();
 // Where a hang-up copy that no place took is reported, with the data file's full path and
 // the last error: the system log; tests may catch it instead.

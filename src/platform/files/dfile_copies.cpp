@@ -11,7 +11,6 @@
 // a private directory under $TMPDIR, then under /tmp (dfile_places.cpp). A hang-up copy
 // that no place takes is reported to the system log.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#define DFIO_INSIDE  // one of the service's own files: dfile_int.h gives its private part
 #include "platform/files/dfile_int.h"
 
 namespace pc::dfio {
@@ -91,12 +91,6 @@ bool is_copy_of(const std::string &entry, const std::string &stem, const char *s
   return true;
 }
 
-// The entry is a regular file of this user's, not a link or someone else's file.
-bool own_file(int dirfd, const std::string &entry, struct stat &st) {
-  return sys::fstatat(dirfd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-         st.st_uid == ::geteuid();
-}
-
 // Writes bytes to a temporary file in dir, on the disk, then gives it the first free name
 // of STEM.SUFFIX, STEM.SUFFIX.1, ... In the user's own fallback place, a file system with no
 // way to place a name without replacing may take a plain rename to a name that is free.
@@ -125,21 +119,6 @@ int copy_in(const std::string &dir, const std::string &stem, const char *suffix,
   sys::unlink(temp.c_str());
   errno = e ? e : EEXIST;
   return -1;
-}
-
-// Removes dir's temporary files of stem that no running save holds.
-void clear_temps(const std::string &dir, const std::string &stem) {
-  each_entry(dir, [&](int dirfd, const std::string &entry) {
-    struct stat st, open_st;
-    if (!is_temp_of(entry, stem) || !own_file(dirfd, entry, st)) return false;
-    int fd = sys::openat(dirfd, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    if (sys::fstat(fd, &open_st) == 0 && open_st.st_dev == st.st_dev && open_st.st_ino == st.st_ino &&
-        sys::flock(fd, LOCK_EX | LOCK_NB) == 0)
-      (void)sys::unlinkat(dirfd, entry.c_str(), 0);
-    sys::close(fd);
-    return false;
-  });
 }
 
 // The file at dirfd/entry has the same bytes as the open file fd.

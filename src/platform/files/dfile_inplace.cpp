@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#define DFIO_INSIDE  // one of the service's own files: dfile_int.h gives its private part
 #include "platform/files/dfile_int.h"
 
 namespace pc::dfio {

@@ -1,7 +1,9 @@
 // Inside the data file service, shared by its files: the system-call layer (the retry rule
-// of disk errors, whole writes, temporary files, new names that replace nothing), whole
-// files put in place, the save in place and the copies that wait for the user. The program
-// sees dfile.h only; every system call goes through the table of dfile_sys.h.
+// of disk errors, temporary files, new names that replace nothing), the data file's lock,
+// the save in place and the copies that wait for the user. The programs see dfile.h, and
+// whoever puts other whole files in place dplace.h, only; every system call goes through
+// the table of dfile_sys.h. The private part is given only to the service's own files
+// (they define DFIO_INSIDE first): elsewhere this header is dplace.h and nothing more.
 #pragma once
 #include <dirent.h>
 #include <sys/stat.h>
@@ -14,11 +16,13 @@
 
 #include "platform/files/dfile.h"
 #include "platform/files/dfile_sys.h"
+#include "platform/files/dplace.h"
 
+#ifdef DFIO_INSIDE
 namespace pc::dfio {
 
-// After a failure with e: shows it to the critical-error handler (which waits) and says
-// whether to try again. Bounded; an Esc typed meanwhile gives up.
+// After a failure with e: whether to try again, by the retry policy (dfile.h), which
+// waits meanwhile. tries counts the retries of one call.
 bool try_again(int e, int &tries);
 
 // Runs one system call under the retry rule. call(fault) returns -1 with errno set on
@@ -54,19 +58,8 @@ long once(io_op kind, Call call) {
   return call();
 }
 
-// Closes a descriptor that was written, never retried: on Linux it is gone whatever close
-// reports. The test hook may fail it (it still goes). 0, or -1 with errno.
-int close_fd(int fd);
-
-std::string dir_prefix(const std::string &path);  // "a/b/c" -> "a/b/", "c" -> ""
-std::string base_name(const std::string &path);   // "a/b/c" -> "c"
 // The file a name stands for, with symbolic links at its end followed.
 bool resolve_links(const std::string &name, std::string &out);
-
-// Writes all n bytes at offset at (at the file position when at < 0). False with errno.
-bool write_at(int fd, const unsigned char *p, std::size_t n, long long at);
-bool sync_fd(int fd);                     // fsync under the retry rule
-void sync_dir(const std::string &path);   // best effort: the directory of path
 
 // A new file ".STEM.RANDOM~rostra-tmp" in dir (mode 0600; RANDOM twelve letters and digits),
 // locked while this program writes it, so
@@ -74,41 +67,12 @@ void sync_dir(const std::string &path);   // best effort: the directory of path
 // hold: locked, so that a tidying run leaves it alone while it is open; a caller that
 // closes it at once has no use for the lock.
 int make_temp(const std::string &dir, const std::string &stem, std::string &temp, bool hold = true);
-// A new directory in dir named as make_temp names a file (mode 0700), open and locked while
-// this program fills it: its descriptor, or -1 with errno. Sets temp.
-int make_temp_dir(const std::string &dir, const std::string &stem, std::string &temp);
-bool is_temp_of(const std::string &entry, const std::string &stem);  // make_temp's pattern
-// The stem of a name in make_temp's pattern (a stem cut to fit comes back cut); false for
-// any other name.
-bool temp_stem_of(const std::string &entry, std::string &stem);
 // Gives the file from the name to: only while to is free, never through a link there.
 // -1 with errno: EEXIST when taken, EOPNOTSUPP when the file system has no way to do it.
 int place_new(const std::string &from, const std::string &to);
-
-// The temporary file fd (made 0600, private while it is written) given the owner and mode
-// of old, the file it is to replace, or those the umask gives a new file (old null). A
-// change of owner that is not allowed keeps at least the group. 0, or -1 with errno.
-int give_mode(int fd, const struct stat *old);
-
-// A whole file put in place (dfile_place.cpp): a temporary file with the save's mark
-// beside its name, everything written, on the disk, then renamed, then its directory synced.
-// In pieces for a batch of files that become durable together and are then renamed:
-// A new temporary file in dir with all n bytes of p written, still open: its descriptor, or
-// -1 with errno (and nothing left behind).
-int write_temp(const std::string &dir, const std::string &stem, const void *p, std::size_t n, std::string &temp,
-               bool hold = true);
-// A new file name in the directory dirfd with all n bytes of p written, still open: its
-// descriptor, or -1 with errno (and nothing left behind). Made as make_temp makes a file.
-int write_new_at(int dirfd, const std::string &name, const void *p, std::size_t n);
-bool make_durable(int fd);  // fd on the disk and closed (closed whatever came); false with errno
-// How a file goes to its name: over whatever file is there; only while the name is free; or
-// that, and where the file system has no way to do it, a check just before a rename.
-enum class put { replace, fresh, fresh_or_checked };
-// Gives the file at temp the name to; -1 with errno (EEXIST: taken), temp then removed.
-int put_in_place(const std::string &temp, const std::string &to, put how);
-// All of it: dir + name holds p's n bytes, durable under its name. False with errno.
-bool put_whole(const std::string &dir, const std::string &name, const void *p, std::size_t n, put how);
-bool sync_fs(const std::string &dir);  // everything on dir's file system on the disk; false with errno
+// The entry is a regular file of this user's, not a link or someone else's file (st its
+// status).
+bool own_file(int dirfd, const std::string &entry, struct stat &st);
 
 // The data file of a run (dfile_lock.cpp).
 void remember(const struct stat &st);  // the file as this program last read or wrote it
@@ -127,17 +91,6 @@ void drop_save_lock();                 // for a signal handler: the save's lock 
 // keeps the lock has it open meanwhile: the descriptor holding it; -1 when none is needed
 // (no file, or this program's already); -2 when another program holds it.
 int lock_for_save(const std::string &path);
-
-// Calls each(dirfd, entry) for the entries of dir (the current directory for "") until it
-// says true.
-template <class Each>
-void each_entry(const std::string &dir, Each each) {
-  DIR *d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return;
-  while (struct dirent *e = ::readdir(d))
-    if (each(::dirfd(d), std::string(e->d_name))) break;
-  ::closedir(d);
-}
 
 // The places of copies (dfile_places.cpp), each with a slash at its end, "" when there is
 // none that is the user's own directory. The fallback place (made when create):
@@ -170,3 +123,4 @@ void saved();  // a save succeeded: the copies this run left go
 int save_in_place(int fd, const char *name, const std::vector<unsigned char> &bytes);
 
 }  // namespace pc::dfio
+#endif  // DFIO_INSIDE

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/machine/backend_ops.h"
+#define DFIO_INSIDE  // one of the service's own files: dfile_int.h gives its private part
 #include "platform/files/dfile_int.h"
 #include "platform/machine/keyboard.h"
 #include "platform/files/writeall.h"
@@ -21,8 +22,21 @@ namespace pc {
 
 int (*io_fault)(io_op op) = nullptr;
 
+namespace {
+
+bool dos_wait(int e) { return raise_critical(e, 0) == 1 && !kbd::take_esc(); }
+constexpr retry_policy dos_policy = {.tries = 15, .wait = dos_wait};
+
+}  // namespace
+
+const retry_policy dos_retries = dos_policy;
+static retry_policy retries = dos_policy;  // the one in use
+
+void fretry(const retry_policy &policy) { retries = policy; }
+
 void dfile_reset() {
   io_fault = nullptr;
+  retries = dos_policy;
   system_tmp = "/tmp";
   dfio::sys::reset();
   frelease();
@@ -34,7 +48,6 @@ namespace pc::dfio {
 
 namespace {
 
-constexpr int max_retries = 15;
 constexpr std::size_t max_stem = 200;  // a temporary file's name and the copies' names stay under NAME_MAX
 // The mark of the save's own temporary files: twelve random letters and digits and a fixed
 // tail that no person would type, so that clearing them away never takes a file of the
@@ -78,10 +91,9 @@ std::string random_part() {
 }  // namespace
 
 bool try_again(int e, int &tries) {
-  if (!may_pass(e) || tries >= max_retries) return false;
+  if (!may_pass(e) || tries >= retries.tries) return false;
   ++tries;
-  if (raise_critical(e, 0) != 1) return false;
-  return !kbd::take_esc();
+  return retries.wait(e);
 }
 
 std::string dir_prefix(const std::string &path) {

@@ -21,6 +21,7 @@
 #include <ctime>
 #include <thread>
 
+#define DFIO_INSIDE  // one of the service's own files: dfile_int.h gives its private part
 #include "platform/files/dfile_int.h"
 #include "platform/machine/backend_ops.h"
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,10 +23,15 @@ DFIO_OPENS(DFIO_FIRST)
 
 }  // namespace
 
-#define DFIO_ENTRY(name, result, params, args) \
-  {#name, reinterpret_cast<fn>(first_##name), reinterpret_cast<fn>(first_##name)},
+#define DFIO_ENTRY(call, result, params, args) \
+  {.name = #call, .current = reinterpret_cast<fn>(first_##call), .first = reinterpret_cast<fn>(first_##call)},
 entry table[count] = {DFIO_SYSCALLS(DFIO_ENTRY) DFIO_OPENS(DFIO_ENTRY)};
 #undef DFIO_ENTRY
+
+[[noreturn]] void empty_slot(id which) {
+  std::fprintf(stderr, "internal error: the system call %s has no function\n", table[which].name);
+  std::abort();
+}
 
 bool set(const char *name, fn f) {
   for (auto &e : table)

@@ -21,6 +21,7 @@ namespace pc::dfio::sys {
   X(syncfs, int, (int fd), (fd))                                                                            \
   X(ftruncate, int, (int fd, off_t size), (fd, size))                                                       \
   X(fallocate, int, (int fd, int how, off_t at, off_t size), (fd, how, at, size))                           \
+  X(lseek, off_t, (int fd, off_t at, int whence), (fd, at, whence))                                         \
   X(fstat, int, (int fd, struct stat *st), (fd, st))                                                        \
   X(fstatat, int, (int dirfd, const char *path, struct stat *st, int flags), (dirfd, path, st, flags))      \
   X(stat, int, (const char *path, struct stat *st), (path, st))                                             \
@@ -64,8 +65,19 @@ extern entry table[count];
 bool set(const char *name, fn f);
 void reset();
 
+// The function in the slot of call which; a debug build stops, naming the call, at a slot
+// emptied by a stray write into the table (set never leaves one empty).
+[[noreturn]] void empty_slot(id which);
+template <class F>
+F *slot(id which) {
+#ifndef NDEBUG
+  if (!table[which].current) empty_slot(which);
+#endif
+  return reinterpret_cast<F *>(table[which].current);
+}
+
 #define DFIO_CALL(name, result, params, args) \
-  inline result name params { return reinterpret_cast<result(*) params>(table[name##_id].current) args; }
+  inline result name params { return slot<result params>(name##_id) args; }
 DFIO_SYSCALLS(DFIO_CALL)
 #undef DFIO_CALL
 
@@ -74,11 +86,10 @@ DFIO_SYSCALLS(DFIO_CALL)
 // those streams touches the file.
 int above_std(int fd);
 inline int open(const char *path, int flags, mode_t mode = 0) {
-  return above_std(reinterpret_cast<int (*)(const char *, int, mode_t)>(table[open_id].current)(path, flags, mode));
+  return above_std(slot<int(const char *, int, mode_t)>(open_id)(path, flags, mode));
 }
 inline int openat(int dirfd, const char *path, int flags, mode_t mode = 0) {
-  return above_std(
-      reinterpret_cast<int (*)(int, const char *, int, mode_t)>(table[openat_id].current)(dirfd, path, flags, mode));
+  return above_std(slot<int(int, const char *, int, mode_t)>(openat_id)(dirfd, path, flags, mode));
 }
 
 }  // namespace pc::dfio::sys

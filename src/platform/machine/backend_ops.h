@@ -34,9 +34,11 @@ struct backend_ops {
 // calls, and that part is not linked with it: open, delay, bell, video_mode,
 // cursor_shape, bios_ticks and write_plain. Every other slot is filled by every backend.
 
-// The backend in use: installed before the program's first call into the platform.
+// The backend in use: installed before the program's first call into the platform. A
+// debug build stops at the installation, naming the slot, when a backend leaves empty a
+// slot that every backend fills, or fills some of the screen's slots but not all.
 extern const backend_ops *backend;
-inline void install_backend(const backend_ops *ops) { backend = ops; }
+void install_backend(const backend_ops *ops);
 
 }  // namespace pc
 

@@ -3,6 +3,7 @@
 #include "platform/machine/dos.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <thread>
@@ -13,6 +14,52 @@
 namespace pc {
 
 const backend_ops *backend = nullptr;
+
+#ifndef NDEBUG
+namespace {
+
+// A slot that the table's author forgot fails here, at start-up, not at its first call.
+[[noreturn]] void empty_slot(const char *name) {
+  std::fprintf(stderr, "internal error: the backend leaves its slot %s empty\n", name);
+  std::abort();
+}
+
+struct slot {
+  bool filled;
+  const char *name;
+};
+
+void check_slots(const backend_ops &b) {
+  const slot always[] = {{b.close != nullptr, "close"},
+                         {b.wait != nullptr, "wait"},
+                         {b.busy != nullptr, "busy"},
+                         {b.tick_plan_changed != nullptr, "tick_plan_changed"},
+                         {b.write_error != nullptr, "write_error"},
+                         {b.terminate != nullptr, "terminate"}};
+  const slot screen[] = {{b.open != nullptr, "open"},
+                         {b.delay != nullptr, "delay"},
+                         {b.bell != nullptr, "bell"},
+                         {b.video_mode != nullptr, "video_mode"},
+                         {b.cursor_shape != nullptr, "cursor_shape"},
+                         {b.bios_ticks != nullptr, "bios_ticks"},
+                         {b.write_plain != nullptr, "write_plain"}};
+  for (const slot &s : always)
+    if (!s.filled) empty_slot(s.name);
+  bool any = false;
+  for (const slot &s : screen) any = any || s.filled;
+  for (const slot &s : screen)
+    if (any && !s.filled) empty_slot(s.name);
+}
+
+}  // namespace
+#endif
+
+void install_backend(const backend_ops *ops) {
+#ifndef NDEBUG
+  check_slots(*ops);
+#endif
+  backend = ops;
+}
 
 int bdos(int dosfn, unsigned, unsigned) {
   if (dosfn != 0x07) return 0;

@@ -387,10 +387,19 @@ void terminate(int code) {
 namespace pc::term {
 
 const backend_ops terminal_backend = {
-    ops::open,         ops::close,      ops::wait,         ops::delay,
-    ops::busy,         ops::bell,       ops::video_mode,   ops::cursor_shape,
-    ops::bios_ticks,   ops::tick_plan_changed, ops::write_plain, ops::write_error,
-    ops::terminate,
+    .open = ops::open,
+    .close = ops::close,
+    .wait = ops::wait,
+    .delay = ops::delay,
+    .busy = ops::busy,
+    .bell = ops::bell,
+    .video_mode = ops::video_mode,
+    .cursor_shape = ops::cursor_shape,
+    .bios_ticks = ops::bios_ticks,
+    .tick_plan_changed = ops::tick_plan_changed,
+    .write_plain = ops::write_plain,
+    .write_error = ops::write_error,
+    .terminate = ops::terminate,
 };
 
 }  // namespace pc::term
