@@ -26,18 +26,35 @@ static void tell(qres what, int err = 0) {
   qtell(what);
 }
 
-// Records live in fixed-size slots; a released one is the next one given out. Each slot
-// holds, before its record, the record's origin (store.h's qorigin).
-constexpr std::size_t origin_room = 8;
-static_assert(sizeof(long) <= origin_room, "the origin fits before the record");
-static pc::slab slots{sizeof(addrrec) + origin_room};
+// Records live in fixed-size slots; a released one is the next one given out. Where the
+// data file has a journal, each slot also holds, before its record, the record's origin
+// (store.h's qorigin); a book without one spends no memory on it. The layout is chosen by
+// qorigins_for while no slot is out.
+constexpr std::size_t origin_bytes = 8;
+static_assert(sizeof(long) <= origin_bytes, "the origin fits before the record");
+static std::size_t origin_room = 0;
+static long slots_out = 0;  // slots taken and not given back
+static pc::slab slots{sizeof(addrrec)};
+
+void qorigins_for(const char *data) {
+  const std::size_t room = qjournal_exists(data) ? origin_bytes : 0;
+  if (room == origin_room || slots_out != 0) return;
+  // The old layout's blocks hold no record; they stay mapped (a process changes layout
+  // only at a load into a store that holds nothing, once in a program's run).
+  origin_room = room;
+  slots = pc::slab{sizeof(addrrec) + origin_room};
+}
+
+bool qorigins_kept() { return origin_room != 0; }
 
 static long *origin_of(const addrrec *p) {
   return reinterpret_cast<long *>(const_cast<char *>(reinterpret_cast<const char *>(p)) - origin_room);
 }
 
-long qorigin(const addrrec *p) { return *origin_of(p); }
-void qset_origin(addrrec *p, long place) { *origin_of(p) = place; }
+long qorigin(const addrrec *p) { return origin_room ? *origin_of(p) : -1; }
+void qset_origin(addrrec *p, long place) {
+  if (origin_room) *origin_of(p) = place;
+}
 
 // A slot for a record, without a word to the user; null when there is none. Its origin is
 // none: a record made now.
@@ -45,6 +62,7 @@ static addrrec *slot() {
   if (qalloc_limit == 0) return nullptr;
   char *s = static_cast<char *>(pc::slab_take(slots));
   if (!s) return nullptr;
+  ++slots_out;
   addrrec *p = reinterpret_cast<addrrec *>(s + origin_room);
   qset_origin(p, -1);
   return p;
@@ -65,7 +83,10 @@ addrrec *qalloc() {
   return p;
 }
 
-void qfree(addrrec *p) { pc::slab_give(slots, reinterpret_cast<char *>(p) - origin_room); }
+void qfree(addrrec *p) {
+  --slots_out;
+  pc::slab_give(slots, reinterpret_cast<char *>(p) - origin_room);
+}
 
 // Compares two 25-character keys with a to z taken as A to Z: negative, 0 or positive.
 int qkeycomp(const char *lp, const char *lq) {
@@ -188,6 +209,7 @@ static qres kept_copy() {
 // Reads the data file into the list, in file order, whole records only.
 void dbase_load() {
   q_then = qres::ok;
+  qorigins_for(database);
   pc::FILE *input = pc::fopen(database, "r");
   if (!input) {
     const int e = errno;

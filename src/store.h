@@ -51,6 +51,10 @@ addrrec *qalloc();
 // Which record of the data file, as last loaded or saved, a record in memory is (its place
 // in the file, from 0), or -1 for a record made since. A load and a save set them; a change
 // that makes a new record for an old one carries it over (store_journal.h says what for).
+// Whether the records keep their origins (the data file has a journal): chosen by
+// qorigins_for(data) before a load, while the store holds no record; without, qorigin is -1.
+void qorigins_for(const char *data);
+bool qorigins_kept();
 long qorigin(const addrrec *p);
 void qset_origin(addrrec *p, long place);
 void qfree(addrrec *p);  // releases a record that is not in the list

@@ -202,12 +202,18 @@ std::string qjournal_path(const char *data) {
   return base + "journal/" + hex64(qdigest(name.data(), name.size()));
 }
 
+bool qjournal_exists(const char *data) {
+  std::string path = qjournal_path(data);
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
 void qjournal_mark() {
   long n = 0;
   for (addrrec *p = HEAD; p; p = p->next) qset_origin(p, n++);
-  std::string path = qjournal_path(database);
-  struct stat st;
-  have_kept = !path.empty() && ::stat(path.c_str(), &st) == 0;
+  // Without the records' origins (no journal when the file was loaded) no entry can say
+  // what became of them: the next save writes none, and a sync behind it matches by fields.
+  have_kept = qorigins_kept() && qjournal_exists(database);
   kept.clear();
   kept_n = 0;
   if (!have_kept) return kept.shrink_to_fit();

@@ -21,6 +21,7 @@
 std::string qstate_dir();
 // The journal's path for the data file at data; "" when it has no place.
 std::string qjournal_path(const char *data);
+bool qjournal_exists(const char *data);  // the data file at data has a journal
 unsigned long long qdigest(const char *bytes, std::size_t n, unsigned long long h = 1469598103934665603ull);
 
 // The list in memory is what the data file holds: each record's origin is its place, and,

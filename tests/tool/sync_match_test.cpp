@@ -44,6 +44,7 @@ run_out sync_here(const temp_dir &d, const std::string &dir = "book") {
   r.code = run_sync(o);
   r.out = testing::internal::GetCapturedStdout();
   r.err = testing::internal::GetCapturedStderr();
+  while (HEAD) qremove(HEAD);  // as the tool's process ends: the next load starts from an empty store
   pc::frelease();
   fs::current_path(was);
   unsetenv("XDG_STATE_HOME");

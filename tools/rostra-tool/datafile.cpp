@@ -81,6 +81,7 @@ bool data_load(bool take_lock, bool must_exist) {
 
 static bool load_file(bool take_lock, bool must_exist) {
   HEAD = TAIL = CURR = nullptr;
+  qorigins_for(database);
   buffer[256] = 0;
   if (take_lock) {
     pc::FILE *in = pc::fopen(database, "r");
