@@ -116,7 +116,11 @@ void sync_rows(const std::string &tool, const std::string &work) {
   write_file(dir + "/rostra.dbf", "");
   double linked = 0, patched = NAN;
   if (run({tool, "sync", "book"}, dir, state, linked) == 0) {
-    write_file(dir + "/rostra.dbf", record("Many", "Lines").categ("B").phone("(312)555-0000"));
+    // The category edited in the book (one field, so the match is sure without the
+    // programs' journal): the card's CATEGORIES patched, its numbers read to choose from.
+    std::string rec = read_file(dir + "/rostra.dbf");
+    if (rec.size() == std::size_t(RECLEN)) rec.replace(std::size_t(rec_field[FLD_CATEG].offset), 3, "B  ");
+    write_file(dir + "/rostra.dbf", rec);
     if (run({tool, "sync", "book"}, dir, state, patched) != 0) patched = NAN;
   }
   goal lines;
