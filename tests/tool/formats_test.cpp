@@ -3,12 +3,10 @@
 // UID, and input text shown in a message.
 #include <gtest/gtest.h>
 
-#include "ascii.h"
-#include "charset.h"
-#include "csv.h"
+#include "core/core.h"
+#include "csv/csv.h"
 #include "layout.h"
-#include "text.h"
-#include "vcard.h"
+#include "vcard/vcard.h"
 
 TEST(vcard_text, escaping_table) {
   struct { const char *value, *escaped; } cases[] = {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "import_names.h"
+#include "import/import_p.h"
 #include "layout.h"
 
 namespace {

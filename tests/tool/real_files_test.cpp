@@ -6,10 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "charset.h"
+#include "core/core.h"
 #include "layout.h"
 #include "sample_read.h"
-#include "text.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
+#include "core/core.h"
 #include "sample_read.h"
-#include "tool.h"
 
 namespace {
 
