@@ -51,7 +51,9 @@ struct run {
   std::vector<std::string> heads;
   std::string text;
 };
-run r;
+// The run whose records the names table holds: its keys are read through key_of, a plain
+// function, as the table asks.
+const run *named = nullptr;
 
 // The rejects file's temporary name, for the signal handler; set only while it is whole.
 char rejects_temp[PATH_MAX];
@@ -94,22 +96,22 @@ struct end_signals {
   }
 };
 
-void out(std::FILE *f, const std::string &s) {
+void out(run &r, std::FILE *f, const std::string &s) {
   if (f && std::fwrite(s.data(), 1, s.size(), f) != s.size()) r.write_failed = true;
 }
 
 
 // The key of the record read as index i, for the names table.
-const char *key_of(std::size_t i) { return r.incoming[i]->lname; }
+const char *key_of(std::size_t i) { return named->incoming[i]->lname; }
 
 // A record's entry in text: the number (head << 1 | stayed out), the tail's length and the
 // note's length, each in seven-bit groups, low group first; then the tail and the note.
-void put_number(std::uint64_t v) {
+void put_number(run &r, std::uint64_t v) {
   for (; v >= 0x80; v >>= 7) r.text += char((v & 0x7F) | 0x80);
   r.text += char(v);
 }
 
-std::uint64_t get_number(std::size_t &at) {
+std::uint64_t get_number(run &r, std::size_t &at) {
   std::uint64_t v = 0;
   for (int shift = 0;; shift += 7) {
     const unsigned char c = static_cast<unsigned char>(r.text[at++]);
@@ -123,19 +125,19 @@ struct entry {
   std::size_t head, tail_at, tail_len, note_len;
 };
 
-entry entry_from(std::size_t &at) {
+entry entry_from(run &r, std::size_t &at) {
   entry e;
-  const std::uint64_t h = get_number(at);
+  const std::uint64_t h = get_number(r, at);
   e.again = h & 1, e.head = std::size_t(h >> 1);
-  e.tail_len = std::size_t(get_number(at));
-  e.note_len = std::size_t(get_number(at));
+  e.tail_len = std::size_t(get_number(r, at));
+  e.note_len = std::size_t(get_number(r, at));
   e.tail_at = at;
   at += e.tail_len + e.note_len;
   return e;
 }
 
-std::string where_in(const entry &e) { return r.heads[e.head] + r.text.substr(e.tail_at, e.tail_len); }
-std::string note_in(const entry &e) { return r.text.substr(e.tail_at + e.tail_len, e.note_len); }
+std::string where_in(run &r, const entry &e) { return r.heads[e.head] + r.text.substr(e.tail_at, e.tail_len); }
+std::string note_in(run &r, const entry &e) { return r.text.substr(e.tail_at + e.tail_len, e.note_len); }
 
 void set_entry_at(addrrec *p, std::size_t at) { std::memcpy(&p->next, &at, sizeof at); }
 static_assert(sizeof(addrrec *) >= sizeof(std::uint64_t), "a record's link holds a hash");
@@ -146,26 +148,26 @@ std::uint64_t source_of(const addrrec *p) {
   return h;
 }
 
-std::string where_of(std::size_t i) {
+std::string where_of(run &r, std::size_t i) {
   std::size_t at;
   std::memcpy(&at, &r.incoming[i]->next, sizeof at);
-  return where_in(entry_from(at));
+  return where_in(r, entry_from(r, at));
 }
 
 // A second record of a name in one run is the same person met again only when the record
 // (the change date aside) and the values it was made from are the same: two people whose
 // records come out alike (a middle name left out, a name shortened to the same bytes)
 // differ in their values.
-std::string check(const char *rec) {
+std::string check(run &r, const char *rec) {
   const long t = names_find(rec);
   if (t < 0) return "";
   const addrrec *first = r.incoming[std::size_t(t)];
   const bool same_record = std::memcmp(first->lname, rec, std::size_t(rec_field[FLD_UDATE].offset)) == 0;
   if (same_record && source_of(first) == record_source) return "";  // the same person once more
   if (same_record)
-    return "a second person of the same name came in from " + where_of(std::size_t(t)) +
+    return "a second person of the same name came in from " + where_of(r, std::size_t(t)) +
            " in this run (the values differ, though the records would be alike); only one record a name can be stored";
-  return "a different record of the same name came in from " + where_of(std::size_t(t)) +
+  return "a different record of the same name came in from " + where_of(r, std::size_t(t)) +
          " in this run; only one record a name can be stored";
 }
 
@@ -189,14 +191,14 @@ std::string changes_text(const char *rec, const std::string &where) {
 // A record's entry: where it came from, by the index of its start in r.heads and its tail
 // (the start is all up to its last blank, "cards.vcf line", the same for most records of a
 // file), and the note; the place where it begins.
-std::size_t put_entry(bool again, const std::string &where, const std::string &note) {
+std::size_t put_entry(run &r, bool again, const std::string &where, const std::string &note) {
   const std::size_t cut = where.rfind(' ') + 1;  // npos + 1: no blank, all of it a tail
   if (r.heads.empty() || r.heads.back().size() != cut || where.compare(0, cut, r.heads.back()) != 0)
     r.heads.push_back(where.substr(0, cut));
   const std::size_t at = r.text.size();
-  put_number(std::uint64_t(r.heads.size() - 1) << 1 | again);
-  put_number(where.size() - cut);
-  put_number(note.size());
+  put_number(r, std::uint64_t(r.heads.size() - 1) << 1 | again);
+  put_number(r, where.size() - cut);
+  put_number(r, note.size());
   r.text.append(where, cut, std::string::npos).append(note);
   return at;
 }
@@ -205,19 +207,19 @@ std::size_t put_entry(bool again, const std::string &where, const std::string &n
 // the list together once every input is read (merge_incoming), which decides as inserting
 // them one after another would. The same record of a name once more (check let it by)
 // stays out of the list and is named kept.
-void keep(const char *rec, const std::string &where) {
+void keep(run &r, const char *rec, const std::string &where) {
   if (r.incoming.size() >= INT32_MAX) throw std::bad_alloc();  // the table's indexes and places
   const long t = names_find(rec);
   if (t >= 0) {
-    const std::string first = where_of(std::size_t(t));
-    put_entry(true, where, "kept: " + name_of(rec) + " (" + where + "): the same record came in from " + first + "\n");
+    const std::string first = where_of(r, std::size_t(t));
+    put_entry(r, true, where, "kept: " + name_of(rec) + " (" + where + "): the same record came in from " + first + "\n");
     r.incoming.push_back(nullptr);
     return;
   }
   addrrec *p = book_alloc();
   if (!p) throw std::bad_alloc();
   std::memcpy(p->lname, rec, RECLEN);
-  set_entry_at(p, put_entry(false, where, field_changes.empty() ? std::string() : changes_text(rec, where)));
+  set_entry_at(p, put_entry(r, false, where, field_changes.empty() ? std::string() : changes_text(rec, where)));
   set_source(p, record_source);
   r.incoming.push_back(p);
   names_add(rec, r.incoming.size() - 1);
@@ -227,34 +229,34 @@ void keep(const char *rec, const std::string &where) {
 // there, and each value stored in another form, in the order they were read. The names
 // table is let go first (only the records and the text are needed now), and the new
 // records move up in place to the front of incoming.
-void merge_incoming() {
+void merge_incoming(run &r) {
   names_reset(key_of);
   std::vector<addrrec *> &fresh = r.incoming;
   fresh.erase(std::remove(fresh.begin(), fresh.end(), nullptr), fresh.end());
   std::vector<book_merged> result(fresh.size());
   book_merge(fresh.data(), long(fresh.size()), result.data());
   for (std::size_t at = 0, k = 0; at < r.text.size();) {
-    const entry e = entry_from(at);
+    const entry e = entry_from(r, at);
     if (e.again) {
       ++r.kept;
-      out(r.report, note_in(e));
+      out(r, r.report, note_in(r, e));
       continue;
     }
     addrrec *rec = fresh[k];
     const book_merged got = result[k++];
     if (got == book_merged::added) {
       ++r.added;
-      if (e.note_len) out(r.report, note_in(e));
+      if (e.note_len) out(r, r.report, note_in(r, e));
       continue;
     }
-    const std::string where = where_in(e);
+    const std::string where = where_in(r, e);
     if (got == book_merged::replaced) {
       ++r.replaced;
-      out(r.report, "replaced: " + name_of(rec->lname) + " (" + where + ")\n");
-      out(r.report, note_in(e));
+      out(r, r.report, "replaced: " + name_of(rec->lname) + " (" + where + ")\n");
+      out(r, r.report, note_in(r, e));
     } else {
       ++r.kept;
-      out(r.report, "kept: " + name_of(rec->lname) + " (" + where + "): the name is in the file already; --replace replaces it\n");
+      out(r, r.report, "kept: " + name_of(rec->lname) + " (" + where + "): the name is in the file already; --replace replaces it\n");
     }
     book_free(rec);
   }
@@ -263,18 +265,18 @@ void merge_incoming() {
   std::string().swap(r.text);
 }
 
-void refuse(const std::string &raw, const std::string &where, const std::string &reason) {
+void refuse(run &r, const std::string &raw, const std::string &where, const std::string &reason) {
   ++r.refused;
   tool_error("refused: " + where + ": " + reason);
   if (!r.rejects) return;
-  if (!r.header.empty() && !r.header_done && r.header != r.last_header) out(r.rejects, r.header), r.last_header = r.header;
+  if (!r.header.empty() && !r.header_done && r.header != r.last_header) out(r, r.rejects, r.header), r.last_header = r.header;
   r.header_done = true;
-  out(r.rejects, raw);
+  out(r, r.rejects, raw);
 }
 
 void note(const std::string &text) { std::fprintf(stderr, "rostra-tool: note: %s\n", text.c_str()); }
 
-void drop_rejects() {
+void drop_rejects(run &r) {
   note_rejects_temp("");
   if (r.rejects) std::fclose(r.rejects);
   if (!r.rejects_tmp.empty()) ::unlink(r.rejects_tmp.c_str());
@@ -300,7 +302,7 @@ bool rejects_name_ok(const import_opts &o) {
 
 // A new file beside the rejects file, marked as the data file's temporary files are, so that
 // the next run clears away what a killed one left.
-bool open_rejects(const import_opts &o) {
+bool open_rejects(run &r, const import_opts &o) {
   pc::fclear(o.rejects.c_str());
   std::string name;
   int fd = pc::ftemp(o.rejects.c_str(), name);
@@ -316,7 +318,7 @@ bool open_rejects(const import_opts &o) {
 }
 
 // The rejects file in its place; false when it could not be written whole.
-bool place_rejects(const import_opts &o) {
+bool place_rejects(run &r, const import_opts &o) {
   if (!r.rejects) return true;
   bool ok = !r.write_failed && std::fflush(r.rejects) == 0 && pc::dfio::sync_fd(fileno(r.rejects));
   ok = std::fclose(r.rejects) == 0 && ok;
@@ -359,10 +361,15 @@ bool expand(const import_opts &o, const std::string &arg, std::vector<input> &fi
 }
 
 // Reads every input; false when one cannot be read (the message is given).
-bool read_all(const import_opts &o) {
+bool read_all(run &r, const import_opts &o) {
   sink s;
-  s.keep = keep, s.refuse = refuse, s.note = note, s.check = check;
-  s.header = [](const std::string &raw) { r.header = raw, r.header_done = false; };
+  s.keep = [&r](const char *rec, const std::string &where) { keep(r, rec, where); };
+  s.refuse = [&r](const std::string &raw, const std::string &where, const std::string &reason) {
+    refuse(r, raw, where, reason);
+  };
+  s.note = note;
+  s.check = [&r](const char *rec) { return check(r, rec); };
+  s.header = [&r](const std::string &raw) { r.header = raw, r.header_done = false; };
   std::vector<input> files;
   for (const auto &a : o.files)
     if (!expand(o, a, files)) return false;
@@ -384,7 +391,7 @@ bool read_all(const import_opts &o) {
   return true;
 }
 
-void show_report(const import_opts &o) {
+void show_report(run &r, const import_opts &o) {
   if (r.report) {
     std::rewind(r.report);
     char block[65536];
@@ -434,38 +441,39 @@ bool import_save_book() {
 
 namespace {
 
-int import_body(const import_opts &o) {
+int import_body(run &r, const import_opts &o) {
   if (!o.rejects.empty() && !rejects_name_ok(o)) return IMPORT_FAILED;
   if (!open_book()) return IMPORT_FAILED;
   r.report = std::tmpfile();
   if (!r.report) return tool_error(std::string("a temporary file: ") + std::strerror(errno)), IMPORT_FAILED;
-  if (!o.rejects.empty() && !o.dry_run && !open_rejects(o)) return IMPORT_FAILED;
-  if (!read_all(o)) return drop_rejects(), IMPORT_FAILED;
-  merge_incoming();
+  if (!o.rejects.empty() && !o.dry_run && !open_rejects(r, o)) return IMPORT_FAILED;
+  if (!read_all(r, o)) return drop_rejects(r), IMPORT_FAILED;
+  merge_incoming(r);
   if (o.strict && (r.refused || r.unread)) {
-    bool placed = place_rejects(o);
+    bool placed = place_rejects(r, o);
     tool_error(std::to_string(r.refused) + " record(s) refused" +
                (r.unread ? ", " + std::to_string(r.unread) + " file(s) not read" : "") + "; with --strict nothing was imported and " + book_name() +
                " was not changed" + (placed && !o.rejects.empty() && !o.dry_run ? " (the refused ones are in " + shown(o.rejects) + ")" : ""));
     return IMPORT_FAILED;
   }
-  if (!o.dry_run && r.added + r.replaced > 0 && !import_save_book()) return drop_rejects(), IMPORT_FAILED;
-  place_rejects(o);
-  show_report(o);
+  if (!o.dry_run && r.added + r.replaced > 0 && !import_save_book()) return drop_rejects(r), IMPORT_FAILED;
+  place_rejects(r, o);
+  show_report(r, o);
   return r.refused || r.unread ? IMPORT_PARTIAL : 0;
 }
 
 }  // namespace
 
 int run_import(const import_opts &o) {
-  r = run();
+  run r;
+  named = &r;
   end_signals ends;
   names_reset(key_of);
   strict_values = o.strict;
   try {
-    return import_body(o);
+    return import_body(r, o);
   } catch (const std::bad_alloc &) {
-    drop_rejects();
+    drop_rejects(r);
     tool_error(std::string("out of memory; nothing was imported and ") + book_name() + " was not changed");
     return IMPORT_FAILED;
   }

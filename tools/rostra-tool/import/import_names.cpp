@@ -20,12 +20,7 @@ struct slot {
   std::uint32_t tag = 0;
   std::uint32_t at = 0;  // the record's index + 1; 0: a free slot
 };
-std::vector<slot> table;
-std::vector<std::uint64_t> seen;  // the filter: a bit for each hash a name was added with
-std::size_t in_table = 0;
-std::vector<slot> waiting;  // added, in the filter, not yet in the table
 constexpr std::size_t WAIT = 64;
-const char *(*key_of_index)(std::size_t) = nullptr;
 
 // The key looked up last and what came of it: a record is checked and then kept, and each
 // time looked up, so the second finds it here.
@@ -36,8 +31,16 @@ struct lookup {
   std::size_t added = 0;  // valid while no name was added since
   bool valid = false;
 };
-lookup last;
-std::size_t added = 0;
+// The table, its filter and the names waiting for it: the one value the import's names are.
+struct names_table {
+  std::vector<slot> table;
+  std::vector<std::uint64_t> seen;  // the filter: a bit for each hash a name was added with
+  std::size_t in_table = 0;
+  std::vector<slot> waiting;  // added, in the filter, not yet in the table
+  const char *(*key_of_index)(std::size_t) = nullptr;
+  lookup last;
+  std::size_t added = 0;
+} names;
 
 std::uint32_t key_hash(const char *k) {
   static_assert(KEYLEN > 24 && KEYLEN <= 32, "a key is three words and a part");
@@ -58,74 +61,75 @@ std::uint32_t key_hash(const char *k) {
   return std::uint32_t(h ^ h >> 32);
 }
 
-std::size_t seen_bit(std::uint32_t h) { return h & (seen.size() * 64 - 1); }
-bool was_seen(std::uint32_t h) { return seen[seen_bit(h) / 64] >> seen_bit(h) % 64 & 1; }
-void mark_seen(std::uint32_t h) { seen[seen_bit(h) / 64] |= std::uint64_t(1) << seen_bit(h) % 64; }
+std::size_t seen_bit(std::uint32_t h) { return h & (names.seen.size() * 64 - 1); }
+bool was_seen(std::uint32_t h) { return names.seen[seen_bit(h) / 64] >> seen_bit(h) % 64 & 1; }
+void mark_seen(std::uint32_t h) { names.seen[seen_bit(h) / 64] |= std::uint64_t(1) << seen_bit(h) % 64; }
 
 void put(const slot &s) {
-  const std::size_t mask = table.size() - 1;
+  const std::size_t mask = names.table.size() - 1;
   std::size_t i = s.tag & mask;
-  while (table[i].at) i = (i + 1) & mask;
-  table[i] = s;
+  while (names.table[i].at) i = (i + 1) & mask;
+  names.table[i] = s;
 }
 
 // The waiting names into the table, which stays at most half full (the keys all differ);
 // grown, it gets a filter of its size, made again from its slots.
 void settle() {
-  if (waiting.empty()) return;
-  if ((in_table + waiting.size()) * 2 > table.size()) {
-    std::vector<slot> old(table.size() * 2);
-    old.swap(table);
+  if (names.waiting.empty()) return;
+  if ((names.in_table + names.waiting.size()) * 2 > names.table.size()) {
+    std::vector<slot> old(names.table.size() * 2);
+    old.swap(names.table);
     for (const slot &o : old)
       if (o.at) put(o);
-    for (const slot &w : waiting) put(w);
-    seen.assign(table.size() / 8, 0);
-    for (const slot &s : table)
+    for (const slot &w : names.waiting) put(w);
+    names.seen.assign(names.table.size() / 8, 0);
+    for (const slot &s : names.table)
       if (s.at) mark_seen(s.tag);
   } else {
-    for (const slot &w : waiting) __builtin_prefetch(&table[w.tag & (table.size() - 1)], 1);
-    for (const slot &w : waiting) put(w);
+    for (const slot &w : names.waiting) __builtin_prefetch(&names.table[w.tag & (names.table.size() - 1)], 1);
+    for (const slot &w : names.waiting) put(w);
   }
-  in_table += waiting.size();
-  waiting.clear();
+  names.in_table += names.waiting.size();
+  names.waiting.clear();
 }
 
 long probe(const char *k, std::uint32_t h) {
-  const std::size_t mask = table.size() - 1;
-  for (std::size_t i = h & mask; table[i].at; i = (i + 1) & mask)
-    if (table[i].tag == h && book_key_compare(key_of_index(table[i].at - 1), k) == 0) return long(table[i].at) - 1;
+  const std::size_t mask = names.table.size() - 1;
+  for (std::size_t i = h & mask; names.table[i].at; i = (i + 1) & mask)
+    if (names.table[i].tag == h && book_key_compare(names.key_of_index(names.table[i].at - 1), k) == 0)
+      return long(names.table[i].at) - 1;
   return -1;
 }
 
 }  // namespace
 
 void names_reset(const char *(*key_of)(std::size_t)) {
-  std::vector<slot>(1024).swap(table);  // the memory of a large table back, not only emptied
-  std::vector<std::uint64_t>(table.size() / 8).swap(seen);
-  waiting.clear();
-  in_table = added = 0;
-  last = lookup();
-  key_of_index = key_of;
+  std::vector<slot>(1024).swap(names.table);  // the memory of a large table back, not only emptied
+  std::vector<std::uint64_t>(names.table.size() / 8).swap(names.seen);
+  names.waiting.clear();
+  names.in_table = names.added = 0;
+  names.last = lookup();
+  names.key_of_index = key_of;
 }
 
 long names_find(const char *k) {
-  if (last.valid && last.added == added && std::memcmp(last.key, k, KEYLEN) == 0) return last.found;
+  if (names.last.valid && names.last.added == names.added && std::memcmp(names.last.key, k, KEYLEN) == 0) return names.last.found;
   const std::uint32_t h = key_hash(k);
   long found = -1;
   if (was_seen(h)) {
     settle();
     found = probe(k, h);
   }
-  std::memcpy(last.key, k, KEYLEN);
-  last.hash = h, last.found = found, last.added = added, last.valid = true;
+  std::memcpy(names.last.key, k, KEYLEN);
+  names.last.hash = h, names.last.found = found, names.last.added = names.added, names.last.valid = true;
   return found;
 }
 
 void names_add(const char *k, std::size_t index) {
-  const bool known = last.valid && last.added == added && std::memcmp(last.key, k, KEYLEN) == 0;
-  const std::uint32_t h = known ? last.hash : key_hash(k);
+  const bool known = names.last.valid && names.last.added == names.added && std::memcmp(names.last.key, k, KEYLEN) == 0;
+  const std::uint32_t h = known ? names.last.hash : key_hash(k);
   mark_seen(h);
-  waiting.push_back(slot{h, std::uint32_t(index + 1)});
-  ++added;
-  if (waiting.size() >= WAIT) settle();
+  names.waiting.push_back(slot{h, std::uint32_t(index + 1)});
+  ++names.added;
+  if (names.waiting.size() >= WAIT) settle();
 }

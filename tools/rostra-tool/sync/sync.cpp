@@ -69,7 +69,7 @@ void set_too_big(card_file &c) {
 
 // The vdir's card files in name order; a file with more than one card, or a UID of ours
 // that two files give, is held: named, never rewritten or removed.
-bool read_dir() {
+bool read_dir(sync_run &R) {
   DIR *d = ::opendir(R.o.dir.c_str());
   if (!d) return tool_error(shown(R.o.dir) + ": " + std::strerror(errno)), false;
   std::vector<std::string> names;
@@ -111,7 +111,7 @@ bool read_dir() {
 
 // The cards: every write and removal in one batch. A write that did not happen leaves its
 // link as it stood (or none), so the next run tries again.
-void commit_cards() {
+void commit_cards(sync_outcome &X) {
   if (X.set.writes.empty() && X.set.removes.empty()) return;
   if (!cardset_commit(X.set)) X.failed = true;
   std::vector<bool> drop(X.links.size(), false);
@@ -129,7 +129,7 @@ void commit_cards() {
 }
 
 // Each link's card as last synced, kept for making it again should the phone delete it.
-void keep_cards() {
+void keep_cards(sync_run &R, sync_outcome &X) {
   std::unordered_map<std::string, const std::string *> now;
   for (const auto &c : R.cards)
     if (!c.too_big) now[c.name] = &c.bytes;
@@ -147,12 +147,12 @@ void keep_cards() {
 // record's place in the file after it into place (by its index in the run), and the
 // digest of the file into digest. Each record read from the file keeps its origin, so the
 // journal's entry tells what became of it.
-bool save_book(std::vector<long> &place, unsigned long long &digest) {
+bool save_book(sync_run &R, std::vector<long> &place, unsigned long long &digest) {
   book_clear();
   std::vector<std::size_t> order;
   for (std::size_t r = 0; r < R.recs.size(); ++r)
     if (!R.recs[r].bytes.empty()) order.push_back(r);
-  std::stable_sort(order.begin(), order.end(), [](std::size_t a, std::size_t b) {
+  std::stable_sort(order.begin(), order.end(), [&R](std::size_t a, std::size_t b) {
     return book_key_compare(R.recs[a].bytes.data(), R.recs[b].bytes.data()) < 0;
   });
   place.assign(R.recs.size(), -1);
@@ -182,8 +182,8 @@ bool same_links(std::vector<sync_link> a, std::vector<sync_link> b) {
 // How the book fits the state (sync_match.cpp's follow_journal): told by the journal, a
 // first sync for a copy put back (or a state whose records are not the book's), or the
 // records matched by their fields.
-void fit_book(std::string &why) {
-  book_fit f = follow_journal();
+void fit_book(sync_run &R, std::string &why) {
+  book_fit f = follow_journal(R);
   bool fits = f == book_fit::same || f == book_fit::followed;
   for (std::size_t l = 0; f == book_fit::same && l < R.st.links.size(); ++l) {
     long p = R.st.links[l].pos;
@@ -201,32 +201,30 @@ void fit_book(std::string &why) {
   R.st.links.clear();
 }
 
-// The rejects file's temporary file, made before anything changes (so that a place that
-// takes no file stops the run first) and put in place at its end; -1 without --rejects.
-int rejects_fd = -1;
-std::string rejects_temp;
-
-bool open_rejects() {
+// The rejects file's temporary file (R.rejects_fd), made before anything changes (so that a
+// place that takes no file stops the run first) and put in place at its end; -1 without
+// --rejects.
+bool open_rejects(sync_run &R) {
   if (R.o.rejects.empty()) return true;
   pc::fclear(R.o.rejects.c_str());
-  rejects_fd = pc::ftemp(R.o.rejects.c_str(), rejects_temp);
-  if (rejects_fd >= 0 && pc::dfio::give_mode(rejects_fd, nullptr) == 0) return true;
+  R.rejects_fd = pc::ftemp(R.o.rejects.c_str(), R.rejects_temp);
+  if (R.rejects_fd >= 0 && pc::dfio::give_mode(R.rejects_fd, nullptr) == 0) return true;
   int e = errno;
-  if (rejects_fd >= 0) ::close(rejects_fd), ::unlink(rejects_temp.c_str()), rejects_fd = -1;
+  if (R.rejects_fd >= 0) ::close(R.rejects_fd), ::unlink(R.rejects_temp.c_str()), R.rejects_fd = -1;
   tool_error(shown(R.o.rejects) + ": " + std::strerror(e) + "; nothing was synced");
   return false;
 }
 
-bool write_rejects() {
-  if (rejects_fd < 0) return true;
+bool write_rejects(sync_run &R, sync_outcome &X) {
+  if (R.rejects_fd < 0) return true;
   const unsigned char *p = reinterpret_cast<const unsigned char *>(X.rejects.data());
-  bool ok = pc::dfio::write_at(rejects_fd, p, X.rejects.size(), -1);
+  bool ok = pc::dfio::write_at(R.rejects_fd, p, X.rejects.size(), -1);
   int e = errno;
-  if (ok) ok = pc::dfio::make_durable(rejects_fd), e = errno;  // closed whatever came
-  else ::close(rejects_fd);
-  rejects_fd = -1;
-  if (!ok) ::unlink(rejects_temp.c_str());
-  else if (pc::dfio::put_in_place(rejects_temp, R.o.rejects, pc::dfio::put::replace) != 0) ok = false, e = errno;
+  if (ok) ok = pc::dfio::make_durable(R.rejects_fd), e = errno;  // closed whatever came
+  else ::close(R.rejects_fd);
+  R.rejects_fd = -1;
+  if (!ok) ::unlink(R.rejects_temp.c_str());
+  else if (pc::dfio::put_in_place(R.rejects_temp, R.o.rejects, pc::dfio::put::replace) != 0) ok = false, e = errno;
   if (ok) pc::dfio::sync_dir(R.o.rejects);
   else tool_error(shown(R.o.rejects) + ": " + std::strerror(e ? e : EIO) + "; the refused cards are named above");
   return ok;
@@ -234,7 +232,7 @@ bool write_rejects() {
 
 // The rejects file may be neither the data file nor in the vdir, where the next sync would
 // take it for a card.
-bool rejects_ok(const struct stat &dir) {
+bool rejects_ok(sync_run &R, const struct stat &dir) {
   if (R.o.rejects.empty()) return true;
   std::string r = R.o.rejects, parent = r.find('/') == std::string::npos ? "." : r.substr(0, r.rfind('/') + 1);
   struct stat p, f, db;
@@ -246,18 +244,18 @@ bool rejects_ok(const struct stat &dir) {
   return !in_dir && !is_db;
 }
 
-int sync_body() {
+int sync_body(sync_run &R, sync_outcome &X) {
   struct stat st;
   if (::stat(R.o.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return tool_error(shown(R.o.dir) + " is not a directory; nothing was synced"), IMPORT_FAILED;
-  if (!rejects_ok(st)) return IMPORT_FAILED;
+  if (!rejects_ok(R, st)) return IMPORT_FAILED;
   const book_outcome loaded = book_load(true, false);
   if (!loaded.ok) return tool_error(loaded.why), IMPORT_FAILED;
   if (book_in_use())
     return tool_error(std::string(book_name()) + " is in use by another program (rostra or rostram has it open); "
                       "nothing was synced"),
            IMPORT_FAILED;
-  if (!open_rejects()) return IMPORT_FAILED;
+  if (!open_rejects(R)) return IMPORT_FAILED;
   R.digest = qdigest(nullptr, 0);
   for (const char *rec = book_first(); rec; rec = book_next(rec)) {
     R.recs.push_back({std::string(rec, std::size_t(RECLEN)), -1, false});
@@ -273,11 +271,11 @@ int sync_body() {
   std::string why;
   R.first = !state_load(R.st, why);
   std::sort(R.st.refused.begin(), R.st.refused.end());
-  if (!R.first) fit_book(why);
+  if (!R.first) fit_book(R, why);
   const sync_state was = R.st;
   cardset_tidy(R.o.dir);
-  if (!read_dir()) return IMPORT_FAILED;
-  match_links();
+  if (!read_dir(R)) return IMPORT_FAILED;
+  match_links(R);
   // A state none of whose cards, or none of whose records, is there any more belongs to
   // another directory or data file (an emptied vdir, a book put in the file's place): a
   // sync by it would delete everything on the other side.
@@ -290,15 +288,15 @@ int sync_body() {
     R.st.links.clear();
     for (auto &c : R.cards) c.link = -1;
     for (auto &b : R.recs) b.link = -1;
-    match_links();
+    match_links(R);
   }
   if (R.first) std::printf("first sync of %s and %s: %s\n", book_name(), shown(R.o.dir).c_str(), why.c_str());
-  sync_decide_all();
+  sync_decide_all(R, X);
   tool_step("decided");
-  commit_cards();
+  commit_cards(X);
   std::vector<long> place;
   unsigned long long digest = R.digest;
-  bool saved = !X.book_changed || save_book(place, digest);
+  bool saved = !X.book_changed || save_book(R, place, digest);
   tool_step("saved");
   if (!saved) X.failed = true;
   // The state only after the book: should the save fail, the next run finds the cards
@@ -328,9 +326,9 @@ int sync_body() {
     }
   }
   // After the state: the cards of the old one go only once the new one stands.
-  if (kept) keep_cards();
+  if (kept) keep_cards(R, X);
   tool_step("state");
-  if (!write_rejects()) X.failed = true;
+  if (!write_rejects(R, X)) X.failed = true;
   for (const auto &line : X.report) std::printf("%s\n", line.c_str());
   std::printf("%ld to the cards, %ld to the book, %ld new cards, %ld new records, %ld cards deleted, "
               "%ld records deleted, %ld conflicts, %ld refused, %ld held\n",
@@ -340,7 +338,7 @@ int sync_body() {
   if (X.still_refused)
     std::printf("%ld card%s still not in the book, %s\n", X.still_refused, X.still_refused == 1 ? "" : "s",
                 R.o.rejects.empty() ? "refused before (--rejects FILE keeps them)" : "see the rejects file");
-  return sync_status();
+  return sync_status(X);
 }
 
 }  // namespace
@@ -349,21 +347,22 @@ int sync_body() {
 // work, and something needs the user: a conflict, a card refused for the first time (or
 // changed since), something held; all else is settled, written and fit to upload. 1: it
 // failed (something could not be read or written); what it wrote is whole, but look first.
-int sync_status() {
+int sync_status(sync_outcome &X) {
   if (X.failed) return IMPORT_FAILED;
   return X.conflicts || X.refused || X.held ? IMPORT_PARTIAL : 0;
 }
 
 int run_sync(const sync_opts &o) {
-  R = sync_run();
+  sync_run R;  // the run's working state, and what its decisions come to
+  sync_outcome X;
   R.o = o;
   int status;
   try {
-    status = sync_body();
+    status = sync_body(R, X);
   } catch (const std::bad_alloc &) {
     tool_error("out of memory; the state was not changed, the next sync finds what was done");
     status = IMPORT_FAILED;
   }
-  if (rejects_fd >= 0) ::close(rejects_fd), ::unlink(rejects_temp.c_str()), rejects_fd = -1;  // a run that stopped early
+  if (R.rejects_fd >= 0) ::close(R.rejects_fd), ::unlink(R.rejects_temp.c_str()), R.rejects_fd = -1;  // a run that stopped early
   return status;
 }

@@ -11,9 +11,6 @@
 #include "sync/sync_run.h"
 #include "vcard/vcard.h"
 
-sync_run R;
-sync_outcome X;
-
 namespace {
 
 std::string rec_of(const char *p) { return std::string(p, std::size_t(RECLEN)); }
@@ -33,7 +30,7 @@ std::string who(const std::string &rec, const std::string &file) {
 
 // The report's lines for the card's values that go into the book (fields) in another form
 // than the card's: shortened, transliterated, left out, as the import names them.
-void name_changes(const card_read &cr, const std::string &rec, const std::string &file, unsigned fields) {
+void name_changes(sync_outcome &X, const card_read &cr, const std::string &rec, const std::string &file, unsigned fields) {
   for (const auto &c : cr.changes) {
     if (std::strcmp(c.how, "form") == 0) continue;  // the phone template: the ordinary rule
     if (!(fields & (c.field == FLD_COMPANY ? name_bits : field_bit(c.field)))) continue;
@@ -49,7 +46,7 @@ void name_changes(const card_read &cr, const std::string &rec, const std::string
 
 // A card refused by the last run and unchanged since is only counted; the rejects file
 // holds every refused card, old and new.
-void refuse(card_file &c, const std::string &reason) {
+void refuse(sync_run &R, sync_outcome &X, card_file &c, const std::string &reason) {
   const std::pair<std::string, unsigned long long> seen(c.name, c.hash);
   X.refused_now.push_back(seen);
   if (std::binary_search(R.st.refused.begin(), R.st.refused.end(), seen)) {
@@ -64,7 +61,7 @@ void refuse(card_file &c, const std::string &reason) {
 }
 
 // Another record of the book already has rec's key (apart from the record at self).
-bool key_taken(const std::string &rec, int self) {
+bool key_taken(sync_run &R, const std::string &rec, int self) {
   std::string k = key_of(rec);
   auto f = R.keys.find(k);
   int n = f == R.keys.end() ? 0 : f->second;
@@ -72,7 +69,7 @@ bool key_taken(const std::string &rec, int self) {
   return n > 0;
 }
 
-void set_record(std::size_t r, const std::string &rec) {
+void set_record(sync_run &R, sync_outcome &X, std::size_t r, const std::string &rec) {
   if (!R.recs[r].bytes.empty()) --R.keys[key_of(R.recs[r].bytes)];
   if (!rec.empty()) ++R.keys[key_of(rec)];
   R.recs[r].bytes = rec;
@@ -81,14 +78,14 @@ void set_record(std::size_t r, const std::string &rec) {
 
 // A record and a card paired by name that do not agree yet: the pair is kept, so the next
 // run meets them as one again (and --prefer settles them) rather than as two people.
-void pending_pair(int r, const card_file &c) {
+void pending_pair(sync_run &R, sync_outcome &X, int r, const card_file &c) {
   sync_link l;
   l.file = c.name, l.uid = c.scan.uid, l.hash = c.hash, l.rec = R.recs[std::size_t(r)].bytes;
   l.card = rec_of(c.read.rec), l.pos = r, l.agreed = false;
   X.links.push_back(l);
 }
 
-void conflict(const std::string &rec, const card_file &c, unsigned fields, const char *card_rec) {
+void conflict(sync_outcome &X, const std::string &rec, const card_file &c, unsigned fields, const char *card_rec) {
   ++X.conflicts;
   for (int k = 0; k < NFIELDS; ++k)
     if (fields & field_bit(k))
@@ -98,7 +95,7 @@ void conflict(const std::string &rec, const card_file &c, unsigned fields, const
 }
 
 // Writes card c's new text (or a new card file named name) and links it to rec.
-void write_card(const std::string &name, const std::string &text, bool replace, const std::string &uid, int r,
+void write_card(sync_run &R, sync_outcome &X, const std::string &name, const std::string &text, bool replace, const std::string &uid, int r,
                 const sync_link *fallback) {
   const std::string &rec = R.recs[std::size_t(r)].bytes;
   card_read back = read_card(text, name);
@@ -113,10 +110,10 @@ void write_card(const std::string &name, const std::string &text, bool replace, 
 }
 
 // A record and its card that both exist, with the decision d: the fields go across.
-void apply_update(int r, card_file &c, const decision &d, const sync_link *old) {
+void apply_update(sync_run &R, sync_outcome &X, int r, card_file &c, const decision &d, const sync_link *old) {
   const card_read &cr = reading(c);
   if (!cr.ok) {  // read the same before; a reader that changes its rules may refuse it now
-    refuse(c, cr.reason);
+    refuse(R, X, c, cr.reason);
     if (old) X.links.push_back(*old);
     return;
   }
@@ -124,15 +121,15 @@ void apply_update(int r, card_file &c, const decision &d, const sync_link *old) 
   for (int k = 0; k < NFIELDS; ++k)
     if (d.to_book & field_bit(k))
       std::memcpy(&rec[0] + rec_field[k].offset, card.data() + rec_field[k].offset, std::size_t(rec_field[k].width));
-  if ((d.to_book & name_bits) && key_of(rec) != key_of(R.recs[std::size_t(r)].bytes) && key_taken(rec, r)) {
-    refuse(c, "its name " + quoted(name_of(rec.data())) + " is another record's in the book");
+  if ((d.to_book & name_bits) && key_of(rec) != key_of(R.recs[std::size_t(r)].bytes) && key_taken(R, rec, r)) {
+    refuse(R, X, c, "its name " + quoted(name_of(rec.data())) + " is another record's in the book");
     if (old) X.links.push_back(*old);
     return;
   }
   if (d.to_book) {
-    set_record(std::size_t(r), rec), ++X.to_book;
+    set_record(R, X, std::size_t(r), rec), ++X.to_book;
     X.report.push_back("to the book: " + who(rec, c.name) + ": " + field_names(d.to_book));
-    name_changes(cr, rec, c.name, d.to_book);
+    name_changes(X, cr, rec, c.name, d.to_book);
   }
   std::string uid = c.scan.uid;
   if (d.to_card) {
@@ -148,7 +145,7 @@ void apply_update(int r, card_file &c, const decision &d, const sync_link *old) 
         if ((d.to_card & field_bit(k)) && old)
           std::memcpy(&fb.rec[0] + rec_field[k].offset, old->rec.data() + rec_field[k].offset,
                       std::size_t(rec_field[k].width));
-      write_card(c.name, text, true, uid, r, old ? &fb : nullptr);
+      write_card(R, X, c.name, text, true, uid, r, old ? &fb : nullptr);
       return cardset_expect(X.set, c.bytes);
     }
   }
@@ -158,16 +155,16 @@ void apply_update(int r, card_file &c, const decision &d, const sync_link *old) 
 }
 
 // A record made from a card (new in the vdir, or made again); false when it cannot be.
-bool add_record(card_file &c) {
+bool add_record(sync_run &R, sync_outcome &X, card_file &c) {
   const card_read &cr = reading(c);
-  if (!cr.ok) return refuse(c, cr.reason), false;
+  if (!cr.ok) return refuse(R, X, c, cr.reason), false;
   std::string rec = rec_of(cr.rec);
-  if (key_taken(rec, -1)) return refuse(c, quoted(name_of(rec.data())) + " is the name of another record in the book "
+  if (key_taken(R, rec, -1)) return refuse(R, X, c, quoted(name_of(rec.data())) + " is the name of another record in the book "
                                                 "(a second person of one name is never paired with the first)"), false;
   R.recs.push_back({"", -1, true});
-  set_record(R.recs.size() - 1, rec), ++X.new_records;
+  set_record(R, X, R.recs.size() - 1, rec), ++X.new_records;
   X.report.push_back("new record: " + who(rec, c.name));
-  name_changes(cr, rec, c.name, ~0u);
+  name_changes(X, cr, rec, c.name, ~0u);
   sync_link l;
   l.file = c.name, l.uid = c.scan.uid, l.hash = c.hash, l.rec = rec, l.card = rec, l.pos = long(R.recs.size()) - 1;
   X.links.push_back(l);
@@ -175,7 +172,7 @@ bool add_record(card_file &c) {
 }
 
 // A card made for a record: a new file, named after a fresh UID of ours unless given.
-void add_card(int r, std::string uid, std::string name) {
+void add_card(sync_run &R, sync_outcome &X, int r, std::string uid, std::string name) {
   if (uid.empty()) uid = new_uid();
   if (name.empty() || R.card_named.count(name)) {
     name = own_uuid(uid) + ".vcf";
@@ -185,39 +182,39 @@ void add_card(int r, std::string uid, std::string name) {
   const std::string &rec = R.recs[std::size_t(r)].bytes;
   ++X.new_cards;
   X.report.push_back("new card: " + who(rec, name));
-  write_card(name, vcard_card(rec.data(), uid), false, uid, r, nullptr);
+  write_card(R, X, name, vcard_card(rec.data(), uid), false, uid, r, nullptr);
 }
 
 // A link and the records that may be its person, held: kept as they are, and named.
-void held(const std::string &why) {
+void held(sync_outcome &X, const std::string &why) {
   ++X.held;
   tool_error("held: " + why);
 }
 
 // A pair that has not agreed yet, met again: decided as a record and a card meeting now;
 // with a side gone, the other is left to be new.
-void decide_pair(int r, card_file *c) {
+void decide_pair(sync_run &R, sync_outcome &X, int r, card_file *c) {
   if (r < 0 || !c) {
     if (r >= 0) R.recs[std::size_t(r)].done = false;
     if (c) c->done = false, c->by_name = true;
     return;
   }
   const card_read &cr = reading(*c);
-  if (!cr.ok) return refuse(*c, cr.reason);
+  if (!cr.ok) return refuse(R, X, *c, cr.reason);
   const char *rec = R.recs[std::size_t(r)].bytes.data();
   decision d = sync_decide(nullptr, nullptr, rec, cr.rec, R.o.side);
   if (d.what == verdict::conflict) {
     card_read as = read_card(patch_card(c->bytes, cr, rec, d.conflicts), c->name);
     if (as.ok) d = sync_decide(nullptr, nullptr, rec, cr.rec, R.o.side, as.rec);
   }
-  if (d.what != verdict::conflict) return apply_update(r, *c, d, nullptr);
-  conflict(R.recs[std::size_t(r)].bytes, *c, d.conflicts, cr.rec);
-  pending_pair(r, *c);
+  if (d.what != verdict::conflict) return apply_update(R, X, r, *c, d, nullptr);
+  conflict(X, R.recs[std::size_t(r)].bytes, *c, d.conflicts, cr.rec);
+  pending_pair(R, X, r, *c);
 }
 
 // A held card of a link: named every run, and what waits for it (an edit in the book, a
 // deletion there, an edit of the file) counted as held: the run does not claim agreement.
-void hold_card(const card_file &c, const sync_link &old, int r) {
+void hold_card(sync_run &R, sync_outcome &X, const card_file &c, const sync_link &old, int r) {
   std::string waits;
   if (r < 0) waits = "the record was deleted in the book";
   else if (unsigned f = differ_fields(old.rec, R.recs[std::size_t(r)].bytes))
@@ -235,35 +232,35 @@ void hold_card(const card_file &c, const sync_link &old, int r) {
 // A card deleted on the phone while its record changed in the book: made again as it was
 // last synced with the record's fields patched in (its other lines kept), else a new card
 // of the record under its old name and UID.
-void remake_card(int r, const sync_link &old) {
+void remake_card(sync_run &R, sync_outcome &X, int r, const sync_link &old) {
   const std::string bytes = last_synced(R.st, old.hash), &rec = R.recs[std::size_t(r)].bytes;
   card_read was = bytes.empty() ? card_read() : read_card(bytes, old.file);
-  if (!was.ok || R.card_named.count(old.file)) return add_card(r, old.uid, old.file);
+  if (!was.ok || R.card_named.count(old.file)) return add_card(R, X, r, old.uid, old.file);
   unsigned fields = differ_fields(rec_of(was.rec), rec);
   std::string text = patch_card(bytes, was, rec.data(), fields);
   R.card_named[old.file] = -1;
   ++X.new_cards;
   X.report.push_back("card made again: " + who(rec, old.file) + ", as last synced" +
                      (fields ? " with the book's " + field_names(fields) : std::string()));
-  write_card(old.file, text, false, scan_card(text).uid, r, nullptr);
+  write_card(R, X, old.file, text, false, scan_card(text).uid, r, nullptr);
 }
 
-void decide_link(std::size_t l) {
+void decide_link(sync_run &R, sync_outcome &X, std::size_t l) {
   sync_link old = R.st.links[l];
   int r = R.link_rec[l], ci = R.link_card[l];
   old.pos = r >= 0 ? r : R.link_held[l].empty() ? -1 : -2;  // its record's index in this run
   card_file *c = ci >= 0 ? &R.cards[std::size_t(ci)] : nullptr;
   if (r >= 0) R.recs[std::size_t(r)].done = true;
   if (c) c->done = true;
-  if (!R.link_held[l].empty()) return held(R.link_held[l]), X.links.push_back(old);
-  if (c && c->held) return hold_card(*c, old, r), X.links.push_back(old);
-  if (!old.agreed) return decide_pair(r, c);
+  if (!R.link_held[l].empty()) return held(X, R.link_held[l]), X.links.push_back(old);
+  if (c && c->held) return hold_card(R, X, *c, old, r), X.links.push_back(old);
+  if (!old.agreed) return decide_pair(R, X, r, c);
   std::string card;
   if (c && c->hash == old.hash) {
     card = old.card;  // unchanged: read only should a patch need it
   } else if (c) {
     const card_read &cr = reading(*c);
-    if (!cr.ok) return refuse(*c, cr.reason), X.links.push_back(old);
+    if (!cr.ok) return refuse(R, X, *c, cr.reason), X.links.push_back(old);
     card = rec_of(cr.rec);
   }
   const char *rp = r >= 0 ? R.recs[std::size_t(r)].bytes.data() : nullptr, *cp = c ? card.data() : nullptr;
@@ -281,9 +278,9 @@ void decide_link(std::size_t l) {
         same.file = c->name, same.rec = R.recs[std::size_t(r)].bytes;
         return X.links.push_back(same);
       }
-      return apply_update(r, *c, d, &old);
+      return apply_update(R, X, r, *c, d, &old);
     case verdict::conflict:
-      conflict(R.recs[std::size_t(r)].bytes, *c, d.conflicts, card.data());
+      conflict(X, R.recs[std::size_t(r)].bytes, *c, d.conflicts, card.data());
       return X.links.push_back(old);
     case verdict::delete_card: {
       std::string kept = keep_deleted_card(R.st, c->name, c->bytes);
@@ -307,11 +304,11 @@ void decide_link(std::size_t l) {
       }
       ++X.deleted_records;
       X.report.push_back("deleted record: " + who(R.recs[std::size_t(r)].bytes, old.file) + ", kept in " + shown(kept));
-      set_record(std::size_t(r), "");
+      set_record(R, X, std::size_t(r), "");
       return;
     }
-    case verdict::remake_card: return remake_card(r, old);
-    case verdict::remake_record: add_record(*c); return;
+    case verdict::remake_card: return remake_card(R, X, r, old);
+    case verdict::remake_record: add_record(R, X, *c); return;
     default: return;  // both gone: the link goes
   }
 }
@@ -320,7 +317,7 @@ void decide_link(std::size_t l) {
 // change date), where only one record and one card do, in a first sync: one person renamed
 // on one side before it. The names are then a conflict, not a second person (once; from
 // then on the state knows the two sides, and a record and a card new on each are two).
-void pair_by_fields(std::multimap<std::string, std::size_t> &free_cards) {
+void pair_by_fields(sync_run &R, sync_outcome &X, std::multimap<std::string, std::size_t> &free_cards) {
   auto others = [](const char *rec) {
     return std::string(rec + rec_field[FLD_CATEG].offset, std::size_t(rec_field[FLD_UDATE].offset - rec_field[FLD_CATEG].offset));
   };
@@ -339,8 +336,8 @@ void pair_by_fields(std::multimap<std::string, std::size_t> &free_cards) {
     free_cards.erase(cv->second[0]);
     R.recs[r].done = c.done = true;
     decision d = sync_decide(nullptr, nullptr, R.recs[r].bytes.data(), c.read.rec, R.o.side);
-    if (d.what == verdict::conflict) conflict(R.recs[r].bytes, c, d.conflicts, c.read.rec), pending_pair(int(r), c);
-    else apply_update(int(r), c, d, nullptr);
+    if (d.what == verdict::conflict) conflict(X, R.recs[r].bytes, c, d.conflicts, c.read.rec), pending_pair(R, X, int(r), c);
+    else apply_update(R, X, int(r), c, d, nullptr);
   }
 }
 
@@ -350,7 +347,7 @@ std::string person(const char *rec) { return std::string(rec, std::size_t(rec_fi
 // A record and a card left over that hold the same fields (a run killed before its state
 // made one of them, or one person typed alike on both sides) are one, where only one
 // record and one card do.
-std::map<std::string, int> alike_records() {
+std::map<std::string, int> alike_records(sync_run &R) {
   std::map<std::string, int> n;
   for (const auto &b : R.recs)
     if (!b.done && !b.held && !b.bytes.empty()) ++n[person(b.bytes.data())];
@@ -359,7 +356,7 @@ std::map<std::string, int> alike_records() {
 
 // In a first sync, the records and cards of one name where either side has more than one
 // and nothing tells which is whose: none is linked or made.
-void hold_names(std::multimap<std::string, std::size_t> &free_cards, const std::string &key,
+void hold_names(sync_run &R, sync_outcome &X, std::multimap<std::string, std::size_t> &free_cards, const std::string &key,
                 const std::vector<std::size_t> &recs) {
   std::string who;
   for (std::size_t r : recs) R.recs[r].done = true, who += (who.empty() ? "" : ", ") + name_of(R.recs[r].bytes.data());
@@ -372,7 +369,7 @@ void hold_names(std::multimap<std::string, std::size_t> &free_cards, const std::
     X.links.push_back(l);
   }
   free_cards.erase(range.first, range.second);
-  held("the records and cards " + who + " are of one name and none agrees with another; none is linked or "
+  held(X, "the records and cards " + who + " are of one name and none agrees with another; none is linked or "
        "made until it is sure which is whose: make each card agree with its record (or delete the ones that are "
        "not one), then sync again");
 }
@@ -382,19 +379,19 @@ void hold_names(std::multimap<std::string, std::size_t> &free_cards, const std::
 // and one card have a name (two people of one name met then are held). Then a card is made
 // for each record left, a record for each card left (refused where the book has the name:
 // a second person of that name is never paired with the first).
-void decide_new() {
+void decide_new(sync_run &R, sync_outcome &X) {
   std::multimap<std::string, std::size_t> free_cards;
   std::map<std::string, int> card_alike;
   for (std::size_t i = 0; i < R.cards.size(); ++i) {
     card_file &c = R.cards[i];
     if (c.done) continue;
     if (c.held) {
-      refuse(c, c.held_why);
+      refuse(R, X, c, c.held_why);
       c.done = true;
       continue;
     }
     if (!reading(c).ok) {
-      refuse(c, c.read.reason);
+      refuse(R, X, c, c.read.reason);
       c.done = true;
       continue;
     }
@@ -403,7 +400,7 @@ void decide_new() {
   }
   for (auto &b : R.recs)
     if (b.held) b.done = true;  // named with its link
-  std::map<std::string, int> rec_alike = alike_records();
+  std::map<std::string, int> rec_alike = alike_records(R);
   std::unordered_map<std::string, std::multimap<std::string, std::size_t>::iterator> by_uuid;
   for (auto it = free_cards.begin(); it != free_cards.end(); ++it) {
     std::string u = own_uuid(R.cards[it->second].scan.uid);
@@ -420,8 +417,8 @@ void decide_new() {
       card_read as = read_card(patch_card(c.bytes, c.read, b.bytes.data(), d.conflicts), c.name);
       if (as.ok) d = sync_decide(nullptr, nullptr, b.bytes.data(), c.read.rec, R.o.side, as.rec);
     }
-    if (d.what == verdict::conflict) conflict(b.bytes, c, d.conflicts, c.read.rec), pending_pair(int(r), c);
-    else apply_update(int(r), c, d, nullptr);
+    if (d.what == verdict::conflict) conflict(X, b.bytes, c, d.conflicts, c.read.rec), pending_pair(R, X, int(r), c);
+    else apply_update(R, X, int(r), c, d, nullptr);
   };
   std::map<std::string, long> places;
   for (std::size_t r = 0; r < R.recs.size(); ++r) {
@@ -449,20 +446,20 @@ void decide_new() {
     for (auto it = range.first; it != range.second; ++it) by_name = by_name || R.cards[it->second].by_name;
     if (by_name && range.first != range.second) {
       if (k.second.size() == 1 && std::next(range.first) == range.second) settle(k.second[0], range.first);
-      else hold_names(free_cards, k.first, k.second);
+      else hold_names(R, X, free_cards, k.first, k.second);
     }
   }
-  if (R.first) pair_by_fields(free_cards);
+  if (R.first) pair_by_fields(R, X, free_cards);
   for (std::size_t r = 0, n = R.recs.size(); r < n; ++r)
-    if (!R.recs[r].done && !R.recs[r].bytes.empty()) R.recs[r].done = true, add_card(int(r), "", "");
-  for (auto &fc : free_cards) add_record(R.cards[fc.second]);
+    if (!R.recs[r].done && !R.recs[r].bytes.empty()) R.recs[r].done = true, add_card(R, X, int(r), "", "");
+  for (auto &fc : free_cards) add_record(R, X, R.cards[fc.second]);
 }
 
 }  // namespace
 
-void sync_decide_all() {
+void sync_decide_all(sync_run &R, sync_outcome &X) {
   X = sync_outcome();
   X.set.dir = R.o.dir;
-  for (std::size_t l = 0; l < R.st.links.size(); ++l) decide_link(l);
-  decide_new();
+  for (std::size_t l = 0; l < R.st.links.size(); ++l) decide_link(R, X, l);
+  decide_new(R, X);
 }

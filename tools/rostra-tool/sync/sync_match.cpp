@@ -24,7 +24,7 @@ const card_read &reading(card_file &c) {
 
 namespace {
 
-void match_cards() {
+void match_cards(sync_run &R) {
   std::unordered_map<std::string, int> by_uid;
   for (std::size_t i = 0; i < R.cards.size(); ++i)
     if (!R.cards[i].scan.uid.empty()) by_uid.emplace(R.cards[i].scan.uid, int(i));
@@ -42,7 +42,7 @@ void match_cards() {
   }
 }
 
-void pair(std::size_t r, std::size_t l) { R.recs[r].link = int(l), R.link_rec[l] = int(r); }
+void pair(sync_run &R, std::size_t r, std::size_t l) { R.recs[r].link = int(l), R.link_rec[l] = int(r); }
 
 // Each link's record through one journal entry: its place after the save, -1 deleted.
 void through(const jentry &e, std::vector<long> &pos) {
@@ -53,10 +53,10 @@ void through(const jentry &e, std::vector<long> &pos) {
     if (p >= 0) p = p < e.nbefore ? to[std::size_t(p)] : -1;
 }
 
-void match_by_journal() {
+void match_by_journal(sync_run &R) {
   for (std::size_t l = 0; l < R.st.links.size(); ++l) {
     long p = R.link_pos[l];
-    if (p >= 0 && std::size_t(p) < R.recs.size() && R.recs[std::size_t(p)].link < 0) pair(std::size_t(p), l);
+    if (p >= 0 && std::size_t(p) < R.recs.size() && R.recs[std::size_t(p)].link < 0) pair(R, std::size_t(p), l);
   }
 }
 
@@ -83,7 +83,7 @@ struct likeness {
   bool operator==(const likeness &o) const { return rank == o.rank && alike == o.alike; }
 };
 
-likeness like(const std::string &rec, std::size_t l, const char *card) {
+likeness like(sync_run &R, const std::string &rec, std::size_t l, const char *card) {
   const char *a = rec.data(), *b = R.st.links[l].rec.data();
   likeness m;
   int kept = 0, changed = 0, filled = 0, others = 0;
@@ -105,7 +105,7 @@ likeness like(const std::string &rec, std::size_t l, const char *card) {
 }
 
 // The card's record now, where the card is there and can be read.
-const char *card_now(std::size_t l) {
+const char *card_now(sync_run &R, std::size_t l) {
   int c = R.link_card[l];
   if (c < 0) return nullptr;
   card_file &f = R.cards[std::size_t(c)];
@@ -121,7 +121,7 @@ std::string said(const std::string &rec) {
   return s;
 }
 
-void hold(std::size_t l, const std::vector<std::size_t> &recs) {
+void hold(sync_run &R, std::size_t l, const std::vector<std::size_t> &recs) {
   const sync_link &k = R.st.links[l];
   std::string who;
   for (std::size_t i = 0; i < recs.size(); ++i) {
@@ -138,7 +138,7 @@ void hold(std::size_t l, const std::vector<std::size_t> &recs) {
 
 // Candidates by the name, the phone and the first address line: a record that shares none
 // of them with a link has at most one field alike and cannot be its person.
-std::vector<std::vector<std::size_t>> candidates(const std::vector<std::size_t> &links,
+std::vector<std::vector<std::size_t>> candidates(sync_run &R, const std::vector<std::size_t> &links,
                                                  const std::vector<std::size_t> &recs) {
   auto keys = [](const std::string &rec) {
     std::vector<std::string> v{"k" + key_of(rec)};
@@ -165,11 +165,11 @@ std::vector<std::vector<std::size_t>> candidates(const std::vector<std::size_t> 
 // The records left and the links left: linked where each is the other's one best and the
 // match strong, again until no more are; the links left with a record that may be theirs
 // are held with those records.
-void match_by_fields(std::vector<std::size_t> links, std::vector<std::size_t> recs) {
-  std::vector<std::vector<std::size_t>> cand = candidates(links, recs);
+void match_by_fields(sync_run &R, std::vector<std::size_t> links, std::vector<std::size_t> recs) {
+  std::vector<std::vector<std::size_t>> cand = candidates(R, links, recs);
   std::vector<std::vector<likeness>> score(links.size());
   for (std::size_t j = 0; j < links.size(); ++j)
-    for (std::size_t i : cand[j]) score[j].push_back(like(R.recs[recs[i]].bytes, links[j], card_now(links[j])));
+    for (std::size_t i : cand[j]) score[j].push_back(like(R, R.recs[recs[i]].bytes, links[j], card_now(R, links[j])));
   for (bool more = true; more;) {
     more = false;
     std::vector<likeness> rec_best(recs.size());
@@ -196,7 +196,7 @@ void match_by_fields(std::vector<std::size_t> links, std::vector<std::size_t> re
       }
       if (at < 0 || ties != 1 || best.rank < 2 || rec_ties[std::size_t(at)] != 1 || rec_of[std::size_t(at)] != long(j))
         continue;
-      pair(recs[std::size_t(at)], links[j]);
+      pair(R, recs[std::size_t(at)], links[j]);
       more = true;
     }
   }
@@ -205,11 +205,11 @@ void match_by_fields(std::vector<std::size_t> links, std::vector<std::size_t> re
     std::vector<std::size_t> may;
     for (std::size_t n = 0; n < cand[j].size(); ++n)
       if (R.recs[recs[cand[j][n]]].link < 0 && score[j][n].rank) may.push_back(recs[cand[j][n]]);
-    if (!may.empty()) hold(links[j], may);
+    if (!may.empty()) hold(R, links[j], may);
   }
 }
 
-void match_records() {
+void match_records(sync_run &R) {
   const auto &links = R.st.links;
   // Unchanged: the same bytes, where one link and one record have them.
   std::unordered_map<std::string, std::vector<std::size_t>> link_bytes, rec_bytes;
@@ -217,19 +217,19 @@ void match_records() {
   for (std::size_t r = 0; r < R.recs.size(); ++r) rec_bytes[R.recs[r].bytes].push_back(r);
   for (const auto &lb : link_bytes) {
     auto rb = rec_bytes.find(lb.first);
-    if (rb != rec_bytes.end() && lb.second.size() == 1 && rb->second.size() == 1) pair(rb->second[0], lb.second[0]);
+    if (rb != rec_bytes.end() && lb.second.size() == 1 && rb->second.size() == 1) pair(R, rb->second[0], lb.second[0]);
   }
   std::vector<std::size_t> free_links, free_recs;
   for (std::size_t l = 0; l < links.size(); ++l)
     if (R.link_rec[l] < 0) free_links.push_back(l);
   for (std::size_t r = 0; r < R.recs.size(); ++r)
     if (R.recs[r].link < 0) free_recs.push_back(r);
-  match_by_fields(free_links, free_recs);
+  match_by_fields(R, free_links, free_recs);
 }
 
 }  // namespace
 
-book_fit follow_journal() {
+book_fit follow_journal(sync_run &R) {
   const sync_state &st = R.st;
   std::vector<long> pos;
   for (const auto &l : st.links) pos.push_back(l.pos);
@@ -266,13 +266,13 @@ book_fit follow_journal() {
   return before.count(landing) ? book_fit::earlier : book_fit::unknown;
 }
 
-void match_links() {
+void match_links(sync_run &R) {
   R.link_rec.assign(R.st.links.size(), -1);
   R.link_card.assign(R.st.links.size(), -1);
   R.link_held.assign(R.st.links.size(), "");
-  match_cards();
-  if (!R.followed) return match_records();
-  match_by_journal();
+  match_cards(R);
+  if (!R.followed) return match_records(R);
+  match_by_journal(R);
   // A link held at the last sync has no place: matched by the fields among the records
   // the journal gave no link.
   std::vector<std::size_t> free_links, free_recs;
@@ -281,5 +281,5 @@ void match_links() {
   if (free_links.empty()) return;
   for (std::size_t r = 0; r < R.recs.size(); ++r)
     if (R.recs[r].link < 0) free_recs.push_back(r);
-  match_by_fields(free_links, free_recs);
+  match_by_fields(R, free_links, free_recs);
 }

@@ -43,8 +43,9 @@ struct sync_run {
   std::string journal;                      // the journal's path ("" none)
   unsigned long long digest = 0;            // the book's records as read
   std::unordered_map<std::string, int> keys;  // the book's keys: how many records have each
+  int rejects_fd = -1;                      // the rejects file's temporary, while it is open
+  std::string rejects_temp;                 // and its name
 };
-extern sync_run R;
 
 // What the decisions come to: the state after the run, the cards to write, the report.
 struct sync_outcome {
@@ -66,9 +67,8 @@ struct sync_outcome {
   std::vector<sync_link> write_fallback;
   std::vector<bool> has_fallback;
 };
-extern sync_outcome X;
-void sync_decide_all();
-int sync_status();  // 0 done, 2 done but something needs the user, 1 failed (sync.cpp)
+void sync_decide_all(sync_run &R, sync_outcome &X);
+int sync_status(sync_outcome &X);  // 0 done, 2 done but something needs the user, 1 failed (sync.cpp)
 
 std::string key_of(const std::string &rec);  // the list's key, a to z as A to Z
 const card_read &reading(card_file &c);      // the card read once, when first needed
@@ -76,5 +76,5 @@ const card_read &reading(card_file &c);      // the card read once, when first n
 // content than at the last sync (a copy put back: a first sync), or changed where the
 // journal does not tell (records matched by their fields). Sets link_pos when it tells.
 enum class book_fit { same, followed, earlier, unknown };
-book_fit follow_journal();
-void match_links();                          // state links to cards (file name, UID) and records
+book_fit follow_journal(sync_run &R);
+void match_links(sync_run &R);  // state links to cards (file name, UID) and records
