@@ -44,9 +44,11 @@ bool unchanged(cardset &s, const std::string &path, const std::string &was) {
   return false;
 }
 
-void fail(cardset &s, const std::string &path) {
+// The path and errno's words on standard error; false, for the caller to return.
+bool fail(cardset &s, const std::string &path) {
   tool_error(shown(path) + ": " + std::strerror(errno ? errno : EIO));
   s.failed = true;
+  return false;
 }
 
 // Takes back every temporary file not yet in its place.
@@ -85,35 +87,56 @@ void cardset_expect(cardset &s, const std::string &was) {
 
 namespace {
 
-bool commit(cardset &s) {
+// Takes the batch's temporary files back however a step before their renames ends.
+struct temps_guard {
+  cardset &s;
+  bool armed = true;
+  ~temps_guard() {
+    if (armed) drop_temps(s);
+  }
+};
+
+// Every card's temporary file written, with the mode it is to have; kept open for its
+// fsync when the batch is small enough.
+bool write_temps(cardset &s, bool keep_open) {
   const std::string prefix = s.dir + "/";
-  const bool keep_open = s.writes.size() <= max_open;
   for (auto &w : s.writes) {
     w.done = false;
     w.temp.clear();
     int fd = pc::dfio::write_temp(prefix, w.name, w.bytes.data(), w.bytes.size(), w.temp, keep_open);
-    if (fd < 0) return fail(s, w.temp.empty() ? path_in(s, w.name) : w.temp), drop_temps(s), false;
+    if (fd < 0) return fail(s, w.temp.empty() ? path_in(s, w.name) : w.temp);
     // A card replaced keeps its owner and mode; a new one has what the umask gives.
     struct stat old;
     bool was = w.replace && ::stat(path_in(s, w.name).c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    if (pc::dfio::give_mode(fd, was ? &old : nullptr) != 0) return fail(s, w.temp), ::close(fd), drop_temps(s), false;
+    if (pc::dfio::give_mode(fd, was ? &old : nullptr) != 0) {
+      fail(s, w.temp);  // errno's words before the close
+      ::close(fd);
+      return false;
+    }
     if (keep_open) w.fd = fd;
-    else if (pc::dfio::close_fd(fd) != 0) return fail(s, w.temp), drop_temps(s), false;
+    else if (pc::dfio::close_fd(fd) != 0) return fail(s, w.temp);
   }
-  tool_step("written");
-  // Durable together: the fsyncs after every write was issued, or one syncfs for many.
+  return true;
+}
+
+// Durable together: the fsyncs after every write was issued, or one syncfs for many.
+bool make_durable(cardset &s, bool keep_open) {
   if (keep_open) {
     for (auto &w : s.writes)
-      if (!pc::dfio::sync_fd(w.fd)) return fail(s, w.temp), drop_temps(s), false;
+      if (!pc::dfio::sync_fd(w.fd)) return fail(s, w.temp);
     for (auto &w : s.writes) {
       int fd = w.fd;
       w.fd = -1;
-      if (pc::dfio::close_fd(fd) != 0) return fail(s, w.temp), drop_temps(s), false;
+      if (pc::dfio::close_fd(fd) != 0) return fail(s, w.temp);
     }
   } else if (!s.writes.empty()) {
-    if (!pc::dfio::sync_fs(s.dir)) return fail(s, s.dir), drop_temps(s), false;
+    if (!pc::dfio::sync_fs(s.dir)) return fail(s, s.dir);
   }
-  tool_step("durable");
+  return true;
+}
+
+// Each card renamed into its place, unless its file changed meanwhile.
+void put_cards(cardset &s) {
   for (auto &w : s.writes) {
     std::string to = path_in(s, w.name);
     if (w.check && !unchanged(s, to, w.was)) {
@@ -133,6 +156,10 @@ bool commit(cardset &s) {
     w.temp.clear();
     tool_step("renamed");
   }
+}
+
+// Each name removed, unless its file changed meanwhile.
+void remove_cards(cardset &s) {
   for (auto &rm : s.removes) {
     std::string path = path_in(s, rm.name);
     if (rm.check && !unchanged(s, path, rm.was)) {
@@ -143,7 +170,19 @@ bool commit(cardset &s) {
     else fail(s, path);
     tool_step("removed");
   }
-  pc::dfio::sync_dir(prefix);
+}
+
+bool commit(cardset &s) {
+  const bool keep_open = s.writes.size() <= max_open;
+  temps_guard guard{s};
+  if (!write_temps(s, keep_open)) return false;
+  tool_step("written");
+  if (!make_durable(s, keep_open)) return false;
+  tool_step("durable");
+  guard.armed = false;  // from here on each temporary file is renamed or removed in its turn
+  put_cards(s);
+  remove_cards(s);
+  pc::dfio::sync_dir(s.dir + "/");
   tool_step("synced");
   return !s.failed;
 }
