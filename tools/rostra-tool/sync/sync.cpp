@@ -244,18 +244,20 @@ bool rejects_ok(sync_run &R, const struct stat &dir) {
   return !in_dir && !is_db;
 }
 
-int sync_body(sync_run &R, sync_outcome &X) {
+// The directory and the data file, locked, with the rejects file's temporary: false (with
+// the message given) when the run cannot begin. The book's records into the run.
+bool open_pair(sync_run &R) {
   struct stat st;
   if (::stat(R.o.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    return tool_error(shown(R.o.dir) + " is not a directory; nothing was synced"), IMPORT_FAILED;
-  if (!rejects_ok(R, st)) return IMPORT_FAILED;
+    return tool_error(shown(R.o.dir) + " is not a directory; nothing was synced"), false;
+  if (!rejects_ok(R, st)) return false;
   const book_outcome loaded = book_load(true, false);
-  if (!loaded.ok) return tool_error(loaded.why), IMPORT_FAILED;
+  if (!loaded.ok) return tool_error(loaded.why), false;
   if (book_in_use())
     return tool_error(std::string(book_name()) + " is in use by another program (rostra or rostram has it open); "
                       "nothing was synced"),
-           IMPORT_FAILED;
-  if (!open_rejects(R)) return IMPORT_FAILED;
+           false;
+  if (!open_rejects(R)) return false;
   R.digest = qdigest(nullptr, 0);
   for (const char *rec = book_first(); rec; rec = book_next(rec)) {
     R.recs.push_back({std::string(rec, std::size_t(RECLEN)), -1, false});
@@ -263,7 +265,14 @@ int sync_body(sync_run &R, sync_outcome &X) {
     R.digest = qdigest(rec, RECLEN, R.digest);
   }
   R.loaded = R.recs.size();
-  if (!state_place(book_name(), R.o.dir, R.st)) return IMPORT_FAILED;
+  return true;
+}
+
+// The state as last written (into was, as it stood before this run) and the cards, matched
+// to the book; a first sync told with its reason. False when the state's place or the
+// directory cannot be read.
+bool read_pair(sync_run &R, sync_state &was) {
+  if (!state_place(book_name(), R.o.dir, R.st)) return false;
   // The journal from the first sync on; the list is then marked again so that this run's
   // own save has its entry.
   if (qjournal_begin(book_name())) R.journal = qjournal_path(book_name());
@@ -272,9 +281,9 @@ int sync_body(sync_run &R, sync_outcome &X) {
   R.first = !state_load(R.st, why);
   std::sort(R.st.refused.begin(), R.st.refused.end());
   if (!R.first) fit_book(R, why);
-  const sync_state was = R.st;
+  was = R.st;
   cardset_tidy(R.o.dir);
-  if (!read_dir(R)) return IMPORT_FAILED;
+  if (!read_dir(R)) return false;
   match_links(R);
   // A state none of whose cards, or none of whose records, is there any more belongs to
   // another directory or data file (an emptied vdir, a book put in the file's place): a
@@ -291,6 +300,49 @@ int sync_body(sync_run &R, sync_outcome &X) {
     match_links(R);
   }
   if (R.first) std::printf("first sync of %s and %s: %s\n", book_name(), shown(R.o.dir).c_str(), why.c_str());
+  return true;
+}
+
+// The state after a saved book (place: each record's place in the file now, digest the
+// file's), written when a link or a refusal changed; false when it could not be written.
+bool write_state(sync_run &R, sync_outcome &X, const sync_state &was, const std::vector<long> &place,
+                 unsigned long long digest) {
+  for (auto &l : X.links)
+    if (l.pos >= 0 && X.book_changed) l.pos = place[std::size_t(l.pos)];
+  R.st.links = X.links;
+  R.st.refused = X.refused_now;
+  R.st.data_digest = digest;
+  R.st.records = X.book_changed ? long(place.size()) - long(std::count(place.begin(), place.end(), -1))
+                                : long(R.recs.size());
+  R.st.journal_seq = R.journal.empty() ? -1 : qjournal_last(R.journal);
+  // (A run that changes no link and no refusal writes nothing: the state's point stays where
+  // it was, and the journal from there still tells the same.)
+  if (same_links(was.links, X.links) && X.refused_now == was.refused) return true;
+  if (!state_save(R.st)) return false;
+  if (!R.journal.empty()) {
+    // The point left behind stays known as a content the file had: a copy of it put
+    // back is then told from a save the journal missed.
+    if (was.data_digest && was.data_digest != R.st.data_digest) qjournal_seen(R.journal, was.data_digest);
+    qjournal_trim(R.journal, journal_reached(R.st));
+  }
+  return true;
+}
+
+void print_report(const sync_run &R, const sync_outcome &X) {
+  for (const auto &line : X.report) std::printf("%s\n", line.c_str());
+  std::printf("%ld to the cards, %ld to the book, %ld new cards, %ld new records, %ld cards deleted, "
+              "%ld records deleted, %ld conflicts, %ld refused, %ld held\n",
+              X.to_cards, X.to_book, X.new_cards, X.new_records, X.deleted_cards, X.deleted_records, X.conflicts,
+              X.refused, X.held);
+  if (X.deleted_cards + X.deleted_records) std::printf("what was deleted is kept in %sdeleted/\n", shown(R.st.place).c_str());
+  if (X.still_refused)
+    std::printf("%ld card%s still not in the book, %s\n", X.still_refused, X.still_refused == 1 ? "" : "s",
+                R.o.rejects.empty() ? "refused before (--rejects FILE keeps them)" : "see the rejects file");
+}
+
+int sync_body(sync_run &R, sync_outcome &X) {
+  sync_state was;
+  if (!open_pair(R) || !read_pair(R, was)) return IMPORT_FAILED;
   sync_decide_all(R, X);
   tool_step("decided");
   commit_cards(X);
@@ -302,42 +354,13 @@ int sync_body(sync_run &R, sync_outcome &X) {
   // The state only after the book: should the save fail, the next run finds the cards
   // written and takes what the book did not keep from them again.
   std::sort(X.refused_now.begin(), X.refused_now.end());
-  bool kept = saved;
-  if (saved) {
-    for (auto &l : X.links)
-      if (l.pos >= 0 && X.book_changed) l.pos = place[std::size_t(l.pos)];
-    R.st.links = X.links;
-    R.st.refused = X.refused_now;
-    R.st.data_digest = digest;
-    R.st.records = X.book_changed ? long(place.size()) - long(std::count(place.begin(), place.end(), -1))
-                                  : long(R.recs.size());
-    R.st.journal_seq = R.journal.empty() ? -1 : qjournal_last(R.journal);
-  }
-  // (A run that changes no link and no refusal writes nothing: the state's point stays where
-  // it was, and the journal from there still tells the same.)
-  if (saved && (!same_links(was.links, X.links) || X.refused_now != was.refused)) {
-    if (!state_save(R.st)) {
-      X.failed = true, kept = false;
-    } else if (!R.journal.empty()) {
-      // The point left behind stays known as a content the file had: a copy of it put
-      // back is then told from a save the journal missed.
-      if (was.data_digest && was.data_digest != R.st.data_digest) qjournal_seen(R.journal, was.data_digest);
-      qjournal_trim(R.journal, journal_reached(R.st));
-    }
-  }
+  bool kept = saved && write_state(R, X, was, place, digest);
+  if (saved && !kept) X.failed = true;
   // After the state: the cards of the old one go only once the new one stands.
   if (kept) keep_cards(R, X);
   tool_step("state");
   if (!write_rejects(R, X)) X.failed = true;
-  for (const auto &line : X.report) std::printf("%s\n", line.c_str());
-  std::printf("%ld to the cards, %ld to the book, %ld new cards, %ld new records, %ld cards deleted, "
-              "%ld records deleted, %ld conflicts, %ld refused, %ld held\n",
-              X.to_cards, X.to_book, X.new_cards, X.new_records, X.deleted_cards, X.deleted_records, X.conflicts,
-              X.refused, X.held);
-  if (X.deleted_cards + X.deleted_records) std::printf("what was deleted is kept in %sdeleted/\n", shown(R.st.place).c_str());
-  if (X.still_refused)
-    std::printf("%ld card%s still not in the book, %s\n", X.still_refused, X.still_refused == 1 ? "" : "s",
-                R.o.rejects.empty() ? "refused before (--rejects FILE keeps them)" : "see the rejects file");
+  print_report(R, X);
   return sync_status(X);
 }
 
