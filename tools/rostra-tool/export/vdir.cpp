@@ -103,97 +103,133 @@ static bool make_dirs(const std::string &dir, bool &made) {
   }
 }
 
-int vdir_export(const std::string &dir) {
+namespace {
+
+// One export into a directory: the cards found there, what is to be written or removed, and
+// whether anything failed.
+struct vdir_run {
+  std::string dir, use_sync;
+  std::map<std::string, card_file> cards;  // the tool's cards by UUID
+  std::vector<std::string> foreign;
+  std::unordered_set<std::string> names;  // everything in the directory, cards or not
+  std::set<std::string> current;          // the UUIDs the records give
+  cardset batch;
+  long unchanged = 0;
+  bool failed = false;
+};
+
+// The directory, made when missing (made: by this run), may take the export: 0, or the
+// exit code with the message given.
+int check_dir(vdir_run &v, bool &made) {
   struct stat st;
-  bool made = false;  // by this run: still empty, it can take a whole new directory's place
+  const std::string &dir = v.dir;
   if (::stat(dir.c_str(), &st) != 0 && errno == ENOENT && !make_dirs(dir, made))
     return tool_error(shown(dir) + ": " + std::strerror(errno)), EXIT_DATA;
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return tool_error(shown(dir) + " is not a directory"), EXIT_DATA;
-  const std::string use_sync = "; use 'rostra-tool sync " + shown(dir) + "'";
   std::string state = sync_state_naming(book_name(), dir);
   if (!state.empty())
     return tool_error(shown(dir) + " is kept in step by a sync (its state is in " + shown(state) +
-                      "): nothing is exported" + use_sync),
+                      "): nothing is exported" + v.use_sync),
            EXIT_DATA;
-  cardset_tidy(dir);
-  cardset_tidy_beside(dir);
-  DIR *d = ::opendir(dir.c_str());
-  if (!d) return tool_error(shown(dir) + ": " + std::strerror(errno)), EXIT_DATA;
-  std::map<std::string, card_file> cards;  // the tool's cards by UUID
-  std::vector<std::string> foreign;
-  std::unordered_set<std::string> names;  // everything in the directory, cards or not
-  bool failed = false;
+  return 0;
+}
+
+// The directory's card files, each judged; false (with the message given) when it cannot
+// be listed.
+bool read_cards(vdir_run &v) {
+  DIR *d = ::opendir(v.dir.c_str());
+  if (!d) return tool_error(shown(v.dir) + ": " + std::strerror(errno)), false;
   while (dirent *e = ::readdir(d)) {
-    std::string n = e->d_name, path = dir + "/" + n, bytes;
-    names.insert(n);
+    std::string n = e->d_name, path = v.dir + "/" + n, bytes;
+    struct stat st;
+    v.names.insert(n);
     if (!vcf_name(n) || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     if (!read_whole(path, bytes)) {
-      tool_error(shown(path) + ": " + std::strerror(errno ? errno : EIO) + "; it is left alone"), failed = true;
+      tool_error(shown(path) + ": " + std::strerror(errno ? errno : EIO) + "; it is left alone"), v.failed = true;
       continue;
     }
     card_file c = judge(n, bytes);
     c.bytes = std::move(bytes);
     if (c.uuid.empty()) {
-      foreign.push_back(n);
-    } else if (cards.count(c.uuid)) {  // one UID in two files: neither is the tool's to manage
-      cards[c.uuid].touched = "its UID is also in " + shown(n);
+      v.foreign.push_back(n);
+    } else if (v.cards.count(c.uuid)) {  // one UID in two files: neither is the tool's to manage
+      v.cards[c.uuid].touched = "its UID is also in " + shown(n);
     } else {
-      cards[c.uuid] = std::move(c);
+      v.cards[c.uuid] = std::move(c);
     }
   }
   ::closedir(d);
-  if (!foreign.empty()) {
-    std::sort(foreign.begin(), foreign.end());
-    std::string which = shown(foreign[0]);
-    if (foreign.size() > 1) which += " and " + std::to_string(foreign.size() - 1) + " more";
-    tool_error(shown(dir) + " holds cards of other programs (" + which + "): nothing is exported" + use_sync +
-               " to keep a directory that other programs write to in step");
-    return EXIT_DATA;
-  }
-  auto leave = [&](const card_file &c) {
-    tool_error(shown(dir + "/" + c.name) + " was changed by another program (" + c.touched +
-               "): it is neither rewritten nor removed" + use_sync + " to take such changes in");
-    failed = true;
-  };
+  return true;
+}
+
+// Cards of other programs in the directory: the export is refused (true, the message given).
+bool has_foreign(vdir_run &v) {
+  if (v.foreign.empty()) return false;
+  std::sort(v.foreign.begin(), v.foreign.end());
+  std::string which = shown(v.foreign[0]);
+  if (v.foreign.size() > 1) which += " and " + std::to_string(v.foreign.size() - 1) + " more";
+  tool_error(shown(v.dir) + " holds cards of other programs (" + which + "): nothing is exported" + v.use_sync +
+             " to keep a directory that other programs write to in step");
+  return true;
+}
+
+void leave(vdir_run &v, const card_file &c) {
+  tool_error(shown(v.dir + "/" + c.name) + " was changed by another program (" + c.touched +
+             "): it is neither rewritten nor removed" + v.use_sync + " to take such changes in");
+  v.failed = true;
+}
+
+// Each record's card into the batch, unless it is there as it would be written.
+void add_records(vdir_run &v) {
   std::map<std::string, long> places;  // records of each key (case ignored) so far
-  std::set<std::string> current;
-  cardset batch;
-  batch.dir = dir;
-  long unchanged = 0;
   for (const char *rec = book_first(); rec; rec = book_next(rec)) {
     std::string key = upper(std::string(rec, KEYLEN));
     std::string uid = record_uid(rec, places[key]++), uuid = own_uuid(uid);
-    if (!current.insert(uuid).second) {
+    if (!v.current.insert(uuid).second) {
       tool_error(std::string("two records give the UID ") + uid + "; the second is not written");
-      failed = true;
+      v.failed = true;
       continue;
     }
-    auto c = cards.find(uuid);
-    std::string name = c != cards.end() ? c->second.name : uuid + ".vcf", path = dir + "/" + name;
+    auto c = v.cards.find(uuid);
+    std::string name = c != v.cards.end() ? c->second.name : uuid + ".vcf", path = v.dir + "/" + name;
     std::string text = vcard_card(rec, uid);
-    if (c != cards.end() && !c->second.touched.empty()) {
-      leave(c->second);
-    } else if (c == cards.end() && names.count(name)) {  // one that appears later: the batch's rename sees it
+    if (c != v.cards.end() && !c->second.touched.empty()) {
+      leave(v, c->second);
+    } else if (c == v.cards.end() && v.names.count(name)) {  // one that appears later: the batch's rename sees it
       tool_error(shown(path) + " is not a card this tool made; it is left alone and " + name_of(rec) +
                  " is not written");
-      failed = true;
-    } else if (c != cards.end() && c->second.bytes == text) {
-      ++unchanged;
+      v.failed = true;
+    } else if (c != v.cards.end() && c->second.bytes == text) {
+      ++v.unchanged;
     } else {
-      cardset_add(batch, name, text, c != cards.end());
-      if (c != cards.end()) cardset_expect(batch, c->second.bytes);
+      cardset_add(v.batch, name, text, c != v.cards.end());
+      if (c != v.cards.end()) cardset_expect(v.batch, c->second.bytes);
     }
   }
-  for (const auto &c : cards) {
-    if (current.count(c.first)) continue;
-    if (!c.second.touched.empty()) leave(c.second);
-    else cardset_remove(batch, c.second.name), cardset_expect(batch, c.second.bytes);
+}
+
+}  // namespace
+
+int vdir_export(const std::string &dir) {
+  vdir_run v;
+  v.dir = v.batch.dir = dir;
+  v.use_sync = "; use 'rostra-tool sync " + shown(dir) + "'";
+  bool made = false;  // by this run: still empty, it can take a whole new directory's place
+  if (int code = check_dir(v, made)) return code;
+  cardset_tidy(dir);
+  cardset_tidy_beside(dir);
+  if (!read_cards(v) || has_foreign(v)) return EXIT_DATA;
+  add_records(v);
+  for (const auto &c : v.cards) {
+    if (v.current.count(c.first)) continue;
+    if (!c.second.touched.empty()) leave(v, c.second);
+    else cardset_remove(v.batch, c.second.name), cardset_expect(v.batch, c.second.bytes);
   }
-  if (!(made && names.size() <= 2 ? cardset_commit_whole(batch) : cardset_commit(batch))) failed = true;
+  if (!(made && v.names.size() <= 2 ? cardset_commit_whole(v.batch) : cardset_commit(v.batch))) v.failed = true;
   long written = 0, removed = 0;
-  for (const auto &w : batch.writes) written += w.done;
-  for (const auto &r : batch.removes) removed += r.done;
-  std::printf("%ld written, %ld unchanged, %ld removed in %s\n", written, unchanged, removed, shown(dir).c_str());
-  return failed ? EXIT_DATA : 0;
+  for (const auto &w : v.batch.writes) written += w.done;
+  for (const auto &r : v.batch.removes) removed += r.done;
+  std::printf("%ld written, %ld unchanged, %ld removed in %s\n", written, v.unchanged, removed, shown(dir).c_str());
+  return v.failed ? EXIT_DATA : 0;
 }
