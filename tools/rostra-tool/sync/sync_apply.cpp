@@ -379,9 +379,17 @@ void hold_names(sync_run &R, sync_outcome &X, std::multimap<std::string, std::si
 // and one card have a name (two people of one name met then are held). Then a card is made
 // for each record left, a record for each card left (refused where the book has the name:
 // a second person of that name is never paired with the first).
-void decide_new(sync_run &R, sync_outcome &X) {
-  std::multimap<std::string, std::size_t> free_cards;
-  std::map<std::string, int> card_alike;
+// The cards and records not linked yet, as decide_new pairs them: the free cards by key,
+// those of them with a UUID of ours, and how many cards and records each person has.
+using free_list = std::multimap<std::string, std::size_t>;
+struct unlinked {
+  free_list free_cards;
+  std::map<std::string, int> card_alike, rec_alike;
+  std::unordered_map<std::string, free_list::iterator> by_uuid;
+};
+
+// The cards not linked, each refused (held or unreadable) or free to pair.
+void gather_free(sync_run &R, sync_outcome &X, unlinked &u) {
   for (std::size_t i = 0; i < R.cards.size(); ++i) {
     card_file &c = R.cards[i];
     if (c.done) continue;
@@ -395,64 +403,80 @@ void decide_new(sync_run &R, sync_outcome &X) {
       c.done = true;
       continue;
     }
-    free_cards.emplace(key_of(rec_of(c.read.rec)), i);
-    ++card_alike[person(c.read.rec)];
+    u.free_cards.emplace(key_of(rec_of(c.read.rec)), i);
+    ++u.card_alike[person(c.read.rec)];
   }
   for (auto &b : R.recs)
     if (b.held) b.done = true;  // named with its link
-  std::map<std::string, int> rec_alike = alike_records(R);
-  std::unordered_map<std::string, std::multimap<std::string, std::size_t>::iterator> by_uuid;
-  for (auto it = free_cards.begin(); it != free_cards.end(); ++it) {
-    std::string u = own_uuid(R.cards[it->second].scan.uid);
-    if (!u.empty()) by_uuid.emplace(u, it);
+  u.rec_alike = alike_records(R);
+  for (auto it = u.free_cards.begin(); it != u.free_cards.end(); ++it) {
+    std::string id = own_uuid(R.cards[it->second].scan.uid);
+    if (!id.empty()) u.by_uuid.emplace(id, it);
   }
-  auto settle = [&](std::size_t r, std::multimap<std::string, std::size_t>::iterator pick) {
-    book_rec &b = R.recs[r];
-    card_file &c = R.cards[pick->second];
-    by_uuid.erase(own_uuid(c.scan.uid));
-    free_cards.erase(pick);
-    b.done = c.done = true;
-    decision d = sync_decide(nullptr, nullptr, b.bytes.data(), c.read.rec, R.o.side);
-    if (d.what == verdict::conflict) {
-      card_read as = read_card(patch_card(c.bytes, c.read, b.bytes.data(), d.conflicts), c.name);
-      if (as.ok) d = sync_decide(nullptr, nullptr, b.bytes.data(), c.read.rec, R.o.side, as.rec);
-    }
-    if (d.what == verdict::conflict) conflict(X, b.bytes, c, d.conflicts, c.read.rec), pending_pair(R, X, int(r), c);
-    else apply_update(R, X, int(r), c, d, nullptr);
-  };
+}
+
+// Record r and the free card pick linked, and decided as two never linked.
+void settle(sync_run &R, sync_outcome &X, unlinked &u, std::size_t r, free_list::iterator pick) {
+  book_rec &b = R.recs[r];
+  card_file &c = R.cards[pick->second];
+  u.by_uuid.erase(own_uuid(c.scan.uid));
+  u.free_cards.erase(pick);
+  b.done = c.done = true;
+  decision d = sync_decide(nullptr, nullptr, b.bytes.data(), c.read.rec, R.o.side);
+  if (d.what == verdict::conflict) {
+    card_read as = read_card(patch_card(c.bytes, c.read, b.bytes.data(), d.conflicts), c.name);
+    if (as.ok) d = sync_decide(nullptr, nullptr, b.bytes.data(), c.read.rec, R.o.side, as.rec);
+  }
+  if (d.what == verdict::conflict) conflict(X, b.bytes, c, d.conflicts, c.read.rec), pending_pair(R, X, int(r), c);
+  else apply_update(R, X, int(r), c, d, nullptr);
+}
+
+// Each record with the card of the UID it gives, else with the one card of its person
+// where the person has one record and one card.
+void pair_by_uid(sync_run &R, sync_outcome &X, unlinked &u) {
   std::map<std::string, long> places;
   for (std::size_t r = 0; r < R.recs.size(); ++r) {
     book_rec &b = R.recs[r];
     if (b.bytes.empty()) continue;
     long place = places[key_of(b.bytes)]++;
     if (b.done) continue;
-    auto range = free_cards.equal_range(key_of(b.bytes));
-    auto pick = free_cards.end();
-    auto u = by_uuid.find(own_uuid(record_uid(b.bytes.data(), place)));
-    if (u != by_uuid.end()) pick = u->second, by_uuid.erase(u);
+    auto range = u.free_cards.equal_range(key_of(b.bytes));
+    auto pick = u.free_cards.end();
+    auto id = u.by_uuid.find(own_uuid(record_uid(b.bytes.data(), place)));
+    if (id != u.by_uuid.end()) pick = id->second, u.by_uuid.erase(id);
     std::string p = person(b.bytes.data());
-    for (auto it = range.first; it != range.second && pick == free_cards.end(); ++it)
-      if (person(R.cards[it->second].read.rec) == p && rec_alike[p] == 1 && card_alike[p] == 1) pick = it;
-    if (pick != free_cards.end()) settle(r, pick);
+    for (auto it = range.first; it != range.second && pick == u.free_cards.end(); ++it)
+      if (person(R.cards[it->second].read.rec) == p && u.rec_alike[p] == 1 && u.card_alike[p] == 1) pick = it;
+    if (pick != u.free_cards.end()) settle(R, X, u, r, pick);
   }
-  // By the name, where one record and one card have it, in a first sync (or for a name
-  // held by one).
+}
+
+// By the name, where one record and one card have it, in a first sync (or for a name
+// held by one).
+void pair_by_name(sync_run &R, sync_outcome &X, unlinked &u) {
   std::map<std::string, std::vector<std::size_t>> by_key;
   for (std::size_t r = 0; r < R.recs.size(); ++r)
     if (!R.recs[r].done && !R.recs[r].bytes.empty()) by_key[key_of(R.recs[r].bytes)].push_back(r);
   for (const auto &k : by_key) {
-    auto range = free_cards.equal_range(k.first);
+    auto range = u.free_cards.equal_range(k.first);
     bool by_name = R.first;
     for (auto it = range.first; it != range.second; ++it) by_name = by_name || R.cards[it->second].by_name;
     if (by_name && range.first != range.second) {
-      if (k.second.size() == 1 && std::next(range.first) == range.second) settle(k.second[0], range.first);
-      else hold_names(R, X, free_cards, k.first, k.second);
+      if (k.second.size() == 1 && std::next(range.first) == range.second) settle(R, X, u, k.second[0], range.first);
+      else hold_names(R, X, u.free_cards, k.first, k.second);
     }
   }
-  if (R.first) pair_by_fields(R, X, free_cards);
+}
+
+void decide_new(sync_run &R, sync_outcome &X) {
+  unlinked u;
+  gather_free(R, X, u);
+  pair_by_uid(R, X, u);
+  pair_by_name(R, X, u);
+  if (R.first) pair_by_fields(R, X, u.free_cards);
   for (std::size_t r = 0, n = R.recs.size(); r < n; ++r)
     if (!R.recs[r].done && !R.recs[r].bytes.empty()) R.recs[r].done = true, add_card(R, X, int(r), "", "");
-  for (auto &fc : free_cards) add_record(R, X, R.cards[fc.second]);
+  for (auto &fc : u.free_cards) add_record(R, X, R.cards[fc.second]);
 }
 
 }  // namespace
