@@ -245,6 +245,34 @@ void remake_card(sync_run &R, sync_outcome &X, int r, const sync_link &old) {
   write_card(R, X, old.file, text, false, scan_card(text).uid, r, nullptr);
 }
 
+// The card of a record deleted goes too, kept under the state's place first.
+void delete_card(sync_run &R, sync_outcome &X, const card_file &c, const sync_link &old) {
+  std::string kept = keep_deleted_card(R.st, c.name, c.bytes);
+  if (kept.empty()) {
+    tool_error(shown(c.name) + ": could not be kept (" + std::strerror(errno) + "); it is not deleted");
+    X.failed = true;
+    return X.links.push_back(old);
+  }
+  cardset_remove(X.set, c.name);
+  cardset_expect(X.set, c.bytes);
+  ++X.deleted_cards;
+  X.report.push_back("deleted card: " + who(old.rec, c.name) + ", kept in " + shown(kept));
+}
+
+// The record of a card deleted goes too, kept under the state's place first.
+void delete_record(sync_run &R, sync_outcome &X, int r, const sync_link &old) {
+  const std::string &rec = R.recs[std::size_t(r)].bytes;
+  std::string kept = keep_deleted_record(R.st, rec.data());
+  if (kept.empty()) {
+    tool_error(name_of(rec.data()) + ": could not be kept (" + std::strerror(errno) + "); it is not deleted");
+    X.failed = true;
+    return X.links.push_back(old);
+  }
+  ++X.deleted_records;
+  X.report.push_back("deleted record: " + who(rec, old.file) + ", kept in " + shown(kept));
+  set_record(R, X, std::size_t(r), "");
+}
+
 void decide_link(sync_run &R, sync_outcome &X, std::size_t l) {
   sync_link old = R.st.links[l];
   int r = R.link_rec[l], ci = R.link_card[l];
@@ -282,31 +310,8 @@ void decide_link(sync_run &R, sync_outcome &X, std::size_t l) {
     case verdict::conflict:
       conflict(X, R.recs[std::size_t(r)].bytes, *c, d.conflicts, card.data());
       return X.links.push_back(old);
-    case verdict::delete_card: {
-      std::string kept = keep_deleted_card(R.st, c->name, c->bytes);
-      if (kept.empty()) {
-        tool_error(shown(c->name) + ": could not be kept (" + std::strerror(errno) + "); it is not deleted");
-        X.failed = true;
-        return X.links.push_back(old);
-      }
-      cardset_remove(X.set, c->name);
-      cardset_expect(X.set, c->bytes);
-      ++X.deleted_cards;
-      X.report.push_back("deleted card: " + who(old.rec, c->name) + ", kept in " + shown(kept));
-      return;
-    }
-    case verdict::delete_record: {
-      std::string kept = keep_deleted_record(R.st, rp);
-      if (kept.empty()) {
-        tool_error(name_of(rp) + ": could not be kept (" + std::strerror(errno) + "); it is not deleted");
-        X.failed = true;
-        return X.links.push_back(old);
-      }
-      ++X.deleted_records;
-      X.report.push_back("deleted record: " + who(R.recs[std::size_t(r)].bytes, old.file) + ", kept in " + shown(kept));
-      set_record(R, X, std::size_t(r), "");
-      return;
-    }
+    case verdict::delete_card: return delete_card(R, X, *c, old);
+    case verdict::delete_record: return delete_record(R, X, r, old);
     case verdict::remake_card: return remake_card(R, X, r, old);
     case verdict::remake_record: add_record(R, X, *c); return;
     default: return;  // both gone: the link goes
