@@ -286,3 +286,16 @@ bool vcard_read_file(in_file &in, const read_opts &o, sink &s) {
   if (ok) vcard_file_notes(in, counts, s);
   return ok;
 }
+
+// The file's notes once its cards are read: the properties left out, the categories blank.
+void vcard_file_notes(const in_file &in, const vcard_counts &counts, sink &s) {
+  if (!counts.left_out.empty()) {
+    std::string list;
+    for (const auto &n : counts.left_out) list += (list.empty() ? "" : ", ") + std::to_string(n.second) + " " + shown(n.first);
+    s.note(in.name + ": left out, a record has no field for them: " + list);
+  }
+  if (counts.categ_blank)
+    s.note(in.name + ": " + std::to_string(counts.categ_blank) +
+           " record(s) with no category that fits the 3-character field (such as " + quoted(counts.categ_example) +
+           "); their category is blank");
+}

@@ -352,18 +352,6 @@ void stray_end(in_file &in, stray &st, sink &s) {
 
 }  // namespace
 
-void vcard_file_notes(const in_file &in, const vcard_counts &counts, sink &s) {
-  if (!counts.left_out.empty()) {
-    std::string list;
-    for (const auto &n : counts.left_out) list += (list.empty() ? "" : ", ") + std::to_string(n.second) + " " + shown(n.first);
-    s.note(in.name + ": left out, a record has no field for them: " + list);
-  }
-  if (counts.categ_blank)
-    s.note(in.name + ": " + std::to_string(counts.categ_blank) +
-           " record(s) with no category that fits the 3-character field (such as " + quoted(counts.categ_example) +
-           "); their category is blank");
-}
-
 // vCard 3.0's AGENT with a card as its value (its line ends escaped): that card read as a
 // card of its own, named by the line it is on. False when the value is no card.
 static bool agent_card(in_file &in, const logical &l, const head &h, const read_opts &o, sink &s) {
@@ -392,82 +380,120 @@ bool vcard_read(in_file &in, const read_opts &o, sink &s) {
   return true;
 }
 
+namespace {
+
+constexpr std::size_t deepest = 8;  // cards inside cards (vCard 2.1's AGENT) read as cards
+
+// A part of a file being read as cards: its lines, the cards open (the one being read last,
+// the ones it is inside before it), and the cards read and properties taken, kept for the
+// next ones with their buffers: a card's lines are read without asking for memory once a
+// few cards are in.
+struct part_read {
+  in_file &in;
+  const read_opts &o;
+  sink &s;
+  vcard_counts &counts;
+  lines r;
+  std::vector<vcard> open{}, spare{};
+  std::vector<vprop> pool{};
+  stray st{};
+  logical l{};
+  head h{};
+  vprop p{};
+  std::string place{};  // a card's place in the file, for end_card
+};
+
+enum class line_is { fail, skipped, read };
+
+// The logical line just read: too large a card, blank, binary data or without a colon (each
+// told or refused as its place asks), or read (its head in pr.h).
+line_is judge_line(part_read &pr) {
+  in_file &in = pr.in;
+  const logical &l = pr.l;
+  std::vector<vcard> &open = pr.open;
+  if (!open.empty() && open.back().raw.size() + (l.end - open.back().seg) > max_unit) {
+    in.error = in.name + " line " + std::to_string(open.back().begin) + ": a card over " +
+               std::to_string(max_unit >> 20) + " MiB; not an address file";
+    return line_is::fail;
+  }
+  if (trimmed(l.text).empty()) return line_is::skipped;
+  auto where = [&] { return in.name + " line " + std::to_string(l.line); };
+  if (!l.binary && l.nul) {
+    if (open.empty()) {
+      in.error = where() + ": binary data (a NUL byte); not a text file";
+      return line_is::fail;
+    }
+    if (open.back().refusal.empty()) open.back().refusal = "line " + std::to_string(l.line) + ": binary data (a NUL byte)";
+    return line_is::skipped;
+  }
+  pr.h.encoding.clear(), pr.h.charset.clear();
+  pr.p.types.clear(), pr.p.pref = 0, pr.p.uri = false, pr.p.value.clear(), pr.p.bad.clear();
+  if (parse_head(l, pr.h, pr.p)) return line_is::read;
+  if (open.empty()) stray_line(in, pr.st, l, "not a vCard line (no colon), outside a card");
+  else pr.s.note(where() + ": not a vCard line (no colon); skipped");
+  return line_is::skipped;
+}
+
+// BEGIN:VCARD: a card opened (a spare one's buffers reused), or counted as nested too deep.
+void begin_card(part_read &pr) {
+  std::vector<vcard> &open = pr.open;
+  const logical &l = pr.l;
+  if (!open.empty() && (open.size() >= deepest || open.back().depth > 0)) {
+    ++open.back().depth;
+    if (open.back().refusal.empty()) open.back().refusal = "cards nested deeper than " + std::to_string(deepest);
+    return;
+  }
+  stray_end(pr.in, pr.st, pr.s);
+  if (!open.empty()) open.back().raw += in_view(pr.in, open.back().seg, std::size_t(l.at - open.back().seg));
+  vcard c;
+  if (!pr.spare.empty()) c = std::move(pr.spare.back()), pr.spare.pop_back();
+  c.open = true, c.begin = l.line, c.depth = 0, c.seg = l.at, c.own = false;
+  c.raw.clear(), c.version.clear(), c.refusal.clear(), c.props.clear(), c.source = 0;
+  c.props.reserve(16);
+  if (!open.empty()) c.version = open.back().version;  // an AGENT card may name none
+  open.push_back(std::move(c));
+}
+
+// END:VCARD: the card handed on and kept as a spare, the one it was in going on after it.
+void close_card(part_read &pr) {
+  std::vector<vcard> &open = pr.open;
+  if (open.back().depth > 0) return void(--open.back().depth);
+  end_card(pr.in, open.back(), pr.l.end, pr.s, pr.counts, pr.place);
+  for (auto &q : open.back().props) pr.pool.push_back(std::move(q));
+  open.back().props.clear();
+  pr.spare.push_back(std::move(open.back()));
+  open.pop_back();
+  if (!open.empty()) open.back().seg = pr.l.end;
+}
+
+void read_line(part_read &pr) {
+  const head &h = pr.h;
+  const bool vc = (same(h.name, "BEGIN") || same(h.name, "END")) && vcard_value(pr.l, h.colon);
+  if (same(h.name, "BEGIN") && vc) begin_card(pr);
+  else if (pr.open.empty()) stray_line(pr.in, pr.st, pr.l, shown(h.name) + " outside a card (no BEGIN:VCARD before it)");
+  else if (same(h.name, "END") && vc) close_card(pr);
+  else if (pr.open.back().depth > 0) return;
+  else if (same(h.name, "AGENT") && agent_card(pr.in, pr.l, h, pr.o, pr.s)) return;
+  else take(pr.open.back(), pr.l, h, pr.p, pr.o.enc, pr.counts, pr.pool);
+}
+
+}  // namespace
+
 bool vcard_read_part(in_file &in, const read_opts &o, sink &s, vcard_counts &counts, bool &open_at_end) {
-  const std::size_t deepest = 8;  // cards inside cards (vCard 2.1's AGENT) read as cards
-  lines r{in, false, in_line()};
-  std::vector<vcard> open;  // the card being read last; the ones it is inside before it
-  stray st;
-  logical l;
-  // The cards read and the properties taken are kept for the next ones, their buffers with
-  // them: a card's lines are read without asking for memory once a few cards are in.
-  std::vector<vcard> spare;
-  std::vector<vprop> pool;
+  part_read pr{in, o, s, counts, lines{in, false, in_line()}};
+  std::vector<vcard> &open = pr.open;
   open.reserve(deepest);
-  head h;
-  vprop p;
-  std::string place;  // a card's place in the file, for end_card
   in.nul_ok = true;  // a NUL is the business of the card or the image it is in
-  while (next_logical(r, !open.empty() && same(open.back().version, "2.1"), l, open.empty() ? in_no_keep : open.back().seg)) {
-    if (!open.empty() && open.back().raw.size() + (l.end - open.back().seg) > max_unit) {
-      in.error = in.name + " line " + std::to_string(open.back().begin) + ": a card over " +
-                 std::to_string(max_unit >> 20) + " MiB; not an address file";
-      return false;
-    }
-    if (trimmed(l.text).empty()) continue;
-    auto where = [&] { return in.name + " line " + std::to_string(l.line); };
-    if (!l.binary && l.nul) {
-      if (open.empty()) {
-        in.error = where() + ": binary data (a NUL byte); not a text file";
-        return false;
-      }
-      if (open.back().refusal.empty()) open.back().refusal = "line " + std::to_string(l.line) + ": binary data (a NUL byte)";
-      continue;
-    }
-    h.encoding.clear(), h.charset.clear();
-    p.types.clear(), p.pref = 0, p.uri = false, p.value.clear(), p.bad.clear();
-    if (!parse_head(l, h, p)) {
-      if (open.empty()) stray_line(in, st, l, "not a vCard line (no colon), outside a card");
-      else s.note(where() + ": not a vCard line (no colon); skipped");
-      continue;
-    }
-    const bool vc = (same(h.name, "BEGIN") || same(h.name, "END")) && vcard_value(l, h.colon);
-    if (same(h.name, "BEGIN") && vc) {
-      if (!open.empty() && (open.size() >= deepest || open.back().depth > 0)) {
-        ++open.back().depth;
-        if (open.back().refusal.empty()) open.back().refusal = "cards nested deeper than " + std::to_string(deepest);
-        continue;
-      }
-      stray_end(in, st, s);
-      if (!open.empty()) open.back().raw += in_view(in, open.back().seg, std::size_t(l.at - open.back().seg));
-      vcard c;
-      if (!spare.empty()) c = std::move(spare.back()), spare.pop_back();
-      c.open = true, c.begin = l.line, c.depth = 0, c.seg = l.at, c.own = false;
-      c.raw.clear(), c.version.clear(), c.refusal.clear(), c.props.clear(), c.source = 0;
-      c.props.reserve(16);
-      if (!open.empty()) c.version = open.back().version;  // an AGENT card may name none
-      open.push_back(std::move(c));
-    } else if (open.empty()) {
-      stray_line(in, st, l, shown(h.name) + " outside a card (no BEGIN:VCARD before it)");
-    } else if (same(h.name, "END") && vc) {
-      if (open.back().depth > 0) {
-        --open.back().depth;
-        continue;
-      }
-      end_card(in, open.back(), l.end, s, counts, place);
-      for (auto &q : open.back().props) pool.push_back(std::move(q));
-      open.back().props.clear();
-      spare.push_back(std::move(open.back()));
-      open.pop_back();
-      if (!open.empty()) open.back().seg = l.end;  // the card it was in goes on after it
-    } else if (open.back().depth == 0 && same(h.name, "AGENT") && agent_card(in, l, h, o, s)) {
-    } else if (open.back().depth == 0) {
-      take(open.back(), l, h, p, o.enc, counts, pool);
-    }
+  while (next_logical(pr.r, !open.empty() && same(open.back().version, "2.1"), pr.l,
+                      open.empty() ? in_no_keep : open.back().seg)) {
+    const line_is got = judge_line(pr);
+    if (got == line_is::fail) return false;
+    if (got == line_is::read) read_line(pr);
   }
   if (!in.error.empty()) return false;
-  stray_end(in, st, s);
+  stray_end(in, pr.st, s);
   for (auto c = open.rbegin(); c != open.rend(); ++c)
-    s.refuse(c == open.rbegin() ? card_raw(in, *c, l.end) : c->raw, in.name + " line " + std::to_string(c->begin), "the card begun here has no END:VCARD (file cut short?)");
-  open_at_end = !open.empty() || l.soft;
+    s.refuse(c == open.rbegin() ? card_raw(in, *c, pr.l.end) : c->raw, in.name + " line " + std::to_string(c->begin), "the card begun here has no END:VCARD (file cut short?)");
+  open_at_end = !open.empty() || pr.l.soft;
   return true;
 }
