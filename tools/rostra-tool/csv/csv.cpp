@@ -164,75 +164,100 @@ static bool names_any(const std::vector<std::string> &values) {
   return false;
 }
 
-bool csv_read(in_file &in, const read_opts &o, sink &s) {
+namespace {
+
+// A CSV file being read: the header's mapping once it is read, the delimiter, and the lines
+// of one value before it (a preamble), the first of them kept.
+struct csv_file {
   csv_map map;
   bool have_header = false;
-  char delim = o.delim ? o.delim : ',';
-  row_in row, first;
+  char delim = ',';
+  row_in first;
   long skipped = 0;
-  while (csv_next(in, delim, row)) {
-    std::string where = in.name + " line " + std::to_string(row.line), reason;
-    std::vector<std::string> values;
-    if (!have_header) {
-      std::string error;
-      if (!o.delim && row.problem.empty() && row.cells.size() == 1 && header_delim(row.raw) != ',') {
-        delim = header_delim(row.raw);
-        row_in again;
-        split_again(row, delim, again);
-        row = again;
-      }
-      if (!row.problem.empty() || !decode_row(o, map, row, values, reason)) {
-        in.error = where + ": the header line cannot be read: " + (row.problem.empty() ? reason : row.problem);
-        return false;
-      }
-      if (row.cells.size() <= 1 && !names_any(values)) {  // a line of one value: a preamble, not a header
-        if (!skipped++) first = row;
-        if (!o.delim) delim = ',';
-        continue;
-      }
-      if (!csv_map_header(values, row.raw, map, error)) {
-        in.error = where + ": " + error;
-        return false;
-      }
-      if (skipped)
-        s.note(in.name + ": " + std::to_string(skipped) + " line(s) before the header skipped (from line " +
-               std::to_string(first.line) + ")");
-      if (!map.unmapped.empty()) s.note(in.name + ": columns left out, a record has no field for them: " + map.unmapped);
-      s.header(row.raw);
-      have_header = true;
-      continue;
-    }
-    char rec[RECLEN];
-    std::size_t width = map.columns.size();
-    if (!row.problem.empty()) {
-      reason = row.problem;
-    } else if (row.cells.size() > width) {
-      // Values past the header's last column: empty ones (a comma at the end of every row)
-      // are nothing; one with text in it belongs to no column.
-      for (std::size_t c = width; c < row.cells.size() && reason.empty(); ++c)
-        if (!trim(row.cells[c]).empty())
-          reason = std::to_string(row.cells.size()) + " values; the header has " + std::to_string(width);
-      if (reason.empty()) row.cells.resize(width);
-    }
-    if (row.cells.size() < width) row.cells.resize(width);  // missing values at the end are empty
-    if (reason.empty() && decode_row(o, map, row, values, reason) && csv_map_record(map, values, rec, reason) &&
-        (record_source = row_source(map, row.cells), reason = s.check(rec)).empty())
-      s.keep(rec, where);
-    else
-      s.refuse(row.raw, where, reason);
+};
+
+enum class header_is { fail, preamble, read };
+
+// A line where the header is still to come: the header (its delimiter found where none was
+// given), a preamble line, or a header that cannot be read (in.error).
+header_is read_header(in_file &in, const read_opts &o, sink &s, csv_file &f, row_in &row, const std::string &where) {
+  std::string error, reason;
+  std::vector<std::string> values;
+  if (!o.delim && row.problem.empty() && row.cells.size() == 1 && header_delim(row.raw) != ',') {
+    f.delim = header_delim(row.raw);
+    row_in again;
+    split_again(row, f.delim, again);
+    row = again;
+  }
+  if (!row.problem.empty() || !decode_row(o, f.map, row, values, reason)) {
+    in.error = where + ": the header line cannot be read: " + (row.problem.empty() ? reason : row.problem);
+    return header_is::fail;
+  }
+  if (row.cells.size() <= 1 && !names_any(values)) {  // a line of one value: a preamble, not a header
+    if (!f.skipped++) f.first = row;
+    if (!o.delim) f.delim = ',';
+    return header_is::preamble;
+  }
+  if (!csv_map_header(values, row.raw, f.map, error)) {
+    in.error = where + ": " + error;
+    return header_is::fail;
+  }
+  if (f.skipped)
+    s.note(in.name + ": " + std::to_string(f.skipped) + " line(s) before the header skipped (from line " +
+           std::to_string(f.first.line) + ")");
+  if (!f.map.unmapped.empty()) s.note(in.name + ": columns left out, a record has no field for them: " + f.map.unmapped);
+  s.header(row.raw);
+  f.have_header = true;
+  return header_is::read;
+}
+
+// A row after the header: its record kept, or the row refused with the reason.
+void read_row(const read_opts &o, sink &s, csv_file &f, row_in &row, const std::string &where) {
+  std::string reason;
+  std::vector<std::string> values;
+  char rec[RECLEN];
+  std::size_t width = f.map.columns.size();
+  if (!row.problem.empty()) {
+    reason = row.problem;
+  } else if (row.cells.size() > width) {
+    // Values past the header's last column: empty ones (a comma at the end of every row)
+    // are nothing; one with text in it belongs to no column.
+    for (std::size_t c = width; c < row.cells.size() && reason.empty(); ++c)
+      if (!trim(row.cells[c]).empty())
+        reason = std::to_string(row.cells.size()) + " values; the header has " + std::to_string(width);
+    if (reason.empty()) row.cells.resize(width);
+  }
+  if (row.cells.size() < width) row.cells.resize(width);  // missing values at the end are empty
+  if (reason.empty() && decode_row(o, f.map, row, values, reason) && csv_map_record(f.map, values, rec, reason) &&
+      (record_source = row_source(f.map, row.cells), reason = s.check(rec)).empty())
+    s.keep(rec, where);
+  else
+    s.refuse(row.raw, where, reason);
+}
+
+}  // namespace
+
+bool csv_read(in_file &in, const read_opts &o, sink &s) {
+  csv_file f;
+  f.delim = o.delim ? o.delim : ',';
+  row_in row;
+  while (csv_next(in, f.delim, row)) {
+    std::string where = in.name + " line " + std::to_string(row.line);
+    if (f.have_header) read_row(o, s, f, row, where);
+    else if (read_header(in, o, s, f, row, where) == header_is::fail) return false;
   }
   if (!in.error.empty()) return false;
-  if (!have_header && skipped) {
+  if (!f.have_header && f.skipped) {
     std::vector<std::string> values;
     std::string reason, error;
-    decode_row(o, map, first, values, reason);
-    csv_map_header(values, first.raw, map, error);
-    in.error = in.name + " line " + std::to_string(first.line) + ": " + error;
+    decode_row(o, f.map, f.first, values, reason);
+    csv_map_header(values, f.first.raw, f.map, error);
+    in.error = in.name + " line " + std::to_string(f.first.line) + ": " + error;
     return false;
   }
-  if (map.categ_blank)
-    s.note(in.name + ": " + std::to_string(map.categ_blank) +
-           " record(s) with no category that fits the 3-character field (such as " + quoted(map.categ_example) +
+  if (f.map.categ_blank)
+    s.note(in.name + ": " + std::to_string(f.map.categ_blank) +
+           " record(s) with no category that fits the 3-character field (such as " + quoted(f.map.categ_example) +
            "); their category is blank");
   return true;
 }
