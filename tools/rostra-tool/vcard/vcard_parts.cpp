@@ -219,28 +219,62 @@ bool read_rest(in_file &in, const read_opts &o, sink &s, std::uint64_t at, long 
   return true;
 }
 
-}  // namespace
-
-bool vcard_read_file(in_file &in, const read_opts &o, sink &s) {
+// The file's parts, each to be read on its own; none where it is read as one: standard
+// input, not a regular file, a small file, UTF-16 or a UTF-8 mark, or too few parts.
+std::vector<part> plan_parts(const in_file &in, unsigned cores) {
   bool forced = false;
   const std::size_t each = part_bytes(forced);
   struct stat st;
   if (in.path == "-" || !in.f || ::fstat(fileno(in.f), &st) != 0 || !S_ISREG(st.st_mode) ||
       (!forced && std::uint64_t(st.st_size) < parts_from) || st.st_size == 0)
-    return vcard_read(in, o, s);
+    return {};
   // UTF-16 (a byte order mark, or NULs among the first bytes) and a UTF-8 mark: read as one.
   char head[512];
   const ssize_t got = ::pread(fileno(in.f), head, sizeof head, 0);
   if (got < 3 || std::memchr(head, 0, std::size_t(got)) || std::memcmp(head, "\xEF\xBB\xBF", 3) == 0 ||
       std::memcmp(head, "\xFF\xFE", 2) == 0 || std::memcmp(head, "\xFE\xFF", 2) == 0)
-    return vcard_read(in, o, s);
+    return {};
   const std::vector<std::uint64_t> at = cuts(fileno(in.f), std::uint64_t(st.st_size), each);
-  if (at.size() < 3) return vcard_read(in, o, s);
-  const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  if (at.size() < 3) return {};
   std::vector<part> parts(at.size() - 1);
   for (std::size_t k = 0; k < parts.size(); ++k) parts[k].start = at[k], parts[k].end = at[k + 1];
-  if (!count_parts(fileno(in.f), parts, cores)) return vcard_read(in, o, s);
+  if (!count_parts(fileno(in.f), parts, cores)) return {};
+  return parts;
+}
 
+// Each part's log handed on in order, as the crew finishes it; from k on, the file is read
+// as one (rest) where a part ends inside a card or the counts would tell too many names.
+// False when a part stopped on an error.
+bool hand_on_parts(crew &c, std::vector<part> &parts, in_file &in, sink &s, vcard_counts &counts, std::size_t &k,
+                   bool &rest) {
+  for (; k < parts.size(); ++k) {
+    {
+      std::unique_lock<std::mutex> lock(c.m);
+      c.cv.wait(lock, [&] { return parts[k].done; });
+    }
+    part &pt = parts[k];
+    if (pt.no_memory) throw std::bad_alloc();
+    if (pt.ok && ((pt.open && k + 1 < parts.size()) || !counts_add(counts, pt.counts))) {
+      rest = true;  // from here on, one reading
+      return true;
+    }
+    const bool ok = hand_on(pt, in, s);
+    part gone = std::move(pt);  // its memory back (a string moved into keeps its own buffer)
+    pt = part();
+    std::lock_guard<std::mutex> lock(c.m);
+    c.handed = k + 1;
+    c.cv.notify_all();
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool vcard_read_file(in_file &in, const read_opts &o, sink &s) {
+  const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  std::vector<part> parts = plan_parts(in, cores);
+  if (parts.empty()) return vcard_read(in, o, s);
   crew c;
   c.ahead = std::size_t(cores) + 1;
   std::vector<std::thread> threads;
@@ -253,25 +287,7 @@ bool vcard_read_file(in_file &in, const read_opts &o, sink &s) {
   bool ok = true, rest = false, no_memory = false;
   std::size_t k = 0;
   try {
-    for (; k < parts.size(); ++k) {
-      {
-        std::unique_lock<std::mutex> lock(c.m);
-        c.cv.wait(lock, [&] { return parts[k].done; });
-      }
-      part &pt = parts[k];
-      if (pt.no_memory) throw std::bad_alloc();
-      if (pt.ok && ((pt.open && k + 1 < parts.size()) || !counts_add(counts, pt.counts))) {
-        rest = true;  // from here on, one reading
-        break;
-      }
-      ok = hand_on(pt, in, s);
-      part gone = std::move(pt);  // its memory back (a string moved into keeps its own buffer)
-      pt = part();
-      std::lock_guard<std::mutex> lock(c.m);
-      c.handed = k + 1;
-      c.cv.notify_all();
-      if (!ok) break;
-    }
+    ok = hand_on_parts(c, parts, in, s, counts, k, rest);
   } catch (const std::bad_alloc &) {
     no_memory = true;
   }
