@@ -240,67 +240,91 @@ bool csv_map_header(const std::vector<std::string> &names, const std::string &ra
   return true;
 }
 
-bool csv_map_record(csv_map &m, const std::vector<std::string> &values, char *rec, std::string &reason) {
-  blank_record(rec);
-  changes_begin();
+namespace {
+
+// What a row gives beside the fields it fills: the full name and company, the numbers of the
+// phone columns by rank, the categories, and whether the tool's own phone and address
+// columns were there.
+struct row_extras {
   std::string full, org;
   std::vector<std::pair<int, std::string>> phones_given;  // rank, number
   bool own_phone = false, own_addr = false;
   std::vector<std::string> categories;
+};
+
+// Each value into its field, or kept aside for what the row gives together; false (with the
+// reason) when a field refuses its value.
+bool put_columns(csv_map &m, const std::vector<std::string> &values, char *rec, std::string &reason, row_extras &x) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     const column &c = m.columns[i];
     std::string v = m.own ? values[i] : trim(values[i]);
     if (c.kind == col_kind::field && c.field == FLD_PHONE) {
-      own_phone = true;  // an empty value is a blank phone, as the tool's own export writes one
+      x.own_phone = true;  // an empty value is a blank phone, as the tool's own export writes one
       if (!(v.empty() ? put_field(rec, FLD_PHONE, v, reason) : put_phones(rec, {v}, m.own, reason, leading_one(v) && na_address(m, values))))
         return false;
     } else if (c.kind == col_kind::field) {
-      own_addr = own_addr || c.field == FLD_ADDR1 || c.field == FLD_ADDR2 || c.field == FLD_ADDR3;
+      x.own_addr = x.own_addr || c.field == FLD_ADDR1 || c.field == FLD_ADDR2 || c.field == FLD_ADDR3;
       if (!put_field(rec, c.field, v, reason)) return false;
-    } else if (c.kind == col_kind::full_name && full.empty()) {
-      full = v;
-    } else if (c.kind == col_kind::org && org.empty()) {
-      org = v;
+    } else if (c.kind == col_kind::full_name && x.full.empty()) {
+      x.full = v;
+    } else if (c.kind == col_kind::org && x.org.empty()) {
+      x.org = v;
     } else if (c.kind == col_kind::categories) {
-      split_categories(v, categories);
+      split_categories(v, x.categories);
     } else if (c.kind == col_kind::phone && !v.empty()) {
       for (std::size_t at = 0; at != std::string::npos;) {  // Google's " ::: " between numbers
         std::size_t sep = v.find(" ::: ", at);
-        phones_given.emplace_back(c.rank, trim(v.substr(at, sep == std::string::npos ? sep : sep - at)));
+        x.phones_given.emplace_back(c.rank, trim(v.substr(at, sep == std::string::npos ? sep : sep - at)));
         at = sep == std::string::npos ? sep : sep + 5;
       }
     }
   }
-  static const char blanks[KEYLEN + 1] = "                         ";
-  if (std::memcmp(rec, blanks, KEYLEN) == 0) {
-    if (!org.empty() && (full.empty() || full == org)) {
-      if (!put_company(rec, org, reason)) return false;
-    } else if (!full.empty() && !put_full_name(rec, full, reason)) {
-      return false;
-    }
-  }
-  std::stable_sort(phones_given.begin(), phones_given.end(),
+  return true;
+}
+
+// The phone columns' numbers, first rank first, into the phone field.
+bool put_phone_columns(csv_map &m, const std::vector<std::string> &values, char *rec, std::string &reason,
+                       row_extras &x) {
+  std::stable_sort(x.phones_given.begin(), x.phones_given.end(),
                    [](const std::pair<int, std::string> &a, const std::pair<int, std::string> &b) { return a.first < b.first; });
   std::vector<std::string> numbers;
-  for (const auto &p : phones_given) numbers.push_back(p.second);
+  for (const auto &p : x.phones_given) numbers.push_back(p.second);
   bool na = false;
   for (const auto &number : numbers)
     if (leading_one(number)) {
       na = na_address(m, values);
       break;
     }
-  if (!own_phone && !put_phones(rec, numbers, false, reason, na)) return false;
-  if (!own_addr && !put_address(m, values, rec, reason)) return false;
-  for (const auto &cat : categories) {
+  return put_phones(rec, numbers, false, reason, na);
+}
+
+}  // namespace
+
+bool csv_map_record(csv_map &m, const std::vector<std::string> &values, char *rec, std::string &reason) {
+  blank_record(rec);
+  changes_begin();
+  row_extras x;
+  if (!put_columns(m, values, rec, reason, x)) return false;
+  static const char blanks[KEYLEN + 1] = "                         ";
+  if (std::memcmp(rec, blanks, KEYLEN) == 0) {
+    if (!x.org.empty() && (x.full.empty() || x.full == x.org)) {
+      if (!put_company(rec, x.org, reason)) return false;
+    } else if (!x.full.empty() && !put_full_name(rec, x.full, reason)) {
+      return false;
+    }
+  }
+  if (!x.own_phone && !put_phone_columns(m, values, rec, reason, x)) return false;
+  if (!x.own_addr && !put_address(m, values, rec, reason)) return false;
+  for (const auto &cat : x.categories) {
     std::string bytes;
     char32_t missing = 0;
     if (to_cp437(cat, bytes, missing) && bytes.size() <= 3) {
-      categories.clear();
+      x.categories.clear();
       if (!put_field(rec, FLD_CATEG, cat, reason)) return false;
       break;
     }
   }
   if (!check_name(rec, reason)) return false;
-  if (!categories.empty() && !m.categ_blank++) m.categ_example = categories.front();
+  if (!x.categories.empty() && !m.categ_blank++) m.categ_example = x.categories.front();
   return true;
 }
