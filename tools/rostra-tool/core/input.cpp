@@ -148,7 +148,7 @@ std::string_view in_view(const in_file &in, std::uint64_t at, std::size_t n) {
 // The first CR or LF in [p, end), else end; nul is set when a NUL comes before it. Sixteen
 // bytes at a time where the machine has the instructions: most lines are a few dozen bytes,
 // too short for a library search to pay for its call.
-static const char *line_end(const char *p, const char *end, bool &nul) {
+static const char *first_line_break(const char *p, const char *end, bool &nul) {
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
   for (; end - p >= 16; p += 16) {
@@ -182,7 +182,7 @@ long in_count_lines(const char *p, const char *end) {
   long n = 0;
   bool nul = false;
   for (; p < end; ++n) {
-    const char *e = line_end(p, end, nul);
+    const char *e = first_line_break(p, end, nul);
     p = e == end ? end : e + ending(e, end);
   }
   return n;
@@ -197,7 +197,7 @@ bool in_next(in_file &in, in_line &l) {
   bool ended = false;
   for (;;) {
     const char *from = in.buf.data() + in.pos;
-    n = std::size_t(line_end(from + n, in.buf.data() + in.len, l.nul) - from);
+    n = std::size_t(first_line_break(from + n, in.buf.data() + in.len, l.nul) - from);
     if (n < in.len - in.pos) {
       ended = true;
       break;

@@ -239,7 +239,7 @@ static std::string bare_number(const std::string &v) {
 
 // Whether a number is stored as it is and reads back the same: printable ASCII that fits
 // the phone field and ends in no blank.
-static bool as_is(const std::string &v) {
+static bool phone_as_written(const std::string &v) {
   return v.size() <= std::size_t(rec_field[FLD_PHONE].width) && (v.empty() || v.back() != ' ') &&
          std::all_of(v.begin(), v.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
 }
@@ -261,7 +261,7 @@ static bool phone_rule(char *rec, const std::string &v, const std::string &from,
     if (!put_field(rec, FLD_PHONE, x, reason)) return false;
     field_changes.resize(before);  // one note for the phone, from the value as written
     if (trunk) how = trunk_how(how);
-    const std::string stored = as_is(x) ? x : get_field(rec, FLD_PHONE);
+    const std::string stored = phone_as_written(x) ? x : get_field(rec, FLD_PHONE);
     if (stored != from) changed(FLD_PHONE, from, stored, how);
     return true;
   };
@@ -272,7 +272,7 @@ static bool phone_rule(char *rec, const std::string &v, const std::string &from,
   };
   std::string d = nanp_digits(v, na_country);
   if (!d.empty()) return store(nanp(d), "form");
-  if (as_is(v)) return trunk ? store(v, nullptr) : put_field(rec, FLD_PHONE, v, reason);  // most: nothing to note
+  if (phone_as_written(v)) return trunk ? store(v, nullptr) : put_field(rec, FLD_PHONE, v, reason);  // most: nothing to note
   char32_t missing = 0;
   if (!to_cp437(v, bytes, missing) || phone_fits(v, bytes)) return store(v, "transliterated");
   for (char c : v)

@@ -51,7 +51,7 @@ struct run {
   std::vector<std::string> heads;
   std::string text;
 };
-// The run whose records the names table holds: its keys are read through key_of, a plain
+// The run whose records the names table holds: its keys are read through incoming_key, a plain
 // function, as the table asks.
 const run *named = nullptr;
 
@@ -102,7 +102,7 @@ void out(run &r, std::FILE *f, const std::string &s) {
 
 
 // The key of the record read as index i, for the names table.
-const char *key_of(std::size_t i) { return named->incoming[i]->lname; }
+const char *incoming_key(std::size_t i) { return named->incoming[i]->lname; }
 
 // A record's entry in text: the number (head << 1 | stayed out), the tail's length and the
 // note's length, each in seven-bit groups, low group first; then the tail and the note.
@@ -230,7 +230,7 @@ void keep(run &r, const char *rec, const std::string &where) {
 // table is let go first (only the records and the text are needed now), and the new
 // records move up in place to the front of incoming.
 void merge_incoming(run &r) {
-  names_reset(key_of);
+  names_reset(incoming_key);
   std::vector<addrrec *> &fresh = r.incoming;
   fresh.erase(std::remove(fresh.begin(), fresh.end(), nullptr), fresh.end());
   std::vector<book_merged> result(fresh.size());
@@ -468,7 +468,7 @@ int run_import(const import_opts &o) {
   run r;
   named = &r;
   end_signals ends;
-  names_reset(key_of);
+  names_reset(incoming_key);
   strict_values = o.strict;
   try {
     return import_body(r, o);

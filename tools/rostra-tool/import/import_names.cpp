@@ -37,7 +37,7 @@ struct names_table {
   std::vector<std::uint64_t> seen;  // the filter: a bit for each hash a name was added with
   std::size_t in_table = 0;
   std::vector<slot> waiting;  // added, in the filter, not yet in the table
-  const char *(*key_of_index)(std::size_t) = nullptr;
+  const char *(*key_at)(std::size_t) = nullptr;  // the key of the record added as an index
   lookup last;
   std::size_t added = 0;
 } names;
@@ -96,20 +96,20 @@ void settle() {
 long probe(const char *k, std::uint32_t h) {
   const std::size_t mask = names.table.size() - 1;
   for (std::size_t i = h & mask; names.table[i].at; i = (i + 1) & mask)
-    if (names.table[i].tag == h && book_key_compare(names.key_of_index(names.table[i].at - 1), k) == 0)
+    if (names.table[i].tag == h && book_key_compare(names.key_at(names.table[i].at - 1), k) == 0)
       return long(names.table[i].at) - 1;
   return -1;
 }
 
 }  // namespace
 
-void names_reset(const char *(*key_of)(std::size_t)) {
+void names_reset(const char *(*key_at)(std::size_t)) {
   std::vector<slot>(1024).swap(names.table);  // the memory of a large table back, not only emptied
   std::vector<std::uint64_t>(names.table.size() / 8).swap(names.seen);
   names.waiting.clear();
   names.in_table = names.added = 0;
   names.last = lookup();
-  names.key_of_index = key_of;
+  names.key_at = key_at;
 }
 
 long names_find(const char *k) {

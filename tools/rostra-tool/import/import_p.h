@@ -6,9 +6,9 @@
 // The names table, for the question each new card or row asks: is its name (case ignored,
 // as the list compares names) one that came in already, and from which record.
 
-// Empties the table and gives its memory back. key_of(i) gives the key of the record added as index i; it stays
-// the same for the run.
-void names_reset(const char *(*key_of)(std::size_t));
+// Empties the table and gives its memory back. key_at(i) gives the key of the record added
+// as index i; it stays the same for the run.
+void names_reset(const char *(*key_at)(std::size_t));
 // The index of the record taken under the key; -1 when there is none.
 long names_find(const char *key);
 // The record index, whose key names_find has just not found, is taken under it.

@@ -261,7 +261,7 @@ bool open_pair(sync_run &R) {
   R.digest = qdigest(nullptr, 0);
   for (const char *rec = book_first(); rec; rec = book_next(rec)) {
     R.recs.push_back({std::string(rec, std::size_t(RECLEN)), -1, false});
-    ++R.keys[key_of(R.recs.back().bytes)];
+    ++R.keys[upper_key(R.recs.back().bytes)];
     R.digest = qdigest(rec, RECLEN, R.digest);
   }
   R.loaded = R.recs.size();

@@ -62,16 +62,16 @@ void refuse(sync_run &R, sync_outcome &X, card_file &c, const std::string &reaso
 
 // Another record of the book already has rec's key (apart from the record at self).
 bool key_taken(sync_run &R, const std::string &rec, int self) {
-  std::string k = key_of(rec);
+  std::string k = upper_key(rec);
   auto f = R.keys.find(k);
   int n = f == R.keys.end() ? 0 : f->second;
-  if (self >= 0 && !R.recs[std::size_t(self)].bytes.empty() && key_of(R.recs[std::size_t(self)].bytes) == k) --n;
+  if (self >= 0 && !R.recs[std::size_t(self)].bytes.empty() && upper_key(R.recs[std::size_t(self)].bytes) == k) --n;
   return n > 0;
 }
 
 void set_record(sync_run &R, sync_outcome &X, std::size_t r, const std::string &rec) {
-  if (!R.recs[r].bytes.empty()) --R.keys[key_of(R.recs[r].bytes)];
-  if (!rec.empty()) ++R.keys[key_of(rec)];
+  if (!R.recs[r].bytes.empty()) --R.keys[upper_key(R.recs[r].bytes)];
+  if (!rec.empty()) ++R.keys[upper_key(rec)];
   R.recs[r].bytes = rec;
   X.book_changed = true;
 }
@@ -121,7 +121,7 @@ void apply_update(sync_run &R, sync_outcome &X, int r, card_file &c, const decis
   for (int k = 0; k < NFIELDS; ++k)
     if (d.to_book & field_bit(k))
       std::memcpy(&rec[0] + rec_field[k].offset, card.data() + rec_field[k].offset, std::size_t(rec_field[k].width));
-  if ((d.to_book & name_bits) && key_of(rec) != key_of(R.recs[std::size_t(r)].bytes) && key_taken(R, rec, r)) {
+  if ((d.to_book & name_bits) && upper_key(rec) != upper_key(R.recs[std::size_t(r)].bytes) && key_taken(R, rec, r)) {
     refuse(R, X, c, "its name " + quoted(name_of(rec.data())) + " is another record's in the book");
     if (old) X.links.push_back(*old);
     return;
@@ -408,7 +408,7 @@ void gather_free(sync_run &R, sync_outcome &X, unlinked &u) {
       c.done = true;
       continue;
     }
-    u.free_cards.emplace(key_of(rec_of(c.read.rec)), i);
+    u.free_cards.emplace(upper_key(rec_of(c.read.rec)), i);
     ++u.card_alike[person(c.read.rec)];
   }
   for (auto &b : R.recs)
@@ -443,9 +443,9 @@ void pair_by_uid(sync_run &R, sync_outcome &X, unlinked &u) {
   for (std::size_t r = 0; r < R.recs.size(); ++r) {
     book_rec &b = R.recs[r];
     if (b.bytes.empty()) continue;
-    long place = places[key_of(b.bytes)]++;
+    long place = places[upper_key(b.bytes)]++;
     if (b.done) continue;
-    auto range = u.free_cards.equal_range(key_of(b.bytes));
+    auto range = u.free_cards.equal_range(upper_key(b.bytes));
     auto pick = u.free_cards.end();
     auto id = u.by_uuid.find(own_uuid(record_uid(b.bytes.data(), place)));
     if (id != u.by_uuid.end()) pick = id->second, u.by_uuid.erase(id);
@@ -461,7 +461,7 @@ void pair_by_uid(sync_run &R, sync_outcome &X, unlinked &u) {
 void pair_by_name(sync_run &R, sync_outcome &X, unlinked &u) {
   std::map<std::string, std::vector<std::size_t>> by_key;
   for (std::size_t r = 0; r < R.recs.size(); ++r)
-    if (!R.recs[r].done && !R.recs[r].bytes.empty()) by_key[key_of(R.recs[r].bytes)].push_back(r);
+    if (!R.recs[r].done && !R.recs[r].bytes.empty()) by_key[upper_key(R.recs[r].bytes)].push_back(r);
   for (const auto &k : by_key) {
     auto range = u.free_cards.equal_range(k.first);
     bool by_name = R.first;

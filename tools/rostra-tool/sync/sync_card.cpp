@@ -24,7 +24,7 @@ std::size_t colon_at(const std::string &s, std::size_t from, std::size_t to) {
 }
 
 // The end of the physical line that begins at at: after its '\n', or the end of the text.
-std::size_t line_end(const std::string &s, std::size_t at) {
+std::size_t next_line_at(const std::string &s, std::size_t at) {
   std::size_t nl = s.find('\n', at);
   return nl == std::string::npos ? s.size() : nl + 1;
 }
@@ -43,7 +43,7 @@ std::vector<card_line> card_lines(const std::string &bytes) {
   for (std::size_t at = 0; at < bytes.size();) {
     card_line l;
     l.begin = at;
-    std::size_t end = line_end(bytes, at);
+    std::size_t end = next_line_at(bytes, at);
     std::string text = text_of(bytes, at, end);
     std::size_t colon = colon_at(text, 0, text.size());
     bool qp = colon != std::string::npos && upper(text.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
@@ -52,7 +52,7 @@ std::vector<card_line> card_lines(const std::string &bytes) {
       char c = bytes[end];
       bool soft = qp && !text.empty() && text.back() == '=';
       if (c != ' ' && c != '\t' && !soft) break;
-      std::size_t next = line_end(bytes, end);
+      std::size_t next = next_line_at(bytes, end);
       std::string more = text_of(bytes, end, next);
       if (soft) text.pop_back(), text += more;
       else text += more.substr(1);

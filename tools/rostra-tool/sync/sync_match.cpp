@@ -15,7 +15,7 @@
 #include "store_journal.h"
 #include "sync/sync_run.h"
 
-std::string key_of(const std::string &rec) { return upper(rec.substr(0, std::size_t(KEYLEN))); }
+std::string upper_key(const std::string &rec) { return upper(rec.substr(0, std::size_t(KEYLEN))); }
 
 const card_read &reading(card_file &c) {
   if (!c.read_done) c.read = read_card(c.bytes, c.name), c.read_done = true;
@@ -94,7 +94,7 @@ likeness like(sync_run &R, const std::string &rec, std::size_t l, const char *ca
     if (!b_blank) ++others, (s ? ++kept : ++changed);
     else if (!s) ++filled;
   }
-  bool same_key = key_of(rec) == key_of(R.st.links[l].rec);
+  bool same_key = upper_key(rec) == upper_key(R.st.links[l].rec);
   bool agrees = card != nullptr;
   for (int k = 0; k < FLD_UDATE && agrees; ++k) agrees = same(a, card, k);
   if (agrees) m.rank = 3;
@@ -141,7 +141,7 @@ void hold(sync_run &R, std::size_t l, const std::vector<std::size_t> &recs) {
 std::vector<std::vector<std::size_t>> candidates(sync_run &R, const std::vector<std::size_t> &links,
                                                  const std::vector<std::size_t> &recs) {
   auto keys = [](const std::string &rec) {
-    std::vector<std::string> v{"k" + key_of(rec)};
+    std::vector<std::string> v{"k" + upper_key(rec)};
     for (int k : {FLD_PHONE, FLD_ADDR1})
       if (!blank(rec.data(), k))
         v.push_back(char('0' + k) + rec.substr(std::size_t(rec_field[k].offset), std::size_t(rec_field[k].width)));

@@ -70,7 +70,7 @@ struct sync_outcome {
 void sync_decide_all(sync_run &R, sync_outcome &X);
 int sync_status(sync_outcome &X);  // 0 done, 2 done but something needs the user, 1 failed (sync.cpp)
 
-std::string key_of(const std::string &rec);  // the list's key, a to z as A to Z
+std::string upper_key(const std::string &rec);  // the list's key, a to z as A to Z
 const card_read &reading(card_file &c);      // the card read once, when first needed
 // How the book now fits the state: as last synced, told by the journal since, an earlier
 // content than at the last sync (a copy put back: a first sync), or changed where the
