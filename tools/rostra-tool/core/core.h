@@ -48,6 +48,8 @@ struct in_file {
   std::uint64_t left = UINT64_MAX;  // bytes of the file that may still be read (a part of it)
   int utf16 = -1;          // -1 not known yet, 0 not UTF-16, 1 little-endian, 2 big-endian
   std::string held;        // UTF-16 bytes read but not yet made UTF-8
+  bool in_memory = false;  // read from bytes (in_open_bytes) rather than f
+  std::string_view bytes;  // what is left of them
 };
 // One line: its bytes as they were (line end included) and its text without the line end,
 // both in the file's buffer: good until the next line is read, or for as long as the file
@@ -169,6 +171,8 @@ std::string join_nonempty(const std::vector<std::string> &parts, const char *sep
 // their line ends and UTF-16 form, closed, and named as messages show them.
 
 bool in_open(in_file &in, const std::string &path, std::string &error);
+// Bytes already in memory read as a file named name; they must outlive the reading.
+void in_open_bytes(in_file &in, std::string_view bytes, const std::string &name);
 bool in_next(in_file &in, in_line &l);  // false at the end, or on an error (in.error)
 // n bytes of the stream from offset at, which the file has kept in its buffer (in.keep).
 std::string_view in_view(const in_file &in, std::uint64_t at, std::size_t n);

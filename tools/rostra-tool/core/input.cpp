@@ -40,6 +40,13 @@ bool in_open(in_file &in, const std::string &path, std::string &error) {
   return true;
 }
 
+void in_open_bytes(in_file &in, std::string_view bytes, const std::string &name) {
+  in = in_file();
+  in.name = name;
+  in.in_memory = true;
+  in.bytes = bytes;
+}
+
 void in_close(in_file &in) {
   if (in.f && in.f != stdin) std::fclose(in.f);
   in.f = nullptr;
@@ -49,6 +56,12 @@ void in_close(in_file &in) {
 // (a byte order mark, or text where every other byte is NUL) is made UTF-8 on the way.
 static std::size_t read_raw(in_file &in, char *to, std::size_t n) {
   if (n > in.left) n = std::size_t(in.left);
+  if (in.in_memory) {
+    const std::size_t got = std::min(n, in.bytes.size());
+    if (got) std::memcpy(to, in.bytes.data(), got);
+    in.bytes.remove_prefix(got), in.left -= got;
+    return got;
+  }
   std::size_t got = n ? std::fread(to, 1, n, in.f) : 0;
   in.left -= got;
   if (got == 0 && std::ferror(in.f)) in.error = in.name + ": " + std::strerror(errno);
@@ -192,7 +205,7 @@ long in_count_lines(const char *p, const char *end) {
 bool in_next(in_file &in, in_line &l) {
   l.raw = l.text = std::string_view();
   l.nul = false;
-  if (!in.f || !in.error.empty() || !avail(in, 1)) return false;
+  if ((!in.f && !in.in_memory) || !in.error.empty() || !avail(in, 1)) return false;
   std::size_t n = 0;  // of the line from pos: searched so far, then its length
   bool ended = false;
   for (;;) {

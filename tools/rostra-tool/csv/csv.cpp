@@ -142,12 +142,9 @@ static char header_delim(const std::string &text) {
 
 // A header line read again with another delimiter.
 static void split_again(const row_in &row, char delim, row_in &again) {
-  std::string text = row.raw;
   auto in = std::make_unique<in_file>();
-  in->f = fmemopen(&text[0], text.size(), "rb");
-  in->name = "header";
-  if (!in->f || !csv_next(*in, delim, again)) again = row;
-  if (in->f) std::fclose(in->f);
+  in_open_bytes(*in, row.raw, "header");
+  if (!csv_next(*in, delim, again)) again = row;
   again.raw = row.raw, again.line = row.line;
 }
 

@@ -127,11 +127,8 @@ card_read read_card(const std::string &bytes, const std::string &name) {
   card_read r;
   blank_record(r.rec);
   auto in = std::make_unique<in_file>();
-  in->name = shown(name);
+  in_open_bytes(*in, bytes, shown(name));
   in->path = name;
-  in->f = ::fmemopen(const_cast<char *>(bytes.data()), bytes.size() ? bytes.size() : 1, "rb");
-  if (!in->f) return r.reason = "out of memory", r;
-  if (bytes.empty()) std::fgetc(in->f);  // an empty file: at its end at once
   bool got = false;
   sink s;
   s.card = [&](const vcard &c) {

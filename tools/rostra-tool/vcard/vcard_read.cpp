@@ -359,15 +359,12 @@ static bool agent_card(in_file &in, const logical &l, const head &h, const read_
   std::string text = vcard_unescape(std::string(l.text.substr(h.colon + 1)));
   if (upper(text.substr(0, 11)) != "BEGIN:VCARD" || depth >= 4) return false;
   auto inner = std::make_unique<in_file>();
-  inner->f = fmemopen(&text[0], text.size(), "rb");
-  if (!inner->f) return false;
-  inner->name = in.name + " line " + std::to_string(l.line) + " (AGENT)";
+  in_open_bytes(*inner, text, in.name + " line " + std::to_string(l.line) + " (AGENT)");
   sink nested = s;
   nested.note = [](const std::string &) {};  // its properties are counted in its own file's way: not at all
   ++depth;
   bool ok = vcard_read(*inner, o, nested);
   --depth;
-  std::fclose(inner->f);
   if (!ok) s.refuse(text, inner->name, inner->error);
   return true;
 }
