@@ -33,12 +33,6 @@ std::string csv_header() {
   return s + "\r\n";
 }
 
-std::string csv_row(const char *rec) {
-  std::string s;
-  for (int k = 0; k < NFIELDS; ++k) s += (k ? "," : "") + csv_quote(get_field(rec, k));
-  return s + "\r\n";
-}
-
 // The next row: blank lines before it are skipped; a quoted value runs on over line ends
 // (each one LF in the value). A row that is not well formed comes with its problem; false
 // at the end of the file, or when it cannot be read on (in.error).

@@ -8,7 +8,6 @@
 
 std::string csv_quote(const std::string &value);
 std::string csv_header();
-std::string csv_row(const char *rec);
 bool csv_read(in_file &in, const read_opts &o, sink &s);
 
 // One row of the file: its values as they were (undecoded), its lines for the rejects file.

@@ -1,7 +1,7 @@
-// What the export's files share (export/: record_out.cpp, stream_cmds.cpp, query.cpp): the
-// data file read a record at a time through the book's fixed buffer, the output gathered in one buffer of its own, and a record's card, CSV row or
-// query line written straight into it, byte for byte what vcard_card, csv_row and
-// query_line give, with no text made on the heap.
+// What the export's files share (export/: record_out.cpp, out_buffer.cpp, stream_cmds.cpp,
+// query.cpp): the output gathered in one buffer, and a record's card, CSV row or query line
+// written straight into it (the card byte for byte what vcard_card gives), with no text
+// made on the heap.
 #pragma once
 #include <cstddef>
 #include <cstdio>
@@ -21,13 +21,14 @@ void out_to(std::FILE *f);
 void card_out(const char *rec, long place);  // vCard 4.0 with the UID of its place among equal keys
 void csv_out(const char *rec);
 void query_out(const char *rec);
+std::string csv_row(const char *rec);     // the same bytes as csv_out and query_out, on a string
+std::string query_line(const char *rec);
 bool name_found(const char *rec, const std::string &upper_text);  // the text with a to z as A to Z
 bool phone_found(const char *rec, const std::string &digits);
 bool field_odd(const char *rec);  // a control code in a field (an import refuses such)
 
-// Look-up (query.cpp): the lines a query prints, and a record matched by name or by the
+// Look-up (query.cpp): the header a query prints, and a record matched by name or by the
 // digits of its phone.
-std::string query_line(const char *rec);
 std::string query_header();
 bool name_matches(const char *rec, const std::string &text);
 bool phone_matches(const char *rec, const std::string &digits);

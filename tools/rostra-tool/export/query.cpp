@@ -6,16 +6,6 @@
 #include "export/export_p.h"
 #include "layout.h"
 
-// The phone still holding the add form's template says nothing: it prints as empty.
-std::string query_line(const char *rec) {
-  std::string s;
-  for (int k = 0; k < NFIELDS; ++k) {
-    bool untouched = k == FLD_PHONE && std::memcmp(rec + rec_field[k].offset, phone_template, rec_field[k].width) == 0;
-    s += (k ? "\t" : "") + (untouched ? std::string() : get_field(rec, k));
-  }
-  return s + "\n";
-}
-
 std::string query_header() {
   std::string s;
   for (int k = 0; k < NFIELDS; ++k) s += std::string(k ? "\t" : "") + rec_field[k].name;

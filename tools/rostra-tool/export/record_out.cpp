@@ -1,8 +1,8 @@
 // A record's vCard, CSV row and query line written straight into the output buffer, and
-// the look-up tests on a record, all on fixed buffers. The bytes are those of vcard_card
-// (with record_uid), csv_row and query_line, and the tests decide as name_matches and
-// phone_matches do; those stay the one description of the forms (the vdir export and the
-// tests use them), this file the fast way to the same bytes.
+// the look-up tests on a record, all on fixed buffers. The CSV row and the query line are
+// written by one function each, onto the output or a string (csv_row, query_line); the
+// card's bytes are those of vcard_card (with record_uid), which the vdir export and the
+// sync write, and the tests decide as name_matches and phone_matches do.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -254,10 +254,28 @@ void card_out(const char *rec, long place) {
 
 // csv_quote's rule: quoted when the field holds a comma or a quote or begins or ends with a
 // blank (a NUL shows as one; line breaks cannot occur here).
-void csv_out(const char *rec) {
+namespace {
+
+// Where a form is written: straight into the output buffer, or onto a string.
+struct to_output {
+  char *room(std::size_t n) { return out_room(n); }
+  void used(char *start, std::size_t n) { (void)start, out_used(n); }
+};
+struct to_string {
+  explicit to_string(std::string &out) : s(out) {}
+  std::string &s;
+  char buf[1024];
+  char *room(std::size_t) { return buf; }
+  void used(char *start, std::size_t n) { s.append(start, n); }
+};
+
+// The CSV row: the fields separated by commas, a field with a comma, a double quote or a
+// blank at either end in double quotes (a quote doubled), CRLF at the end.
+template <class To>
+void csv_form(const char *rec, To &to) {
   text fs[NFIELDS];
   fields(rec, fs);
-  char *const start = out_room(1024), *d = start;
+  char *const start = to.room(1024), *d = start;
   for (int k = 0; k < NFIELDS; ++k) {
     const text &f = fs[k];
     if (k) *d++ = ',';
@@ -274,19 +292,48 @@ void csv_out(const char *rec) {
     *d++ = '"';
   }
   *d++ = '\r', *d++ = '\n';
-  out_used(std::size_t(d - start));
+  to.used(start, std::size_t(d - start));
 }
 
-void query_out(const char *rec) {
+// The query line: the fields separated by tabs, the phone still holding the add form's
+// template as empty.
+template <class To>
+void query_form(const char *rec, To &to) {
   text f[NFIELDS];
   fields(rec, f);
-  char *const start = out_room(1024), *d = start;
+  char *const start = to.room(1024), *d = start;
   for (int k = 0; k < NFIELDS; ++k) {
     if (k) *d++ = '\t';
     if (k != FLD_PHONE || !untouched_phone(rec)) std::memcpy(d, f[k].b, f[k].n), d += f[k].n;
   }
   *d++ = '\n';
-  out_used(std::size_t(d - start));
+  to.used(start, std::size_t(d - start));
+}
+
+}  // namespace
+
+void csv_out(const char *rec) {
+  to_output to;
+  csv_form(rec, to);
+}
+
+std::string csv_row(const char *rec) {
+  std::string s;
+  to_string to(s);
+  csv_form(rec, to);
+  return s;
+}
+
+void query_out(const char *rec) {
+  to_output to;
+  query_form(rec, to);
+}
+
+std::string query_line(const char *rec) {
+  std::string s;
+  to_string to(s);
+  query_form(rec, to);
+  return s;
 }
 
 // Trailing blanks are no control codes, so the whole record can be looked at at once.
