@@ -5,7 +5,6 @@
 
 // The names table, for the question each new card or row asks: is its name (case ignored,
 // as the list compares names) one that came in already, and from which record.
-
 // Empties the table and gives its memory back. key_at(i) gives the key of the record added
 // as index i; it stays the same for the run.
 void names_reset(const char *(*key_at)(std::size_t));

@@ -1,5 +1,6 @@
-// One sync run's working state, shared by the run (sync.cpp), the matching of records and
-// cards to the state's links (sync_match.cpp) and the decisions on them (sync_apply.cpp).
+// One sync run's working state and what its decisions come to: two values of run_sync's,
+// passed by reference to the run's steps (sync.cpp), the matching of records and cards to
+// the state's links (sync_match.cpp) and the decisions on them (sync_apply.cpp).
 #pragma once
 #include <map>
 #include <string>
