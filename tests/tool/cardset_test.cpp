@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <set>
 
-#include "cardset.h"
+#include "cards/cards.h"
 #include "tool_run.h"
 
 namespace {

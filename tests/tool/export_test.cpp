@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "tool_run.h"
-#include "vcard.h"
+#include "vcard/vcard.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "import_names.h"
+#include "import/import_p.h"
 #include "layout.h"
 
 namespace {
@@ -24,7 +24,7 @@ std::string key(const std::string &name, const std::string &after_nul = "") {
   return k;
 }
 
-TEST(ImportNames, FindsEveryNameAgainInAnyCaseAcrossGrowth) {
+TEST(tool_import_names, FindsEveryNameAgainInAnyCaseAcrossGrowth) {
   keys.clear();
   names_reset(key_at);
   const int n = 20000;
@@ -53,7 +53,7 @@ TEST(ImportNames, FindsEveryNameAgainInAnyCaseAcrossGrowth) {
   }
 }
 
-TEST(ImportNames, NothingAfterANulCountsAndAWholeKeyDoes) {
+TEST(tool_import_names, NothingAfterANulCountsAndAWholeKeyDoes) {
   keys = {key("Berg"), key("Anna Maria Berglund-Johan"), key("Anna Maria Berglund-Joha")};
   names_reset(key_at);
   for (std::size_t i = 0; i < keys.size(); ++i) names_add(keys[i].data(), i);

@@ -1,11 +1,10 @@
 // Inputs in memory through the import's reader.
-#include "csv.h"
+#include "core/core.h"
+#include "csv/csv.h"
+#include "export/export_p.h"
 #include "layout.h"
-#include "query.h"
 #include "sample_read.h"
-#include "text.h"
-#include "tool.h"
-#include "vcard.h"
+#include "vcard/vcard.h"
 
 #include <cstdio>
 #include <cstring>

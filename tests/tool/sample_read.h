@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tool.h"
+#include "core/core.h"
 
 struct sample_result {
   std::vector<std::string> kept, refused, notes, changes;

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <functional>
 
-#include "datafile.h"
+#include "import/import_p.h"
 #include "platform/files/dfile.h"
 #include "store.h"
 #include "tool_run.h"
@@ -51,11 +51,11 @@ TEST(tool_store_words, each_outcome_of_a_load_or_save) {
     std::strcpy(database, file.c_str());
     qalloc_limit = c.load_fails ? 1 : -1;
     testing::internal::CaptureStderr();
-    bool ok = data_load(true, true);
+    bool ok = import_load_book(true);
     qalloc_limit = -1;
     if (ok) {
       c.after_load();
-      ok = data_save();
+      ok = import_save_book();
       pc::io_fault = nullptr;
     }
     std::string err = testing::internal::GetCapturedStderr();

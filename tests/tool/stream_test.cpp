@@ -10,14 +10,11 @@
 #include <map>
 #include <random>
 
-#include "ascii.h"
-#include "charset.h"
-#include "csv.h"
-#include "query.h"
-#include "stream.h"
-#include "text.h"
+#include "core/core.h"
+#include "csv/csv.h"
+#include "export/export_p.h"
 #include "tool_run.h"
-#include "vcard.h"
+#include "vcard/vcard.h"
 
 namespace {
 

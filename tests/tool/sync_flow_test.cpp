@@ -16,7 +16,7 @@
 
 #include "platform/files/dfile.h"
 #include "store.h"
-#include "sync.h"
+#include "sync/sync_p.h"
 #include "sync_kit.h"
 #include "tool_run.h"
 

@@ -11,11 +11,11 @@
 #include <functional>
 #include <map>
 
-#include "datafile.h"
+#include "book/book.h"
 #include "platform/files/dfile.h"
 #include "store.h"
 #include "store_journal.h"
-#include "sync.h"
+#include "sync/sync_p.h"
 #include "sync_kit.h"
 #include "tool_run.h"
 
@@ -59,13 +59,13 @@ void journaled(const temp_dir &d, const edit_fn &edit) {
   std::string was = fs::current_path();
   fs::current_path(d.path);
   std::strcpy(database, "rostra.dbf");
-  ASSERT_TRUE(data_load(true, false));
+  ASSERT_TRUE(book_load(true, false).ok);
   std::vector<std::string> now;
   for (addrrec *p = HEAD; p; p = p->next) now.emplace_back(p->lname, std::size_t(RECLEN));
   auto next = edit(now);
   while (HEAD) qremove(HEAD);
   for (const auto &n : next) qload(n.second.data()), qset_origin(TAIL, n.first);
-  EXPECT_TRUE(data_save());
+  EXPECT_TRUE(book_save().ok);
   while (HEAD) qremove(HEAD);
   pc::frelease();
   fs::current_path(was);

@@ -3,7 +3,7 @@
 // record does not map stays byte for byte, in its place).
 #include <gtest/gtest.h>
 
-#include "sync.h"
+#include "sync/sync_p.h"
 #include "testkit.h"
 
 namespace {

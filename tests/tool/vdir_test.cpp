@@ -8,9 +8,9 @@
 #include <functional>
 #include <map>
 
-#include "tool.h"
+#include "core/core.h"
 #include "tool_run.h"
-#include "vcard.h"
+#include "vcard/vcard.h"
 
 namespace {
 

@@ -1,23 +1,16 @@
-// rostra-tool: the command line, its checks and the three commands (export, import,
-// query) over the data file. Formats, the import run, the store, the data file and the
-// streams of export and query (stream_cmds.cpp) live in their own files.
+// rostra-tool: the command line, its checks and the commands (export, import, query, sync)
+// over the data file, each given to its room: book/ (the data file), export/, import/, sync/.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "cardset.h"
-#include "charset.h"
-#include "datafile.h"
-#include "hooks.h"
-#include "import.h"
-#include "query.h"
-#include "store.h"
-#include "stream.h"
-#include "sync.h"
-#include "text.h"
-#include "tool.h"
-#include "vdir.h"
+#include "book/book.h"
+#include "cards/cards.h"
+#include "core/core.h"
+#include "export/export.h"
+#include "import/import.h"
+#include "sync/sync.h"
 
 #ifndef ROSTRA_VERSION
 #define ROSTRA_VERSION "0"
@@ -128,13 +121,13 @@ static int read_options(int argc, char *argv[], options &o) {
   return 0;
 }
 
-// The data file name into the store's database, under the programs' 40-character limit.
+// The data file's name for the book, under the programs' 40-character limit.
 static int set_database(const options &o, const std::string *positional) {
   if (o.has_data && positional) return usage_error("the data file is given twice");
   std::string name = o.has_data ? o.data : positional ? *positional : std::string("rostra.dbf");
   if (name.empty()) return usage_error("the data file name is empty");
   if (name.size() > 40) return usage_error("data file name longer than 40 characters");
-  std::strcpy(database, name.c_str());
+  book_set_name(name);
   return 0;
 }
 
@@ -161,14 +154,15 @@ static int do_export(const options &o) {
   if (o.args.size() > dirs + 1) return usage_error("export takes one data file");
   if (int r = set_database(o, o.args.size() > dirs ? &o.args.back() : nullptr)) return r;
   if (!vdir) return output_done(export_stream(o.format == "vcard"));
-  if (!data_load(false, true)) return EXIT_DATA;
+  book_outcome loaded = book_load(false, true);
+  if (!loaded.ok) return tool_error(loaded.why), EXIT_DATA;
   long number = 0;
-  for (addrrec *p = HEAD; p; p = p->next) {
+  for (const char *rec = book_first(); rec; rec = book_next(rec)) {
     ++number;
     bool odd = false;
-    for (int k = 0; k < NFIELDS; ++k) get_field(p->lname, k, &odd);
+    for (int k = 0; k < NFIELDS; ++k) get_field(rec, k, &odd);
     if (odd)
-      tool_error(std::string(database) + " record " + std::to_string(number) +
+      tool_error(std::string(book_name()) + " record " + std::to_string(number) +
                  ": control codes written as the program shows them; an import refuses them");
   }
   return output_done(vdir_export(o.args[0]));

@@ -1,0 +1,254 @@
+// CSV (RFC 4180): writing the tool's own rows, and reading any file's rows as a stream. A
+// value is quoted when it holds the delimiter, a quote or a line break, or begins or ends
+// with a blank; lines end with CR LF. Written values are the fields without their trailing
+// blanks, exactly otherwise (the phone template and the change date included), so reading
+// pads them back byte for byte. Which column fills which field is csv_map.cpp's business.
+#include <memory>
+
+#include "core/core.h"
+#include "csv/csv.h"
+#include "layout.h"
+
+static const char *const labels[NFIELDS] = {"Last name", "First name",        "Category", "Phone",
+                                      "Street address", "City and zip code", "Country", "Last change date"};
+static const std::size_t max_row = std::size_t(1) << 20;  // octets of one row, quoted lines and all
+
+const char *field_label(int k) { return labels[k]; }
+
+std::string csv_quote(const std::string &value) {
+  bool quote = value.find_first_of(",\"\r\n") != std::string::npos ||
+               (!value.empty() && (value.front() == ' ' || value.back() == ' '));
+  if (!quote) return value;
+  std::string s = "\"";
+  for (char c : value) {
+    if (c == '"') s += '"';
+    s += c;
+  }
+  return s + "\"";
+}
+
+std::string csv_header() {
+  std::string s;
+  for (int k = 0; k < NFIELDS; ++k) s += std::string(k ? "," : "") + labels[k];
+  return s + "\r\n";
+}
+
+// The next row: blank lines before it are skipped; a quoted value runs on over line ends
+// (each one LF in the value). A row that is not well formed comes with its problem; false
+// at the end of the file, or when it cannot be read on (in.error).
+bool csv_next(in_file &in, char delim, row_in &row) {
+  in_line l;
+  do {
+    if (!in_next(in, l)) return false;
+  } while (l.text.empty());
+  row = row_in();
+  row.raw.assign(l.raw), row.line = l.number;
+  std::string_view text = l.text;  // the line read last
+  std::string cell;
+  std::size_t pos = 0;
+  for (;;) {
+    if (pos < text.size() && text[pos] == '"') {
+      for (++pos;;) {
+        std::size_t q = text.find('"', pos);
+        if (q == std::string_view::npos) {
+          cell.append(text.substr(pos));
+          if (!in_next(in, l)) {
+            if (!in.error.empty()) return false;
+            row.problem = "a quoted value begun here is not closed (file cut short?)";
+            row.cells.push_back(cell);
+            return true;
+          }
+          cell += '\n';
+          row.raw += l.raw, text = l.text, pos = 0;
+          if (row.raw.size() > max_row) {
+            in.error = in.name + " line " + std::to_string(row.line) + ": a quoted value begun here runs over " +
+                       std::to_string(max_row >> 20) + " MiB without its closing quote";
+            return false;
+          }
+          continue;
+        }
+        cell.append(text.substr(pos, q - pos));
+        pos = q + 1;
+        if (pos < text.size() && text[pos] == '"') {
+          cell += '"', ++pos;
+          continue;
+        }
+        break;
+      }
+      if (pos < text.size() && text[pos] != delim) {
+        row.problem = "line " + std::to_string(l.number) + ", column " + std::to_string(pos + 1) +
+                      ": text after a closing quote";
+        row.cells.push_back(cell);
+        return true;
+      }
+    } else {
+      std::size_t d = text.find(delim, pos);
+      if (d == std::string_view::npos) d = text.size();
+      cell.assign(text.substr(pos, d - pos));
+      pos = d;
+    }
+    row.cells.push_back(std::move(cell));
+    cell.clear();
+    if (pos >= text.size()) return true;
+    ++pos;  // the delimiter; one at the end of the line gives a last, empty value
+  }
+}
+
+// The hash of a row's values as the file has them (record_source): all of them but the
+// change date's, the columns left out too.
+static std::uint64_t row_source(const csv_map &map, const std::vector<std::string> &cells) {
+  std::uint64_t h = 0;
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    if (i >= map.columns.size() || map.columns[i].kind != col_kind::field || map.columns[i].field != FLD_UDATE)
+      h = source_mix(h, cells[i]);
+  return h;
+}
+
+// Every value of a row in UTF-8; false with the reason when one is not text in the encoding.
+static bool decode_row(const read_opts &o, const csv_map &map, const row_in &row, std::vector<std::string> &values,
+                       std::string &reason) {
+  values.assign(row.cells.size(), std::string());
+  for (std::size_t c = 0; c < row.cells.size(); ++c) {
+    if (c < map.columns.size() && map.columns[c].kind == col_kind::none) continue;  // a column left out: never read
+    std::size_t bad = 0;
+    if (!to_utf8(row.cells[c], o.enc, values[c], &bad)) {
+      std::string column = c < map.names.size() ? "column " + quoted(map.names[c]) : "value " + std::to_string(c + 1);
+      reason = column + ": byte " + shown(row.cells[c].substr(bad, 1)) +
+               " is not UTF-8 text; --encoding cp1252 or latin1 reads such files";
+      return false;
+    }
+  }
+  return true;
+}
+
+// The delimiter of a header line that has no comma: the semicolon or the tab, whichever it
+// holds more of outside quotes; the comma otherwise.
+static char header_delim(const std::string &text) {
+  long semi = 0, tab = 0, comma = 0;
+  bool quoted = false;
+  for (char c : text) {
+    if (c == '"') quoted = !quoted;
+    else if (!quoted) comma += c == ',', semi += c == ';', tab += c == '\t';
+  }
+  if (comma || (!semi && !tab)) return ',';
+  return tab > semi ? '\t' : ';';
+}
+
+// A header line read again with another delimiter.
+static void split_again(const row_in &row, char delim, row_in &again) {
+  auto in = std::make_unique<in_file>();
+  in_open_bytes(*in, row.raw, "header");
+  if (!csv_next(*in, delim, again)) again = row;
+  again.raw = row.raw, again.line = row.line;
+}
+
+// Whether any column of a line names something a record holds: a line of one value that
+// does not is no header (a preamble such as LinkedIn's "Notes:"), and is skipped. A line
+// of several values is the header, whatever it names: rows after it are never taken for
+// one.
+static bool names_any(const std::vector<std::string> &values) {
+  csv_map m;
+  std::string error;
+  csv_map_header(values, "", m, error);
+  for (const auto &c : m.columns)
+    if (c.kind != col_kind::none) return true;
+  return false;
+}
+
+namespace {
+
+// A CSV file being read: the header's mapping once it is read, the delimiter, and the lines
+// of one value before it (a preamble), the first of them kept.
+struct csv_file {
+  csv_map map;
+  bool have_header = false;
+  char delim = ',';
+  row_in first;
+  long skipped = 0;
+};
+
+enum class header_is { fail, preamble, read };
+
+// A line where the header is still to come: the header (its delimiter found where none was
+// given), a preamble line, or a header that cannot be read (in.error).
+header_is read_header(in_file &in, const read_opts &o, sink &s, csv_file &f, row_in &row, const std::string &where) {
+  std::string error, reason;
+  std::vector<std::string> values;
+  if (!o.delim && row.problem.empty() && row.cells.size() == 1 && header_delim(row.raw) != ',') {
+    f.delim = header_delim(row.raw);
+    row_in again;
+    split_again(row, f.delim, again);
+    row = again;
+  }
+  if (!row.problem.empty() || !decode_row(o, f.map, row, values, reason)) {
+    in.error = where + ": the header line cannot be read: " + (row.problem.empty() ? reason : row.problem);
+    return header_is::fail;
+  }
+  if (row.cells.size() <= 1 && !names_any(values)) {  // a line of one value: a preamble, not a header
+    if (!f.skipped++) f.first = row;
+    if (!o.delim) f.delim = ',';
+    return header_is::preamble;
+  }
+  if (!csv_map_header(values, row.raw, f.map, error)) {
+    in.error = where + ": " + error;
+    return header_is::fail;
+  }
+  if (f.skipped)
+    s.note(in.name + ": " + std::to_string(f.skipped) + " line(s) before the header skipped (from line " +
+           std::to_string(f.first.line) + ")");
+  if (!f.map.unmapped.empty()) s.note(in.name + ": columns left out, a record has no field for them: " + f.map.unmapped);
+  s.header(row.raw);
+  f.have_header = true;
+  return header_is::read;
+}
+
+// A row after the header: its record kept, or the row refused with the reason.
+void read_row(const read_opts &o, sink &s, csv_file &f, row_in &row, const std::string &where) {
+  std::string reason;
+  std::vector<std::string> values;
+  char rec[RECLEN];
+  std::size_t width = f.map.columns.size();
+  if (!row.problem.empty()) {
+    reason = row.problem;
+  } else if (row.cells.size() > width) {
+    // Values past the header's last column: empty ones (a comma at the end of every row)
+    // are nothing; one with text in it belongs to no column.
+    for (std::size_t c = width; c < row.cells.size() && reason.empty(); ++c)
+      if (!trim(row.cells[c]).empty())
+        reason = std::to_string(row.cells.size()) + " values; the header has " + std::to_string(width);
+    if (reason.empty()) row.cells.resize(width);
+  }
+  if (row.cells.size() < width) row.cells.resize(width);  // missing values at the end are empty
+  if (reason.empty() && decode_row(o, f.map, row, values, reason) && csv_map_record(f.map, values, rec, reason) &&
+      (record_source = row_source(f.map, row.cells), reason = s.check(rec)).empty())
+    s.keep(rec, where);
+  else
+    s.refuse(row.raw, where, reason);
+}
+
+}  // namespace
+
+bool csv_read(in_file &in, const read_opts &o, sink &s) {
+  csv_file f;
+  f.delim = o.delim ? o.delim : ',';
+  row_in row;
+  while (csv_next(in, f.delim, row)) {
+    std::string where = in.name + " line " + std::to_string(row.line);
+    if (f.have_header) read_row(o, s, f, row, where);
+    else if (read_header(in, o, s, f, row, where) == header_is::fail) return false;
+  }
+  if (!in.error.empty()) return false;
+  if (!f.have_header && f.skipped) {
+    std::vector<std::string> values;
+    std::string reason, error;
+    decode_row(o, f.map, f.first, values, reason);
+    csv_map_header(values, f.first.raw, f.map, error);
+    in.error = in.name + " line " + std::to_string(f.first.line) + ": " + error;
+    return false;
+  }
+  if (f.map.categ_blank)
+    s.note(in.name + ": " + std::to_string(f.map.categ_blank) +
+           " record(s) with no category that fits the 3-character field (such as " + quoted(f.map.categ_example) +
+           "); their category is blank");
+  return true;
+}

@@ -1,0 +1,359 @@
+// The sync's state for one pair of data file and directory. It lives in the user's state
+// directory, $XDG_STATE_HOME/rostra/sync/HASH/ (~/.local/state/rostra/sync/HASH/ without
+// it), HASH naming the pair by the two full names: never in the vdir, where vdirsyncer
+// would upload it and khard read it, and never beside the data file, where the programs'
+// own files are. The folder holds "state" (the links, one a line, replaced in one rename),
+// "deleted/" (each card and record the sync deleted, for the user to take back) and
+// "synced/" (each linked card's bytes as last synced, by their hash, to make a card deleted
+// on the phone again as it was).
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <unordered_set>
+
+#include "core/core.h"
+#include "platform/files/dfile_int.h"
+#include "store_journal.h"
+#include "sync/sync_p.h"
+
+namespace {
+
+const char magic[] = "rostra-sync 2";
+
+std::string hex64(unsigned long long v) {
+  char s[17];
+  std::snprintf(s, sizeof s, "%016llx", v);
+  return s;
+}
+
+// Bytes outside the visible ASCII, and "%", as %XX: a name stays on its line and field.
+std::string enc(const std::string &s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c > 0x20 && c < 0x7F && c != '%') out += char(c);
+    else out += "%" + hex64(c).substr(14);
+  }
+  return out;
+}
+
+int hexval(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool dec(const std::string &s, std::string &out, bool all_hex = false) {
+  out.clear();
+  out.reserve(all_hex ? s.size() / 2 : s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    if (!all_hex && s[i] != '%') {
+      out += s[i++];
+      continue;
+    }
+    std::size_t at = all_hex ? i : i + 1;
+    if (at + 2 > s.size()) return false;
+    int hi = hexval(s[at]), lo = hexval(s[at + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out += char(hi << 4 | lo);
+    i = at + 2;
+  }
+  return true;
+}
+
+std::string hex_bytes(const std::string &s) {
+  static const char d[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : s) out += d[c >> 4], out += d[c & 15];
+  return out;
+}
+
+// The directory of path made whole (the file itself may not exist yet).
+std::string full_name(const std::string &path) {
+  char buf[PATH_MAX];
+  if (::realpath(path.c_str(), buf)) return buf;
+  std::string dir = pc::dfio::dir_prefix(path), base = pc::dfio::base_name(path);
+  if (!::realpath(dir.empty() ? "." : dir.c_str(), buf)) return "";
+  return std::string(buf) + "/" + base;
+}
+
+std::string state_base() {
+  std::string base = qstate_dir();
+  return base.empty() ? "" : base + "sync/";
+}
+
+// Makes every missing folder of dir (0700, as the base directory rules ask).
+bool make_dirs(const std::string &dir) {
+  for (std::size_t at = dir.find('/', 1); at != std::string::npos; at = dir.find('/', at + 1))
+    if (::mkdir(dir.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST) return false;
+  return true;
+}
+
+// bytes into dir/name through a temporary file, durable before the rename and after it.
+bool write_durably(const std::string &dir, const std::string &name, const std::string &bytes) {
+  if (!make_dirs(dir)) return false;
+  // What a run killed while writing this file left (the data file's lock keeps other runs
+  // of this pair away meanwhile).
+  if (DIR *d = ::opendir(dir.c_str())) {
+    while (dirent *e = ::readdir(d))
+      if (pc::dfio::is_temp_of(e->d_name, name)) ::unlinkat(::dirfd(d), e->d_name, 0);
+    ::closedir(d);
+  }
+  return pc::dfio::put_whole(dir, name, bytes.data(), bytes.size(), pc::dfio::put::replace);
+}
+
+std::string read_all(const std::string &path, bool &found) {
+  std::string s;
+  std::FILE *f = std::fopen(path.c_str(), "rb");
+  found = f != nullptr;
+  if (!f) return s;
+  char block[65536];
+  std::size_t n;
+  while ((n = std::fread(block, 1, sizeof block, f)) > 0) s.append(block, n);
+  std::fclose(f);
+  return s;
+}
+
+std::string read_whole(const std::string &path) {
+  bool found = false;
+  return read_all(path, found);
+}
+
+std::vector<std::string> split(const std::string &s, char sep) {
+  std::vector<std::string> v(1);
+  for (char c : s) {
+    if (c == sep) v.emplace_back();
+    else v.back().push_back(c);
+  }
+  return v;
+}
+
+}  // namespace
+
+unsigned long long card_hash(const std::string &bytes) {
+  unsigned long long h = 1469598103934665603ull;  // FNV-1a
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+bool state_place(const std::string &data, const std::string &dir, sync_state &s) {
+  std::string d = full_name(data), v = full_name(dir), base = state_base();
+  if (d.empty() || v.empty() || base.empty()) {
+    tool_error("no place for the sync's state (the data file's or the directory's full name, or a home directory)");
+    return false;
+  }
+  s.key = enc(d) + "\t" + enc(v);
+  s.place = base + hex64(card_hash(d + "\n" + v)) + "/";
+  return true;
+}
+
+bool state_load(sync_state &s, std::string &why) {
+  s.links.clear(), s.refused.clear();
+  bool found = false;
+  std::string text = read_all(s.place + "state", found);
+  if (!found) return why = "no sync state yet", false;
+  // The checksum first: a state changed in any byte is not read at all.
+  std::size_t last = text.size() >= 2 ? text.rfind('\n', text.size() - 2) : std::string::npos;
+  std::size_t body = last == std::string::npos ? 0 : last + 1;
+  std::vector<std::string> f = split(text.substr(body, text.size() - body - (text.empty() ? 0 : 1)), '\t');
+  bool fits = !text.empty() && text.back() == '\n' && f.size() == 3 && f[0] == "end" &&
+              f[2] == hex64(card_hash(text.substr(0, body)));
+  std::size_t at = 0;
+  auto next_line = [&](std::string &line) {
+    std::size_t nl = text.find('\n', at);
+    if (nl == std::string::npos || nl >= body) return false;
+    line.assign(text, at, nl - at);
+    at = nl + 1;
+    return true;
+  };
+  std::string line, head = std::string(magic) + "\nkey\t" + s.key + "\n", digest;
+  fits = fits && text.compare(0, head.size(), head) == 0;
+  at = head.size();
+  fits = fits && next_line(line) && (f = split(line, '\t')).size() == 4 && f[0] == "data" && dec(f[1], digest, true) &&
+         digest.size() == 8 && std::sscanf(f[2].c_str(), "%lld", &s.journal_seq) == 1 &&
+         std::sscanf(f[3].c_str(), "%ld", &s.records) == 1 && s.records >= 0;
+  s.data_digest = 0;
+  for (unsigned char c : digest) s.data_digest = s.data_digest << 8 | c;
+  std::unordered_set<std::string> files;
+  std::unordered_set<long> places;
+  while (fits && next_line(line)) {
+    f = split(line, '\t');
+    if (f[0] == "refused") {  // a card refused last time: file name and hash
+      std::string file, hash;
+      fits = f.size() == 3 && dec(f[1], file) && dec(f[2], hash, true) && hash.size() == 8;
+      unsigned long long h = 0;
+      for (unsigned char c : hash) h = h << 8 | c;
+      if (fits) s.refused.emplace_back(std::move(file), h);
+      continue;
+    }
+    sync_link l;
+    std::string hash;
+    l.agreed = f[0] == "link";
+    fits = f.size() == 7 && (f[0] == "link" || f[0] == "pair") && dec(f[1], l.file) && dec(f[2], l.uid) && dec(f[3], hash, true) &&
+           hash.size() == 8 && std::sscanf(f[4].c_str(), "%ld", &l.pos) == 1 && l.pos >= -2 && l.pos < s.records &&
+           dec(f[5], l.rec, true) && dec(f[6], l.card, true) && l.rec.size() == std::size_t(RECLEN) &&
+           l.card.size() == std::size_t(RECLEN) && files.insert(l.file).second && (l.pos < 0 || places.insert(l.pos).second);
+    for (unsigned char c : hash) l.hash = l.hash << 8 | c;
+    if (fits) s.links.push_back(std::move(l));
+  }
+  if (!fits || at != body || std::to_string(s.links.size()) != split(text.substr(body), '\t')[1]) {
+    s.links.clear(), s.refused.clear();
+    return why = "the sync state in " + shown(s.place) + " fails its check or cannot be read", false;
+  }
+  return true;
+}
+
+bool state_save(const sync_state &s) {
+  std::string text = std::string(magic) + "\nkey\t" + s.key + "\ndata\t" + hex64(s.data_digest) + "\t" +
+                     std::to_string(s.journal_seq) + "\t" + std::to_string(s.records) + "\n";
+  text.reserve(s.links.size() * 570 + text.size());
+  for (const auto &l : s.links)
+    text += (l.agreed ? "link\t" : "pair\t") + enc(l.file) + "\t" + enc(l.uid) + "\t" + hex64(l.hash) + "\t" + std::to_string(l.pos) + "\t" +
+            hex_bytes(l.rec) + "\t" + hex_bytes(l.card) + "\n";
+  for (const auto &f : s.refused) text += "refused\t" + enc(f.first) + "\t" + hex64(f.second) + "\n";
+  text += "end\t" + std::to_string(s.links.size()) + "\t" + hex64(card_hash(text)) + "\n";
+  if (write_durably(s.place, "state", text)) return true;
+  tool_error(shown(s.place) + "state: " + std::strerror(errno) + "; the next sync starts as a first one");
+  return false;
+}
+
+// A kept copy's name: the person's name in letters and digits, and a hash of the bytes,
+// so a run killed and run again keeps the same copy once.
+std::string kept_name(const std::string &who, const std::string &bytes, const char *ext) {
+  std::string s;
+  for (char c : who.substr(0, 60)) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    if (ok) s += c;
+    else if (!s.empty() && s.back() != '_') s += '_';
+  }
+  return s + (s.empty() ? "" : "-") + hex64(card_hash(bytes)).substr(0, 8) + ext;
+}
+
+std::string keep_deleted_card(const sync_state &s, const std::string &file, const std::string &bytes) {
+  std::string base = vcf_name(file) ? file.substr(0, file.size() - 4) : file;
+  std::string dir = s.place + "deleted/", name = kept_name(base, bytes, ".vcf");
+  return write_durably(dir, name, bytes) ? dir + name : "";
+}
+
+std::string keep_deleted_record(const sync_state &s, const char *rec) {
+  std::string bytes(rec, std::size_t(RECLEN));
+  std::string dir = s.place + "deleted/", name = kept_name(name_of(rec), bytes, ".dbf");
+  return write_durably(dir, name, bytes) ? dir + name : "";
+}
+
+bool dir_has_sync_state(const std::string &dir) {
+  std::string base = state_base(), v = enc(full_name(dir));
+  DIR *d = base.empty() || v.empty() ? nullptr : ::opendir(base.c_str());
+  if (!d) return false;
+  bool found = false;
+  while (dirent *e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::string head(4096, '\0');
+    std::FILE *f = std::fopen((base + e->d_name + "/state").c_str(), "rb");
+    bool there = f != nullptr;
+    head.resize(f ? std::fread(&head[0], 1, head.size(), f) : 0);
+    if (f) std::fclose(f);
+    std::size_t tab = head.find('\t', head.find("\nkey\t") + 5), nl = head.find('\n', tab);
+    if (there && tab != std::string::npos && head.compare(tab + 1, nl - tab - 1, v) == 0) found = true;
+  }
+  ::closedir(d);
+  return found;
+}
+
+// The card as last synced: a second name for the vdir's file where the two are on one file
+// system (the vdir's files are replaced by renames, so the name keeps the old bytes), else a
+// copy. Not made durable: one lost costs only the card's other lines when it is made again.
+namespace {
+std::string synced_name(unsigned long long hash) { return hex64(hash) + ".vcf"; }
+}  // namespace
+
+void keep_synced(const sync_state &s, const std::string &vdir, const std::vector<synced_card> &cards) {
+  const std::string dir = s.place + "synced/";
+  if (!make_dirs(dir)) return;
+  std::set<std::string> there, wanted;
+  if (DIR *d = ::opendir(dir.c_str())) {
+    std::string stem;
+    while (dirent *e = ::readdir(d)) {
+      if (e->d_name[0] != '.') there.insert(e->d_name);
+      else if (pc::dfio::temp_stem_of(e->d_name, stem)) ::unlinkat(::dirfd(d), e->d_name, 0);  // a killed run's
+    }
+    ::closedir(d);
+  }
+  for (const auto &c : cards) {
+    const std::string name = synced_name(c.hash);
+    wanted.insert(name);
+    if (there.count(name) || !c.bytes || card_hash(*c.bytes) != c.hash) continue;
+    if (::link((vdir + "/" + c.file).c_str(), (dir + name).c_str()) == 0 && card_hash(read_whole(dir + name)) == c.hash)
+      continue;
+    ::unlink((dir + name).c_str());
+    std::string temp;
+    int fd = pc::dfio::write_temp(dir, name, c.bytes->data(), c.bytes->size(), temp, false);
+    if (fd >= 0 && pc::dfio::close_fd(fd) == 0) pc::dfio::put_in_place(temp, dir + name, pc::dfio::put::replace);
+    else if (fd >= 0) ::unlink(temp.c_str());
+  }
+  for (const auto &n : there)
+    if (!wanted.count(n)) ::unlink((dir + n).c_str());
+}
+
+std::string last_synced(const sync_state &s, unsigned long long hash) {
+  std::string bytes = read_whole(s.place + "synced/" + synced_name(hash));
+  return card_hash(bytes) == hash ? bytes : "";
+}
+
+long long journal_reached(const sync_state &s) {
+  std::string base = state_base(), data = s.key.substr(0, s.key.find('\t') + 1);
+  DIR *d = base.empty() ? nullptr : ::opendir(base.c_str());
+  if (!d) return -1;
+  long long least = -1;
+  bool any = false;
+  while (dirent *e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    sync_state other;
+    other.place = base + e->d_name + "/";
+    bool found = false;
+    std::string text = read_all(other.place + "state", found);
+    std::size_t nl = text.find('\n', text.find("\nkey\t") + 1);
+    if (!found || text.compare(0, std::strlen(magic) + 5 + data.size(), std::string(magic) + "\nkey\t" + data) != 0) continue;
+    other.key = text.substr(std::strlen(magic) + 5, nl - std::strlen(magic) - 5);
+    std::string why;
+    if (!state_load(other, why)) continue;  // a damaged state starts again as a first sync
+    if (other.journal_seq < 0) continue;
+    least = !any || other.journal_seq < least ? other.journal_seq : least;
+    any = true;
+  }
+  ::closedir(d);
+  return least;
+}
+
+// A state in the sync's place names the directory (the second half of its key line): its
+// folder there, "" when there is none. data: the data file whose place is looked beside.
+std::string sync_state_naming(const std::string &data, const std::string &dir) {
+  sync_state s;
+  if (!state_place(data, dir, s)) return "";
+  const std::string wanted = s.key.substr(s.key.find('\t'));
+  std::string base = s.place.substr(0, s.place.rfind('/', s.place.size() - 2) + 1);
+  DIR *d = ::opendir(base.c_str());
+  if (!d) return "";
+  std::string found;
+  while (dirent *e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::FILE *f = std::fopen((base + e->d_name + "/state").c_str(), "rb");
+    if (!f) continue;
+    std::string key;
+    for (int line = 0, c; line < 2 && (c = std::fgetc(f)) != EOF && key.size() < 16384;)
+      if (c == '\n') ++line;
+      else if (line == 1) key += char(c);
+    std::fclose(f);
+    if (key.size() >= wanted.size() && key.compare(key.size() - wanted.size(), wanted.size(), wanted) == 0)
+      found = base + e->d_name + "/";
+  }
+  ::closedir(d);
+  return found;
+}

@@ -1,0 +1,84 @@
+// vCard: a record written as a card (vcard_write.cpp), cards read from a file (vcard_read.cpp)
+// and a card's stored properties made into a record (vcard_card.cpp).
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+
+extern const char own_prodid[];
+std::string vcard_escape(const std::string &value);
+std::string vcard_fold(const std::string &line);
+std::string vcard_card(const char *rec, const std::string &uid);
+// A company's name as its label prints it, as the tool's cards give it in FN and ORG.
+std::string company_name(const char *rec);
+std::string udate_to_rev(const char *udate);
+std::string record_uid(const char *rec, long place);
+std::string own_uuid(const std::string &uid);
+bool vcard_read(in_file &in, const read_opts &o, sink &s);
+struct vcard_counts;
+// A part of a file read on its own (vcard_parts.cpp): what vcard_read does but the file's
+// notes, which the counts are left for. open: the part ended where the file's next line
+// could still belong to what it read (a card not ended, a soft line break).
+bool vcard_read_part(in_file &in, const read_opts &o, sink &s, vcard_counts &counts, bool &open);
+void vcard_file_notes(const in_file &in, const vcard_counts &counts, sink &s);
+// An import's vCard file: read in parts side by side when it is large, else as one.
+bool vcard_read_file(in_file &in, const read_opts &o, sink &s);
+
+// One property of a card, its value decoded (quoted-printable, base64, charset) into UTF-8
+// but still with the vCard's backslash escapes.
+struct vprop {
+  long line = 0;
+  std::string name;                // upper case, without its group
+  std::vector<std::string> types;  // TYPE values and vCard 2.1's bare types, upper case
+  int pref = 0;                    // 1 (most preferred) to 100; 0: not preferred
+  bool uri = false;                // VALUE=uri
+  std::string value;
+  std::string bad;                 // why the value could not be decoded ("" when it could)
+};
+
+// What the file's notes count: the properties left out (told apart up to left_out_names;
+// a file of odd names stays one line), and the records whose categories did not fit.
+constexpr std::size_t left_out_names = 100;
+struct vcard_counts {
+  std::map<std::string, long> left_out;
+  long categ_blank = 0;
+  std::string categ_example;
+};
+
+// A card between BEGIN:VCARD and END:VCARD.
+struct vcard {
+  bool open = false;
+  long begin = 0;
+  int depth = 0;           // cards nested inside (vCard 2.1's AGENT)
+  // The card's lines as they were, for the rejects file: those before seg (around a card
+  // inside it) in raw, the rest the stream's bytes from seg on, kept in the reader's buffer.
+  std::string raw;
+  std::uint64_t seg = 0;
+  std::string version;     // "2.1", "3.0", "4.0"
+  bool own = false;        // made by this tool (its PRODID)
+  std::string refusal;     // the first reason the card cannot be stored
+  std::vector<vprop> props;  // the properties a record can hold
+  std::uint64_t source = 0;  // every property's name and value but bookkeeping's, hashed (source_mix)
+};
+
+// The record of a card, or false with the reason it cannot be stored.
+bool card_record(const vcard &c, char *rec, vcard_counts &counts, std::string &reason);
+// The TEL or ADR of the card that its record takes (name "TEL" or "ADR"); null when none.
+const vprop *card_choice(const vcard &c, const char *name);
+// A value split at each separator that is not escaped; the parts keep their escapes.
+std::vector<std::string> vcard_split(const std::string &value, char sep);
+std::string vcard_unescape(const std::string &value);
+std::string quoted_printable(const std::string &s);  // =XX back to its byte
+bool base64(const std::string &s, std::string &out);  // false: a character that is none of its digits
+// Whether the value's bytes are their own UTF-8 in encoding e: well-formed UTF-8, or ASCII.
+bool utf8_as_it_is(const std::string &s, encoding e);
+
+// Whether s is exactly the text lit: the lengths first, where most names differ.
+inline bool same(const std::string &s, const char *lit) {
+  const std::size_t n = std::strlen(lit);
+  return s.size() == n && std::memcmp(s.data(), lit, n) == 0;
+}
