@@ -6,11 +6,14 @@
 // may pass is met by the service's retry policy (dfile.h). The data file's own streams,
 // saves, locks and copies are dfile.h's.
 #pragma once
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 namespace pc::dfio {
 
@@ -77,6 +80,12 @@ int lock_dir(const std::string &dir, bool exclusive);
 int open_regular(int dirfd, const std::string &name, bool follow, struct stat &st);
 long read_some(int fd, void *p, std::size_t n);  // read(2), again after a signal: bytes, 0 at the end, -1
 bool rewind_fd(int fd);                          // back to the first byte; false with errno
+// pread(2), again after a signal: up to n bytes from offset at; bytes, 0 at the end, -1.
+long read_at(int fd, void *p, std::size_t n, long long at);
+// A stdio stream over fd (mode as fdopen's), for a caller that reads or writes a file a
+// piece at a time: its reads, writes, seeks and close go through the table too. Null with
+// errno, fd then still open. fileno gives no descriptor for it: the caller keeps fd.
+std::FILE *stream_of(int fd, const char *mode);
 // A regular file's bytes into out, never through a link at its end, never a device or a
 // pipe, at most limit of them; st its status.
 enum class got { whole, too_large, not_regular, failed };  // failed: errno
@@ -85,15 +94,21 @@ got read_regular(int dirfd, const std::string &name, std::size_t limit, std::str
 // Calls each(dirfd, entry) for the entries of dir ("" for the current directory) until it
 // says true; the directory is closed however the walk ends. False with errno when dir
 // cannot be opened.
+// each_entry_at: the same for the directory name in the directory at (AT_FDCWD, or "." for
+// at's own, as one opened and checked by the caller is).
 using entry_fn = bool (*)(void *ctx, int dirfd, const std::string &entry);
-bool list_entries(const std::string &dir, entry_fn each, void *ctx);
+bool list_entries(int at, const std::string &dir, entry_fn each, void *ctx);
 template <class Each>
-bool each_entry(const std::string &dir, Each &&each) {
+bool each_entry_at(int at, const std::string &dir, Each &&each) {
   using F = std::remove_reference_t<Each>;
   auto call = [](void *ctx, int dirfd, const std::string &entry) {
     return bool((*static_cast<F *>(ctx))(dirfd, entry));
   };
-  return list_entries(dir, call, const_cast<std::remove_const_t<F> *>(&each));
+  return list_entries(at, dir, call, const_cast<std::remove_const_t<F> *>(&each));
+}
+template <class Each>
+bool each_entry(const std::string &dir, Each &&each) {
+  return each_entry_at(AT_FDCWD, dir, std::forward<Each>(each));
 }
 
 }  // namespace pc::dfio
