@@ -10,14 +10,6 @@ if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.20)
 endif()
 
-# Tool files that still reach into the file service for the calls it has no face for yet.
-set(ROSTRA_DFILE_INT_USERS
-  tools/rostra-tool/cards/cardset.cpp
-  tools/rostra-tool/cards/cardset_dir.cpp
-  tools/rostra-tool/import/import.cpp
-  tools/rostra-tool/sync/sync.cpp
-  tools/rostra-tool/sync/sync_state.cpp)
-
 function(rostra_check_doors root)
   file(GLOB_RECURSE sources RELATIVE ${root} ${root}/src/*.cpp ${root}/src/*.h
     ${root}/tools/*.cpp ${root}/tools/*.h ${root}/bench/*.cpp ${root}/bench/*.h ${root}/fuzz/*.cpp)
@@ -30,8 +22,7 @@ function(rostra_check_doors root)
     endif()
     foreach(line ${includes})
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
-      if(header MATCHES "(^|/)dfile_int\\.h$" AND NOT file MATCHES "^src/platform/files/"
-         AND NOT file IN_LIST ROSTRA_DFILE_INT_USERS)
+      if(header MATCHES "(^|/)dfile_int\\.h$" AND NOT file MATCHES "^src/platform/files/")
         list(APPEND wrong "${file}: includes ${header}, the file service's own (platform/files/dfile.h is its face)")
       endif()
       if(file MATCHES "^tools/rostra-tool/" AND header STREQUAL "store.h" AND NOT room STREQUAL "book")

@@ -3,11 +3,8 @@
 // unlinked, and the directory synced once. A crash before the renames leaves the directory
 // as it was (plus temporary files that the next run clears away); after them, each card is
 // either its old self or its new self, never a part of one.
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -17,7 +14,8 @@
 
 #include "cards/cards.h"
 #include "core/core.h"
-#include "platform/files/dfile_int.h"
+#include "platform/files/dfile_sys.h"
+#include "platform/files/dplace.h"
 
 void (*cardset_hook)(const char *step) = nullptr;
 
@@ -28,17 +26,12 @@ constexpr std::size_t max_open = 64;
 
 std::string path_in(const cardset &s, const std::string &name) { return s.dir + "/" + name; }
 
-// The file at path still holds exactly was; otherwise it is named and left alone.
+// The file at path still holds exactly was; otherwise it is named and left alone. A card
+// replaced by a link, or grown past was, is not the card read.
 bool unchanged(cardset &s, const std::string &path, const std::string &was) {
   std::string now;
-  std::FILE *f = std::fopen(path.c_str(), "rb");
-  if (f) {
-    char block[16384];
-    std::size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0 && now.size() <= was.size()) now.append(block, n);
-    std::fclose(f);
-  }
-  if (f && now == was) return true;
+  struct stat st;
+  if (pc::dfio::read_regular(AT_FDCWD, path, was.size(), now, st) == pc::dfio::got::whole && now == was) return true;
   tool_error(shown(path) + " was changed by another program meanwhile; it is left as it is (sync again)");
   s.failed = true;
   return false;
@@ -54,8 +47,8 @@ bool fail(cardset &s, const std::string &path) {
 // Takes back every temporary file not yet in its place.
 void drop_temps(cardset &s) {
   for (auto &w : s.writes) {
-    if (w.fd >= 0) ::close(w.fd), w.fd = -1;
-    if (!w.temp.empty() && !w.done) ::unlink(w.temp.c_str());
+    if (w.fd >= 0) pc::dfio::close_fd(w.fd), w.fd = -1;
+    if (!w.temp.empty() && !w.done) pc::dfio::remove_file(w.temp.c_str());
     w.temp.clear();
   }
 }
@@ -107,10 +100,10 @@ bool write_temps(cardset &s, bool keep_open) {
     if (fd < 0) return fail(s, w.temp.empty() ? path_in(s, w.name) : w.temp);
     // A card replaced keeps its owner and mode; a new one has what the umask gives.
     struct stat old;
-    bool was = w.replace && ::stat(path_in(s, w.name).c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    bool was = w.replace && pc::dfio::sys::stat(path_in(s, w.name).c_str(), &old) == 0 && S_ISREG(old.st_mode);
     if (pc::dfio::give_mode(fd, was ? &old : nullptr) != 0) {
       fail(s, w.temp);  // errno's words before the close
-      ::close(fd);
+      pc::dfio::close_fd(fd);
       return false;
     }
     if (keep_open) w.fd = fd;
@@ -140,7 +133,7 @@ void put_cards(cardset &s) {
   for (auto &w : s.writes) {
     std::string to = path_in(s, w.name);
     if (w.check && !unchanged(s, to, w.was)) {
-      ::unlink(w.temp.c_str());
+      pc::dfio::remove_file(w.temp.c_str());
       w.temp.clear();
       tool_step("renamed");
       continue;
@@ -166,7 +159,7 @@ void remove_cards(cardset &s) {
       tool_step("removed");
       continue;
     }
-    if (::unlink(path.c_str()) == 0 || errno == ENOENT) rm.done = true;
+    if (pc::dfio::remove_file(path.c_str()) == 0 || errno == ENOENT) rm.done = true;
     else fail(s, path);
     tool_step("removed");
   }
@@ -195,10 +188,9 @@ bool commit(cardset &s) {
 // locked, the leftovers simply stay.
 bool cardset_commit(cardset &s) {
   if (s.writes.empty() && s.removes.empty()) return true;
-  int lock = ::open(s.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (lock >= 0) (void)::flock(lock, LOCK_SH);
+  int lock = pc::dfio::lock_dir(s.dir, false);
   bool ok = commit(s);
-  if (lock >= 0) ::close(lock);
+  if (lock >= 0) pc::dfio::close_fd(lock);
   return ok;
 }
 
@@ -206,21 +198,10 @@ bool cardset_commit(cardset &s) {
 // name: only while no batch runs in the directory (none holds its lock), and none that a
 // writer still holds a lock on.
 void cardset_tidy(const std::string &dir) {
-  DIR *d = ::opendir(dir.c_str());
-  if (!d) return;
-  if (::flock(::dirfd(d), LOCK_EX | LOCK_NB) != 0) return (void)::closedir(d);  // a batch is under way
-  while (dirent *e = ::readdir(d)) {
-    const std::string n = e->d_name;
-    std::string stem;
-    if (!pc::dfio::temp_stem_of(n, stem) || !vcf_name(stem)) continue;
-    int fd = ::openat(::dirfd(d), n.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-      ::unlinkat(::dirfd(d), n.c_str(), 0);
-    ::close(fd);
-  }
-  ::closedir(d);
+  int lock = pc::dfio::lock_dir(dir, true);
+  if (lock < 0) return;  // a batch is under way
+  pc::dfio::clear_temps_if(dir, [](const std::string &stem) { return vcf_name(stem); });
+  pc::dfio::close_fd(lock);
 }
 
 // The test hook from the environment: ROSTRA_TOOL_KILL_AT=STEP or STEP:N kills the tool at

@@ -5,7 +5,6 @@
 // would, where a temporary file and its rename cost three changes to one large directory.
 // A kill before the rename leaves the empty directory and the one beside it, which the
 // next export clears away (cardset_tidy_beside); after it, every card is there, whole.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,9 +15,12 @@
 
 #include "cards/cards.h"
 #include "core/core.h"
-#include "platform/files/dfile_int.h"
+#include "platform/files/dfile_sys.h"
+#include "platform/files/dplace.h"
 
 namespace {
+
+namespace sys = pc::dfio::sys;
 
 constexpr std::size_t max_open = 64;  // as the batch in place: more, and one syncfs
 
@@ -44,11 +46,11 @@ void fail(cardset &s, const std::string &path) {
 // The directory beside, and every card written into it, taken back.
 void drop(cardset &s, whole_dir &w) {
   for (auto &c : s.writes) {
-    if (c.fd >= 0) ::close(c.fd), c.fd = -1;
-    if (!c.temp.empty()) ::unlinkat(w.fd, c.name.c_str(), 0), c.temp.clear();
+    if (c.fd >= 0) pc::dfio::close_fd(c.fd), c.fd = -1;
+    if (!c.temp.empty()) sys::unlinkat(w.fd, c.name.c_str(), 0), c.temp.clear();
   }
-  ::rmdir(w.temp.c_str());
-  ::close(w.fd);
+  sys::rmdir(w.temp.c_str());
+  pc::dfio::close_fd(w.fd);
 }
 
 bool write_all(cardset &s, whole_dir &w) {
@@ -89,22 +91,20 @@ void put_each(cardset &s, whole_dir &w) {
     c.temp.clear();
     tool_step("renamed");
   }
-  ::rmdir(w.temp.c_str());
+  sys::rmdir(w.temp.c_str());
   pc::dfio::sync_dir(w.dir + "/");
 }
 
 // The regular files named as cards in the directory fd, then the directory itself (left
 // when anything else is in it).
 void clear_dir(int parent_fd, const std::string &entry, int fd) {
-  DIR *d = ::fdopendir(::dup(fd));
-  if (!d) return;
-  while (dirent *e = ::readdir(d)) {
+  pc::dfio::each_entry_at(fd, ".", [&](int, const std::string &e) {
     struct stat st;
-    if (vcf_name(e->d_name) && ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-      ::unlinkat(fd, e->d_name, 0);
-  }
-  ::closedir(d);
-  ::unlinkat(parent_fd, entry.c_str(), AT_REMOVEDIR);
+    if (vcf_name(e) && sys::fstatat(fd, e.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      sys::unlinkat(fd, e.c_str(), 0);
+    return false;
+  });
+  sys::unlinkat(parent_fd, entry.c_str(), AT_REMOVEDIR);
 }
 
 }  // namespace
@@ -126,7 +126,7 @@ bool cardset_commit_whole(cardset &s) {
     for (auto &c : s.writes) c.done = true, c.temp.clear(), tool_step("renamed");
     pc::dfio::sync_dir(w.dir);
   }
-  ::close(w.fd);
+  pc::dfio::close_fd(w.fd);
   tool_step("synced");
   return !s.failed;
 }
@@ -136,20 +136,17 @@ bool cardset_commit_whole(cardset &s) {
 void cardset_tidy_beside(const std::string &dir) {
   whole_dir w;
   if (!split(dir, w)) return;
-  DIR *d = ::opendir(w.parent.empty() ? "." : w.parent.c_str());
-  if (!d) return;
-  while (dirent *e = ::readdir(d)) {
-    const std::string n = e->d_name;
-    if (!pc::dfio::is_temp_of(n, w.base)) continue;
-    int fd = ::openat(::dirfd(d), n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;
+  pc::dfio::each_entry(w.parent, [&](int dirfd, const std::string &n) {
+    if (!pc::dfio::is_temp_of(n, w.base)) return false;
+    int fd = sys::openat(dirfd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
     struct stat st, now;
     // Locked, and still under that name: the export that made it is gone, not done.
-    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        ::fstatat(::dirfd(d), n.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
+    if (sys::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && sys::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        sys::fstatat(dirfd, n.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
         now.st_ino == st.st_ino)
-      clear_dir(::dirfd(d), n, fd);
-    ::close(fd);
-  }
-  ::closedir(d);
+      clear_dir(dirfd, n, fd);
+    pc::dfio::close_fd(fd);
+    return false;
+  });
 }

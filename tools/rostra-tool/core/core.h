@@ -38,6 +38,7 @@ constexpr std::size_t max_unit = std::size_t(16) << 20;
 constexpr std::uint64_t in_no_keep = UINT64_MAX;
 struct in_file {
   std::FILE *f = nullptr;
+  int fd = -1;             // f's descriptor, for reads at an offset; -1 for standard input
   std::string path, name;  // name: as messages show it
   long number = 0;         // of the last line read
   std::string error;       // why the file cannot be read on; "" while it can

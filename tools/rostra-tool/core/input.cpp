@@ -2,6 +2,7 @@
 // same whatever the file's size (a line, and what a reader keeps, must fit in it). A line
 // comes with its original bytes (for the rejects file; UTF-16 files as UTF-8) and its text
 // without the line end, both in place in the buffer. What the lines mean is the formats'.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #if defined(__SSE2__)
@@ -13,6 +14,8 @@
 #include <cstring>
 
 #include "core/core.h"
+#include "platform/files/dfile_sys.h"
+#include "platform/files/dplace.h"
 
 std::string input_name(const std::string &path) {
   return path == "-" ? std::string("standard input") : shown(path);
@@ -26,17 +29,18 @@ bool in_open(in_file &in, const std::string &path, std::string &error) {
     in.f = stdin;
     return true;
   }
-  in.f = std::fopen(path.c_str(), "rb");
+  // Whatever the name is, as fopen would open it (a link followed, a pipe read as a stream),
+  // but a directory.
+  int fd = pc::dfio::sys::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
-  if (in.f && ::fstat(fileno(in.f), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(in.f);
-    in.f = nullptr;
-    errno = EISDIR;
-  }
+  if (fd >= 0 && pc::dfio::sys::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) errno = EISDIR;
+  else if (fd >= 0) in.f = pc::dfio::stream_of(fd, "rb");
   if (!in.f) {
     error = in.name + ": " + std::strerror(errno);
+    if (fd >= 0) pc::dfio::close_fd(fd);
     return false;
   }
+  in.fd = fd;
   return true;
 }
 
@@ -49,7 +53,7 @@ void in_open_bytes(in_file &in, std::string_view bytes, const std::string &name)
 
 void in_close(in_file &in) {
   if (in.f && in.f != stdin) std::fclose(in.f);
-  in.f = nullptr;
+  in.f = nullptr, in.fd = -1;
 }
 
 // More bytes of the file at the end of the buffer; 0 at its end or on a read error. UTF-16

@@ -10,10 +10,8 @@
 // of the tool's that another program changed (a property the export never writes, another
 // PRODID, more than one card in the file, or its UID in two files) is neither rewritten
 // nor removed, only named.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -26,6 +24,8 @@
 #include "core/core.h"
 #include "export/export.h"
 #include "book/book.h"
+#include "platform/files/dfile_sys.h"
+#include "platform/files/dplace.h"
 #include "sync/sync.h"
 #include "vcard/vcard.h"
 
@@ -43,16 +43,19 @@ const char *const own_lines[] = {"BEGIN",      "VERSION", "PRODID", "UID", "KIND
                                  "X-ROSTRA-NAME", "TEL;VALUE=TEXT", "ADR", "CATEGORIES", "REV", "X-ROSTRA-UDATE",
                                  "END"};
 
+// A card file's bytes, as far as the first block past the largest a card can be.
 bool read_whole(const std::string &path, std::string &bytes) {
-  std::FILE *f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+  struct stat st;
+  const int fd = pc::dfio::open_regular(AT_FDCWD, path, false, st);
+  if (fd < 0) return false;
   char buf[65536];
-  std::size_t n;
+  long n = 0;
   bytes.clear();
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && bytes.size() <= max_unit) bytes.append(buf, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
+  while (bytes.size() <= max_unit && (n = pc::dfio::read_some(fd, buf, sizeof buf)) > 0) bytes.append(buf, std::size_t(n));
+  const int e = errno;
+  pc::dfio::close_fd(fd);
+  errno = e;
+  return n >= 0;
 }
 
 // The card's content lines unfolded; its UID; and the first sign of another program.
@@ -97,7 +100,7 @@ card_file judge(const std::string &name, const std::string &bytes) {
 static bool make_dirs(const std::string &dir, bool &made) {
   for (std::size_t at = dir.find('/', 1);; at = dir.find('/', at + 1)) {
     std::string part = dir.substr(0, at);
-    const bool ok = part.empty() || ::mkdir(part.c_str(), 0700) == 0;
+    const bool ok = part.empty() || pc::dfio::sys::mkdir(part.c_str(), 0700) == 0;
     if (!ok && errno != EEXIST) return false;
     if (at == std::string::npos) return made = ok, true;
   }
@@ -123,9 +126,9 @@ struct vdir_run {
 int check_dir(vdir_run &v, bool &made) {
   struct stat st;
   const std::string &dir = v.dir;
-  if (::stat(dir.c_str(), &st) != 0 && errno == ENOENT && !make_dirs(dir, made))
+  if (pc::dfio::sys::stat(dir.c_str(), &st) != 0 && errno == ENOENT && !make_dirs(dir, made))
     return tool_error(shown(dir) + ": " + std::strerror(errno)), EXIT_DATA;
-  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+  if (pc::dfio::sys::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return tool_error(shown(dir) + " is not a directory"), EXIT_DATA;
   std::string state = sync_state_naming(book_name(), dir);
   if (!state.empty())
@@ -138,16 +141,14 @@ int check_dir(vdir_run &v, bool &made) {
 // The directory's card files, each judged; false (with the message given) when it cannot
 // be listed.
 bool read_cards(vdir_run &v) {
-  DIR *d = ::opendir(v.dir.c_str());
-  if (!d) return tool_error(shown(v.dir) + ": " + std::strerror(errno)), false;
-  while (dirent *e = ::readdir(d)) {
-    std::string n = e->d_name, path = v.dir + "/" + n, bytes;
+  const bool listed = pc::dfio::each_entry(v.dir, [&](int, const std::string &n) {
+    std::string path = v.dir + "/" + n, bytes;
     struct stat st;
     v.names.insert(n);
-    if (!vcf_name(n) || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (!vcf_name(n) || pc::dfio::sys::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     if (!read_whole(path, bytes)) {
       tool_error(shown(path) + ": " + std::strerror(errno ? errno : EIO) + "; it is left alone"), v.failed = true;
-      continue;
+      return false;
     }
     card_file c = judge(n, bytes);
     c.bytes = std::move(bytes);
@@ -158,8 +159,9 @@ bool read_cards(vdir_run &v) {
     } else {
       v.cards[c.uuid] = std::move(c);
     }
-  }
-  ::closedir(d);
+    return false;
+  });
+  if (!listed) return tool_error(shown(v.dir) + ": " + std::strerror(errno)), false;
   return true;
 }
 

@@ -2,7 +2,6 @@
 // locked data file's list, the records that cannot be stored written to the rejects file in
 // their original text, the report, the save, and the exit status. Nothing vanishes: every
 // card or row either comes in or is named in the report (and kept in the rejects file).
-#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,7 +22,9 @@
 #include "import/import.h"
 #include "import/import_p.h"
 #include "layout.h"
-#include "platform/files/dfile_int.h"
+#include "platform/files/dfile.h"
+#include "platform/files/dfile_sys.h"
+#include "platform/files/dplace.h"
 #include "vcard/vcard.h"
 
 namespace {
@@ -69,7 +70,7 @@ void note_rejects_temp(const std::string &temp) {
 // Interrupted, hung up or told to end: the temporary files go (the data file stays as it
 // was), then the signal takes its usual course.
 void on_end_signal(int sig) {
-  if (rejects_temp_set) (void)::unlink(rejects_temp);
+  if (rejects_temp_set) (void)pc::dfio::remove_file(rejects_temp);
   pc::fdrop_temp();
   ::signal(sig, SIG_DFL);
   ::raise(sig);
@@ -271,20 +272,20 @@ void note(const std::string &text) { std::fprintf(stderr, "rostra-tool: note: %s
 void drop_rejects(run &r) {
   note_rejects_temp("");
   if (r.rejects) std::fclose(r.rejects);
-  if (!r.rejects_tmp.empty()) ::unlink(r.rejects_tmp.c_str());
+  if (!r.rejects_tmp.empty()) pc::dfio::remove_file(r.rejects_tmp.c_str());
   r.rejects = nullptr;
   r.rejects_tmp.clear();
 }
 
 bool same_file(const std::string &a, const struct stat &b) {
   struct stat s;
-  return ::stat(a.c_str(), &s) == 0 && s.st_dev == b.st_dev && s.st_ino == b.st_ino;
+  return pc::dfio::sys::stat(a.c_str(), &s) == 0 && s.st_dev == b.st_dev && s.st_ino == b.st_ino;
 }
 
 // The rejects file may be neither the data file nor an input: writing it would destroy them.
 bool rejects_name_ok(const import_opts &o) {
   struct stat st;
-  bool exists = ::stat(o.rejects.c_str(), &st) == 0;
+  bool exists = pc::dfio::sys::stat(o.rejects.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) return tool_error(o.rejects + " is a directory; --rejects names a file"), false;
   bool clash = o.rejects == book_name() || (exists && same_file(book_name(), st));
   for (const auto &f : o.files) clash = clash || f == o.rejects || (exists && same_file(f, st));
@@ -300,7 +301,7 @@ bool open_rejects(run &r, const import_opts &o) {
   int fd = pc::ftemp(o.rejects.c_str(), name);
   if (fd >= 0 && pc::dfio::give_mode(fd, nullptr) != 0) {  // the mode the umask gives
     int e = errno;
-    ::close(fd), ::unlink(name.c_str()), fd = -1, errno = e;
+    pc::dfio::close_fd(fd), pc::dfio::remove_file(name.c_str()), fd = -1, errno = e;
   }
   if (fd < 0) return tool_error(shown(o.rejects) + ": " + std::strerror(errno) + "; nothing was imported"), false;
   r.rejects_tmp = name;
@@ -320,7 +321,7 @@ bool place_rejects(run &r, const import_opts &o) {
   note_rejects_temp("");
   if (!ok) {
     tool_error(shown(o.rejects) + ": " + std::strerror(errno ? errno : EIO) + "; the refused records are listed above");
-    ::unlink(r.rejects_tmp.c_str());
+    pc::dfio::remove_file(r.rejects_tmp.c_str());
   }
   r.rejects_tmp.clear();
   return ok;
@@ -334,18 +335,15 @@ struct input {
 };
 bool expand(const import_opts &o, const std::string &arg, std::vector<input> &files) {
   struct stat st;
-  if (arg == "-" || ::stat(arg.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return files.push_back({arg, false}), true;
+  if (arg == "-" || pc::dfio::sys::stat(arg.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return files.push_back({arg, false}), true;
   if (o.format != "vcard") return tool_error(shown(arg) + " is a directory; only --format vcard reads one"), false;
-  DIR *d = ::opendir(arg.c_str());
-  if (!d) return tool_error(shown(arg) + ": " + std::strerror(errno)), false;
   std::vector<std::string> names;
-  while (dirent *e = ::readdir(d)) {
-    std::string n = e->d_name;
-    if (!vcf_name(n)) continue;
+  const bool listed = pc::dfio::each_entry(arg, [&](int, const std::string &n) {
     std::string path = arg + "/" + n;
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(path);
-  }
-  ::closedir(d);
+    if (vcf_name(n) && pc::dfio::sys::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(path);
+    return false;
+  });
+  if (!listed) return tool_error(shown(arg) + ": " + std::strerror(errno)), false;
   std::sort(names.begin(), names.end());
   if (names.empty()) note(shown(arg) + ": no .vcf files in this directory");
   for (const auto &n : names) files.push_back({n, true});

@@ -5,10 +5,8 @@
 // cards are written in one batch, the data file saved, and the state written last. A run
 // killed before its state leaves work the next run finds done on one side: it sees the
 // same value on both and links the two again. With nothing changed nothing is written.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,7 +16,9 @@
 #include "book/book.h"
 #include "cards/cards.h"
 #include "core/core.h"
-#include "platform/files/dfile_int.h"
+#include "platform/files/dfile.h"
+#include "platform/files/dfile_sys.h"
+#include "platform/files/dplace.h"
 #include "store_journal.h"
 #include "sync/sync_run.h"
 #include "vcard/vcard.h"
@@ -31,31 +31,15 @@ long long mtime_of(const struct stat &st) { return (long long)st.st_mtim.tv_sec 
 // 1 read, 2 larger than a card can be (not read; its size and time in out), 0 not a regular
 // file, -1 an error (errno).
 int read_bytes(int dirfd, const std::string &name, std::string &out) {
-  int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return errno == ELOOP || errno == ENOENT ? 0 : -1;
   struct stat st;
-  out.clear();
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return ::close(fd), 0;
-  auto too_big = [&] {
-    ::close(fd);
-    out = std::to_string(st.st_size) + " " + std::to_string(st.st_ino) + " " + std::to_string(mtime_of(st));
-    return 2;
-  };
-  if (std::size_t(st.st_size) > max_unit) return too_big();
-  out.reserve(std::size_t(st.st_size));
-  char block[16384];
-  for (;;) {
-    ssize_t n = ::read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int e = errno;
-      ::close(fd);
-      errno = e;
-      return n == 0 ? 1 : -1;
-    }
-    if (out.size() + std::size_t(n) > max_unit) return too_big();  // it grew meanwhile
-    out.append(block, std::size_t(n));
+  switch (pc::dfio::read_regular(dirfd, name, max_unit, out, st)) {
+  case pc::dfio::got::whole: return 1;
+  case pc::dfio::got::not_regular: return 0;
+  case pc::dfio::got::failed: return -1;
+  case pc::dfio::got::too_large: break;
   }
+  out = std::to_string(st.st_size) + " " + std::to_string(st.st_ino) + " " + std::to_string(mtime_of(st));
+  return 2;
 }
 
 // A file larger than a card can be is refused unread; its hash is of its size and time.
@@ -70,18 +54,28 @@ void set_too_big(card_file &c) {
 // The vdir's card files in name order; a file with more than one card, or a UID of ours
 // that two files give, is held: named, never rewritten or removed.
 bool read_dir(sync_run &R) {
-  DIR *d = ::opendir(R.o.dir.c_str());
-  if (!d) return tool_error(shown(R.o.dir) + ": " + std::strerror(errno)), false;
+  // The cards are read in the directory listed, whatever its name comes to mean meanwhile.
+  const int d = pc::dfio::sys::open(R.o.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   std::vector<std::string> names;
-  while (dirent *e = ::readdir(d))
-    if (vcf_name(e->d_name)) names.push_back(e->d_name);
+  if (d < 0 || !pc::dfio::each_entry_at(d, ".", [&](int, const std::string &n) {
+        if (vcf_name(n)) names.push_back(n);
+        return false;
+      })) {
+    const int e = errno;
+    if (d >= 0) pc::dfio::close_fd(d);
+    return tool_error(shown(R.o.dir) + ": " + std::strerror(e)), false;
+  }
+  struct closes {
+    int fd;
+    ~closes() { pc::dfio::close_fd(fd); }
+  } closing{d};
   std::sort(names.begin(), names.end());
   std::unordered_map<std::string, std::vector<int>> own;
   for (const auto &n : names) {
     card_file c;
     c.name = n;
-    int got = read_bytes(::dirfd(d), n, c.bytes);
-    if (got < 0) return tool_error(shown(R.o.dir + "/" + n) + ": " + std::strerror(errno)), ::closedir(d), false;
+    int got = read_bytes(d, n, c.bytes);
+    if (got < 0) return tool_error(shown(R.o.dir + "/" + n) + ": " + std::strerror(errno)), false;
     if (got == 0) continue;
     if (got == 2) {
       set_too_big(c);
@@ -95,7 +89,6 @@ bool read_dir(sync_run &R) {
     R.card_named[n] = int(R.cards.size());
     R.cards.push_back(std::move(c));
   }
-  ::closedir(d);
   for (const auto &o : own) {
     if (o.second.size() < 2) continue;
     std::string files;
@@ -210,7 +203,8 @@ bool open_rejects(sync_run &R) {
   R.rejects_fd = pc::ftemp(R.o.rejects.c_str(), R.rejects_temp);
   if (R.rejects_fd >= 0 && pc::dfio::give_mode(R.rejects_fd, nullptr) == 0) return true;
   int e = errno;
-  if (R.rejects_fd >= 0) ::close(R.rejects_fd), ::unlink(R.rejects_temp.c_str()), R.rejects_fd = -1;
+  if (R.rejects_fd >= 0)
+    pc::dfio::close_fd(R.rejects_fd), pc::dfio::remove_file(R.rejects_temp.c_str()), R.rejects_fd = -1;
   tool_error(shown(R.o.rejects) + ": " + std::strerror(e) + "; nothing was synced");
   return false;
 }
@@ -221,9 +215,9 @@ bool write_rejects(sync_run &R, sync_outcome &X) {
   bool ok = pc::dfio::write_at(R.rejects_fd, p, X.rejects.size(), -1);
   int e = errno;
   if (ok) ok = pc::dfio::make_durable(R.rejects_fd), e = errno;  // closed whatever came
-  else ::close(R.rejects_fd);
+  else pc::dfio::close_fd(R.rejects_fd);
   R.rejects_fd = -1;
-  if (!ok) ::unlink(R.rejects_temp.c_str());
+  if (!ok) pc::dfio::remove_file(R.rejects_temp.c_str());
   else if (pc::dfio::put_in_place(R.rejects_temp, R.o.rejects, pc::dfio::put::replace) != 0) ok = false, e = errno;
   if (ok) pc::dfio::sync_dir(R.o.rejects);
   else tool_error(shown(R.o.rejects) + ": " + std::strerror(e ? e : EIO) + "; the refused cards are named above");
@@ -236,8 +230,9 @@ bool rejects_ok(sync_run &R, const struct stat &dir) {
   if (R.o.rejects.empty()) return true;
   std::string r = R.o.rejects, parent = r.find('/') == std::string::npos ? "." : r.substr(0, r.rfind('/') + 1);
   struct stat p, f, db;
-  bool in_dir = ::stat(parent.c_str(), &p) == 0 && p.st_dev == dir.st_dev && p.st_ino == dir.st_ino;
-  bool is_db = r == book_name() || (::stat(r.c_str(), &f) == 0 && ::stat(book_name(), &db) == 0 && f.st_dev == db.st_dev &&
+  namespace sys = pc::dfio::sys;
+  bool in_dir = sys::stat(parent.c_str(), &p) == 0 && p.st_dev == dir.st_dev && p.st_ino == dir.st_ino;
+  bool is_db = r == book_name() || (sys::stat(r.c_str(), &f) == 0 && sys::stat(book_name(), &db) == 0 && f.st_dev == db.st_dev &&
                                  f.st_ino == db.st_ino);
   if (in_dir || is_db)
     tool_error("--rejects " + shown(r) + " is in the directory synced or is the data file; name another file");
@@ -248,7 +243,7 @@ bool rejects_ok(sync_run &R, const struct stat &dir) {
 // the message given) when the run cannot begin. The book's records into the run.
 bool open_pair(sync_run &R) {
   struct stat st;
-  if (::stat(R.o.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+  if (pc::dfio::sys::stat(R.o.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return tool_error(shown(R.o.dir) + " is not a directory; nothing was synced"), false;
   if (!rejects_ok(R, st)) return false;
   const book_outcome loaded = book_load(true, false);
@@ -386,6 +381,7 @@ int run_sync(const sync_opts &o) {
     tool_error("out of memory; the state was not changed, the next sync finds what was done");
     status = IMPORT_FAILED;
   }
-  if (R.rejects_fd >= 0) ::close(R.rejects_fd), ::unlink(R.rejects_temp.c_str()), R.rejects_fd = -1;  // a run that stopped early
+  if (R.rejects_fd >= 0)  // a run that stopped early
+    pc::dfio::close_fd(R.rejects_fd), pc::dfio::remove_file(R.rejects_temp.c_str()), R.rejects_fd = -1;
   return status;
 }

@@ -6,21 +6,22 @@
 // "deleted/" (each card and record the sync deleted, for the user to take back) and
 // "synced/" (each linked card's bytes as last synced, by their hash, to make a card deleted
 // on the phone again as it was).
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <unordered_set>
 
 #include "core/core.h"
-#include "platform/files/dfile_int.h"
+#include "platform/files/dfile_sys.h"
+#include "platform/files/dplace.h"
 #include "store_journal.h"
 #include "sync/sync_p.h"
 
@@ -89,36 +90,40 @@ std::string state_base() {
   return base.empty() ? "" : base + "sync/";
 }
 
-// Makes every missing folder of dir (0700, as the base directory rules ask).
-bool make_dirs(const std::string &dir) {
-  for (std::size_t at = dir.find('/', 1); at != std::string::npos; at = dir.find('/', at + 1))
-    if (::mkdir(dir.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST) return false;
-  return true;
-}
+// Every missing folder of dir is made 0700, as the base directory rules ask.
+using pc::dfio::make_dirs;
 
 // bytes into dir/name through a temporary file, durable before the rename and after it.
 bool write_durably(const std::string &dir, const std::string &name, const std::string &bytes) {
   if (!make_dirs(dir)) return false;
   // What a run killed while writing this file left (the data file's lock keeps other runs
   // of this pair away meanwhile).
-  if (DIR *d = ::opendir(dir.c_str())) {
-    while (dirent *e = ::readdir(d))
-      if (pc::dfio::is_temp_of(e->d_name, name)) ::unlinkat(::dirfd(d), e->d_name, 0);
-    ::closedir(d);
-  }
+  pc::dfio::clear_temps(dir, name);
   return pc::dfio::put_whole(dir, name, bytes.data(), bytes.size(), pc::dfio::put::replace);
 }
 
+// The sync's own files, read whole (any size: they are this program's). found: there is
+// one; one that fails to read comes back short, and fails its check.
 std::string read_all(const std::string &path, bool &found) {
   std::string s;
-  std::FILE *f = std::fopen(path.c_str(), "rb");
-  found = f != nullptr;
-  if (!f) return s;
-  char block[65536];
-  std::size_t n;
-  while ((n = std::fread(block, 1, sizeof block, f)) > 0) s.append(block, n);
-  std::fclose(f);
+  struct stat st;
+  found = pc::dfio::read_regular(AT_FDCWD, path, std::numeric_limits<std::size_t>::max(), s, st) !=
+          pc::dfio::got::not_regular;
   return s;
+}
+
+// At most the first n bytes of a state: false when there is none.
+bool read_head(const std::string &path, std::size_t n, std::string &out) {
+  struct stat st;
+  out.clear();
+  const int fd = pc::dfio::open_regular(AT_FDCWD, path, false, st);
+  if (fd < 0) return false;
+  out.resize(n);
+  std::size_t got = 0;
+  for (long r; got < n && (r = pc::dfio::read_some(fd, &out[got], n - got)) > 0;) got += std::size_t(r);
+  out.resize(got);
+  pc::dfio::close_fd(fd);
+  return true;
 }
 
 std::string read_whole(const std::string &path) {
@@ -250,20 +255,15 @@ std::string keep_deleted_record(const sync_state &s, const char *rec) {
 
 bool dir_has_sync_state(const std::string &dir) {
   std::string base = state_base(), v = enc(full_name(dir));
-  DIR *d = base.empty() || v.empty() ? nullptr : ::opendir(base.c_str());
-  if (!d) return false;
+  if (base.empty() || v.empty()) return false;
   bool found = false;
-  while (dirent *e = ::readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    std::string head(4096, '\0');
-    std::FILE *f = std::fopen((base + e->d_name + "/state").c_str(), "rb");
-    bool there = f != nullptr;
-    head.resize(f ? std::fread(&head[0], 1, head.size(), f) : 0);
-    if (f) std::fclose(f);
+  pc::dfio::each_entry(base, [&](int, const std::string &e) {
+    std::string head;
+    if (e[0] == '.' || !read_head(base + e + "/state", 4096, head)) return false;
     std::size_t tab = head.find('\t', head.find("\nkey\t") + 5), nl = head.find('\n', tab);
-    if (there && tab != std::string::npos && head.compare(tab + 1, nl - tab - 1, v) == 0) found = true;
-  }
-  ::closedir(d);
+    if (tab != std::string::npos && head.compare(tab + 1, nl - tab - 1, v) == 0) found = true;
+    return false;
+  });
   return found;
 }
 
@@ -278,28 +278,26 @@ void keep_synced(const sync_state &s, const std::string &vdir, const std::vector
   const std::string dir = s.place + "synced/";
   if (!make_dirs(dir)) return;
   std::set<std::string> there, wanted;
-  if (DIR *d = ::opendir(dir.c_str())) {
-    std::string stem;
-    while (dirent *e = ::readdir(d)) {
-      if (e->d_name[0] != '.') there.insert(e->d_name);
-      else if (pc::dfio::temp_stem_of(e->d_name, stem)) ::unlinkat(::dirfd(d), e->d_name, 0);  // a killed run's
-    }
-    ::closedir(d);
-  }
+  pc::dfio::each_entry(dir, [&](int, const std::string &e) {
+    if (e[0] != '.') there.insert(e);
+    return false;
+  });
+  pc::dfio::clear_temps_if(dir, [](const std::string &) { return true; });  // a killed run's
   for (const auto &c : cards) {
     const std::string name = synced_name(c.hash);
     wanted.insert(name);
     if (there.count(name) || !c.bytes || card_hash(*c.bytes) != c.hash) continue;
-    if (::link((vdir + "/" + c.file).c_str(), (dir + name).c_str()) == 0 && card_hash(read_whole(dir + name)) == c.hash)
+    if (pc::dfio::sys::link((vdir + "/" + c.file).c_str(), (dir + name).c_str()) == 0 &&
+        card_hash(read_whole(dir + name)) == c.hash)
       continue;
-    ::unlink((dir + name).c_str());
+    pc::dfio::remove_file((dir + name).c_str());
     std::string temp;
     int fd = pc::dfio::write_temp(dir, name, c.bytes->data(), c.bytes->size(), temp, false);
     if (fd >= 0 && pc::dfio::close_fd(fd) == 0) pc::dfio::put_in_place(temp, dir + name, pc::dfio::put::replace);
-    else if (fd >= 0) ::unlink(temp.c_str());
+    else if (fd >= 0) pc::dfio::remove_file(temp.c_str());
   }
   for (const auto &n : there)
-    if (!wanted.count(n)) ::unlink((dir + n).c_str());
+    if (!wanted.count(n)) pc::dfio::remove_file((dir + n).c_str());
 }
 
 std::string last_synced(const sync_state &s, unsigned long long hash) {
@@ -309,26 +307,25 @@ std::string last_synced(const sync_state &s, unsigned long long hash) {
 
 long long journal_reached(const sync_state &s) {
   std::string base = state_base(), data = s.key.substr(0, s.key.find('\t') + 1);
-  DIR *d = base.empty() ? nullptr : ::opendir(base.c_str());
-  if (!d) return -1;
   long long least = -1;
   bool any = false;
-  while (dirent *e = ::readdir(d)) {
-    if (e->d_name[0] == '.') continue;
+  if (base.empty()) return -1;
+  pc::dfio::each_entry(base, [&](int, const std::string &e) {
+    if (e[0] == '.') return false;
     sync_state other;
-    other.place = base + e->d_name + "/";
+    other.place = base + e + "/";
     bool found = false;
     std::string text = read_all(other.place + "state", found);
     std::size_t nl = text.find('\n', text.find("\nkey\t") + 1);
-    if (!found || text.compare(0, std::strlen(magic) + 5 + data.size(), std::string(magic) + "\nkey\t" + data) != 0) continue;
+    if (!found || text.compare(0, std::strlen(magic) + 5 + data.size(), std::string(magic) + "\nkey\t" + data) != 0) return false;
     other.key = text.substr(std::strlen(magic) + 5, nl - std::strlen(magic) - 5);
     std::string why;
-    if (!state_load(other, why)) continue;  // a damaged state starts again as a first sync
-    if (other.journal_seq < 0) continue;
+    if (!state_load(other, why)) return false;  // a damaged state starts again as a first sync
+    if (other.journal_seq < 0) return false;
     least = !any || other.journal_seq < least ? other.journal_seq : least;
     any = true;
-  }
-  ::closedir(d);
+    return false;
+  });
   return least;
 }
 
@@ -339,21 +336,16 @@ std::string sync_state_naming(const std::string &data, const std::string &dir) {
   if (!state_place(data, dir, s)) return "";
   const std::string wanted = s.key.substr(s.key.find('\t'));
   std::string base = s.place.substr(0, s.place.rfind('/', s.place.size() - 2) + 1);
-  DIR *d = ::opendir(base.c_str());
-  if (!d) return "";
   std::string found;
-  while (dirent *e = ::readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    std::FILE *f = std::fopen((base + e->d_name + "/state").c_str(), "rb");
-    if (!f) continue;
-    std::string key;
-    for (int line = 0, c; line < 2 && (c = std::fgetc(f)) != EOF && key.size() < 16384;)
-      if (c == '\n') ++line;
-      else if (line == 1) key += char(c);
-    std::fclose(f);
+  pc::dfio::each_entry(base, [&](int, const std::string &e) {
+    std::string head;
+    if (e[0] == '.' || !read_head(base + e + "/state", std::size_t(1) << 20, head)) return false;
+    // The key: the second line, as far as its first 16384 bytes.
+    std::size_t nl = head.find('\n'), end = nl == std::string::npos ? nl : head.find('\n', nl + 1);
+    std::string key = nl == std::string::npos ? "" : head.substr(nl + 1, std::min(end - nl - 1, std::size_t(16384)));
     if (key.size() >= wanted.size() && key.compare(key.size() - wanted.size(), wanted.size(), wanted) == 0)
-      found = base + e->d_name + "/";
-  }
-  ::closedir(d);
+      found = base + e + "/";
+    return false;
+  });
   return found;
 }

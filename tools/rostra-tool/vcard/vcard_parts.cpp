@@ -24,6 +24,8 @@
 
 #include "core/core.h"
 #include "layout.h"
+#include "platform/files/dfile_sys.h"
+#include "platform/files/dplace.h"
 #include "vcard/vcard.h"
 
 namespace {
@@ -68,8 +70,8 @@ std::vector<std::uint64_t> cuts(int fd, std::uint64_t size, std::size_t each) {
   const std::size_t n = sizeof mark - 1;
   std::string w(65536, '\0');
   for (std::uint64_t from = each; from < size;) {
-    ssize_t got = ::pread(fd, &w[0], w.size(), off_t(from - 1));
-    if (got < ssize_t(n)) break;
+    long got = pc::dfio::read_at(fd, &w[0], w.size(), (long long)(from - 1));
+    if (got < long(n)) break;
     const char *f = static_cast<const char *>(memmem(w.data(), std::size_t(got), mark, n));
     if (!f) {
       from += std::uint64_t(got) - n + 1;
@@ -102,7 +104,7 @@ bool count_parts(int fd, std::vector<part> &parts, unsigned threads) {
     std::string buf;
     for (std::size_t k; (k = next++) + 1 < parts.size();) {
       buf.resize(std::size_t(parts[k].end - parts[k].start));
-      if (::pread(fd, &buf[0], buf.size(), off_t(parts[k].start)) != ssize_t(buf.size())) failed = true;
+      if (pc::dfio::read_at(fd, &buf[0], buf.size(), (long long)parts[k].start) != long(buf.size())) failed = true;
       else lines[k] = in_count_lines(buf.data(), buf.data() + buf.size());
     }
   };
@@ -121,10 +123,12 @@ bool count_parts(int fd, std::vector<part> &parts, unsigned threads) {
 void read_part(const std::string &path, const read_opts &o, const std::string &name, part &pt) {
   auto in = std::make_unique<in_file>();
   in->path = path, in->name = name, in->number = pt.lines_before;
-  in->f = std::fopen(path.c_str(), "rb");
+  in->fd = pc::dfio::sys::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  in->f = in->fd < 0 ? nullptr : pc::dfio::stream_of(in->fd, "rb");
   if (!in->f || std::fseek(in->f, long(pt.start), SEEK_SET) != 0) {
     pt.ok = false, pt.error = name + ": " + std::strerror(errno);
     if (in->f) std::fclose(in->f);
+    else if (in->fd >= 0) pc::dfio::close_fd(in->fd);
     return;
   }
   in->left = pt.end - pt.start;
@@ -225,20 +229,20 @@ std::vector<part> plan_parts(const in_file &in, unsigned cores) {
   bool forced = false;
   const std::size_t each = part_bytes(forced);
   struct stat st;
-  if (in.path == "-" || !in.f || ::fstat(fileno(in.f), &st) != 0 || !S_ISREG(st.st_mode) ||
+  if (in.path == "-" || !in.f || in.fd < 0 || pc::dfio::sys::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode) ||
       (!forced && std::uint64_t(st.st_size) < parts_from) || st.st_size == 0)
     return {};
   // UTF-16 (a byte order mark, or NULs among the first bytes) and a UTF-8 mark: read as one.
   char head[512];
-  const ssize_t got = ::pread(fileno(in.f), head, sizeof head, 0);
+  const long got = pc::dfio::read_at(in.fd, head, sizeof head, 0);
   if (got < 3 || std::memchr(head, 0, std::size_t(got)) || std::memcmp(head, "\xEF\xBB\xBF", 3) == 0 ||
       std::memcmp(head, "\xFF\xFE", 2) == 0 || std::memcmp(head, "\xFE\xFF", 2) == 0)
     return {};
-  const std::vector<std::uint64_t> at = cuts(fileno(in.f), std::uint64_t(st.st_size), each);
+  const std::vector<std::uint64_t> at = cuts(in.fd, std::uint64_t(st.st_size), each);
   if (at.size() < 3) return {};
   std::vector<part> parts(at.size() - 1);
   for (std::size_t k = 0; k < parts.size(); ++k) parts[k].start = at[k], parts[k].end = at[k + 1];
-  if (!count_parts(fileno(in.f), parts, cores)) return {};
+  if (!count_parts(in.fd, parts, cores)) return {};
   return parts;
 }
 
