@@ -10,10 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
 #include "cards/cards.h"
+#include "platform/files/dfile_sys.h"
 #include "tool_run.h"
 
 namespace {
@@ -93,6 +96,27 @@ TEST(tool_cardset, a_card_changed_meanwhile_is_left_alone) {
   EXPECT_FALSE(s.writes[0].done);
   EXPECT_TRUE(s.writes[1].done && s.removes[0].done);
   EXPECT_EQ(names_in(d.path), (std::set<std::string>{"a.vcf", "b.vcf"}));
+}
+
+// A card the directory refuses to remove is named with the system's words and stays; the
+// rest of the batch goes in, and the batch reports the failure.
+TEST(tool_cardset, a_card_that_cannot_be_removed_is_named) {
+  temp_dir d;
+  start(d);
+  cardset s;
+  fill(s, d.path);
+  auto refused = +[](const char *) { return errno = EIO, -1; };
+  pc::dfio::sys::set("unlink", reinterpret_cast<pc::dfio::sys::fn>(refused));
+  testing::internal::CaptureStderr();
+  const bool ok = cardset_commit(s);
+  std::string err = testing::internal::GetCapturedStderr();
+  pc::dfio::sys::reset();
+  EXPECT_FALSE(ok);
+  EXPECT_NE(err.find("c.vcf: " + std::string(std::strerror(EIO))), std::string::npos) << err;
+  EXPECT_EQ(read_file(d.file("c.vcf")), "old c\r\n");
+  EXPECT_FALSE(s.removes[0].done);
+  EXPECT_TRUE(s.writes[0].done && s.writes[1].done);
+  EXPECT_EQ(names_in(d.path), (std::set<std::string>{"a.vcf", "b.vcf", "c.vcf"}));
 }
 
 // Killed at each step: every card is its old or its new self, and before the renames the

@@ -33,6 +33,7 @@ struct run {
   long added = 0, replaced = 0, kept = 0, refused = 0, unread = 0;  // unread: files of a directory
   std::FILE *report = nullptr;   // the lines for standard output, shown once the run is done
   std::FILE *rejects = nullptr;  // a new file beside the one named, in its place at the end
+  int rejects_fd = -1;           // its descriptor
   std::string rejects_tmp;
   std::string header, last_header;  // CSV: the current file's header line, the one last written
   bool header_done = false;
@@ -272,6 +273,7 @@ void note(const std::string &text) { std::fprintf(stderr, "rostra-tool: note: %s
 void drop_rejects(run &r) {
   note_rejects_temp("");
   if (r.rejects) std::fclose(r.rejects);
+  r.rejects_fd = -1;
   if (!r.rejects_tmp.empty()) pc::dfio::remove_file(r.rejects_tmp.c_str());
   r.rejects = nullptr;
   r.rejects_tmp.clear();
@@ -306,16 +308,17 @@ bool open_rejects(run &r, const import_opts &o) {
   if (fd < 0) return tool_error(shown(o.rejects) + ": " + std::strerror(errno) + "; nothing was imported"), false;
   r.rejects_tmp = name;
   note_rejects_temp(name);
-  r.rejects = ::fdopen(fd, "wb");
+  r.rejects_fd = fd;
+  r.rejects = pc::dfio::stream_of(fd, "wb");
   return r.rejects != nullptr;
 }
 
 // The rejects file in its place; false when it could not be written whole.
 bool place_rejects(run &r, const import_opts &o) {
   if (!r.rejects) return true;
-  bool ok = !r.write_failed && std::fflush(r.rejects) == 0 && pc::dfio::sync_fd(fileno(r.rejects));
+  bool ok = !r.write_failed && std::fflush(r.rejects) == 0 && pc::dfio::sync_fd(r.rejects_fd);
   ok = std::fclose(r.rejects) == 0 && ok;
-  r.rejects = nullptr;
+  r.rejects = nullptr, r.rejects_fd = -1;
   ok = ok && pc::dfio::put_in_place(r.rejects_tmp, o.rejects, pc::dfio::put::replace) == 0;
   if (ok) pc::dfio::sync_dir(o.rejects);
   note_rejects_temp("");
