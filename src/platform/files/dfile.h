@@ -68,11 +68,13 @@ struct retry_policy {
   int tries;
   bool (*wait)(int e);
 };
-// The programs' policy, the one at start: the error goes to the critical-error handler
-// (harderr), which shows it and waits, and its answer retries; an Esc typed meanwhile gives
-// up. At most 15 tries.
+// The programs' policy, the one they start with (platform/machine/dos_retry.cpp, linked
+// into them, gives it): the error goes to the critical-error handler (harderr), which
+// shows it and waits, and its answer retries; an Esc typed meanwhile gives up. At most 15
+// tries. A program that gives none starts with no retries.
 extern const retry_policy dos_retries;
-void fretry(const retry_policy &policy);  // the policy from now on
+void fretry(const retry_policy &policy);        // the policy from now on
+void fretry_start(const retry_policy &policy);  // that, and the one dfile_reset gives back
 
 // Test hook: called before each operation; a positive result is the errno it fails with,
 // -1 on a write makes it write only half. sync_dir: the directory's fsync after a file was

@@ -15,28 +15,23 @@
 #include "platform/machine/backend_ops.h"
 #define DFIO_INSIDE  // one of the service's own files: dfile_int.h gives its private part
 #include "platform/files/dfile_int.h"
-#include "platform/machine/keyboard.h"
 #include "platform/files/writeall.h"
 
 namespace pc {
 
 int (*io_fault)(io_op op) = nullptr;
 
-namespace {
-
-bool dos_wait(int e) { return raise_critical(e, 0) == 1 && !kbd::take_esc(); }
-constexpr retry_policy dos_policy = {.tries = 15, .wait = dos_wait};
-
-}  // namespace
-
-const retry_policy dos_retries = dos_policy;
-static retry_policy retries = dos_policy;  // the one in use
+// Until a program gives its own: none, every error final at once.
+constexpr retry_policy no_retries = {.tries = 0, .wait = nullptr};
+static retry_policy at_start = no_retries;
+static retry_policy retries = no_retries;  // the one in use
 
 void fretry(const retry_policy &policy) { retries = policy; }
+void fretry_start(const retry_policy &policy) { at_start = retries = policy; }
 
 void dfile_reset() {
   io_fault = nullptr;
-  retries = dos_policy;
+  retries = at_start;
   system_tmp = "/tmp";
   dfio::sys::reset();
   frelease();

@@ -1,5 +1,6 @@
-// DOS services over the backend: key input, the date, interrupt vectors, the
-// critical-error hook and the ways out of the program.
+// DOS services over the backend: the date, interrupt vectors, the critical-error hook and
+// the ways out of the program. Key input (function 07h) is the key queue's (keyboard.cpp),
+// so that the companion tool links these without a keyboard.
 #include "platform/machine/dos.h"
 
 #include <atomic>
@@ -9,7 +10,6 @@
 #include <thread>
 
 #include "platform/machine/backend_ops.h"
-#include "platform/machine/keyboard.h"
 
 namespace pc {
 
@@ -59,12 +59,6 @@ void install_backend(const backend_ops *ops) {
   check_slots(*ops);
 #endif
   backend = ops;
-}
-
-int bdos(int dosfn, unsigned, unsigned) {
-  if (dosfn != 0x07) return 0;
-  while (kbd::empty()) backend->wait(-1);
-  return kbd::pop();
 }
 
 void getdate(date *d) {

@@ -1,5 +1,9 @@
-// The key queue: bytes of DOS's character stream, filled by the backends.
+// The key queue: bytes of DOS's character stream, filled by the backends, and DOS's key
+// input (function 07h), which waits on the backend for them.
 #include "platform/machine/keyboard.h"
+
+#include "platform/machine/backend_ops.h"
+#include "platform/machine/dos.h"
 
 #include <deque>
 
@@ -49,3 +53,13 @@ void reset() {
 }
 
 }  // namespace pc::kbd
+
+namespace pc {
+
+int bdos(int dosfn, unsigned, unsigned) {
+  if (dosfn != 0x07) return 0;
+  while (kbd::empty()) backend->wait(-1);
+  return kbd::pop();
+}
+
+}  // namespace pc
