@@ -51,25 +51,34 @@ void set_too_big(card_file &c) {
   c.bytes.clear();
 }
 
-// The vdir's card files in name order; a file with more than one card, or a UID of ours
-// that two files give, is held: named, never rewritten or removed.
-bool read_dir(sync_run &R) {
-  // The cards are read in the directory listed, whatever its name comes to mean meanwhile.
-  const int d = pc::dfio::sys::open(R.o.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  std::vector<std::string> names;
-  if (d < 0 || !pc::dfio::each_entry_at(d, ".", [&](int, const std::string &n) {
+// The directory opened, so that its cards are read in the directory listed whatever its
+// name comes to mean meanwhile, and its card names in name order: the descriptor, or -1
+// with the message given.
+int open_cards(const std::string &dir, std::vector<std::string> &names) {
+  const int d = pc::dfio::sys::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d >= 0 && pc::dfio::each_entry_at(d, ".", [&](int, const std::string &n) {
         if (vcf_name(n)) names.push_back(n);
         return false;
       })) {
-    const int e = errno;
-    if (d >= 0) pc::dfio::close_fd(d);
-    return tool_error(shown(R.o.dir) + ": " + std::strerror(e)), false;
+    std::sort(names.begin(), names.end());
+    return d;
   }
+  const int e = errno;
+  if (d >= 0) pc::dfio::close_fd(d);
+  tool_error(shown(dir) + ": " + std::strerror(e));
+  return -1;
+}
+
+// The vdir's card files in name order; a file with more than one card, or a UID of ours
+// that two files give, is held: named, never rewritten or removed.
+bool read_dir(sync_run &R) {
+  std::vector<std::string> names;
+  const int d = open_cards(R.o.dir, names);
+  if (d < 0) return false;
   struct closes {
     int fd;
     ~closes() { pc::dfio::close_fd(fd); }
   } closing{d};
-  std::sort(names.begin(), names.end());
   std::unordered_map<std::string, std::vector<int>> own;
   for (const auto &n : names) {
     card_file c;
