@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -162,6 +163,30 @@ bool put_full_name(char *rec, std::string_view full, std::string &reason);
 bool put_company(char *rec, std::string_view org, std::string &reason);
 bool check_name(const char *rec, std::string &reason);
 std::string get_field(const char *rec, int k, bool *odd = nullptr);
+// Each byte as get_field shows it: printable ASCII as it is, the rest its code page 437
+// character in UTF-8 (record_text.cpp).
+struct utf8_char {
+  unsigned char len;
+  char b[4];
+};
+extern const utf8_char *const cp437_utf8;
+// Field k's text as get_field gives it (without its trailing blanks), on a fixed buffer;
+// quotes: it holds a comma or a double quote.
+struct field_text {
+  char b[4 * 25 + 4];  // room for a whole character past the longest field's end
+  std::size_t n = 0;
+  bool quotes = false;
+  bool empty() const { return n == 0; }
+};
+void record_texts(const char *rec, field_text *f);  // every field, f[0] to f[NFIELDS - 1]
+void name_texts(const char *rec, field_text &last, field_text &first);
+// A line being made on a fixed buffer: ample for the longest property or row a record gives.
+struct text_line {
+  char b[1024];
+  std::size_t n = 0;
+  void add(const char *s, std::size_t k) { std::memcpy(b + n, s, k), n += k; }
+  void add(const char *s) { add(s, std::strlen(s)); }
+};
 std::string name_of(const char *rec);
 std::string quoted(const std::string &value);
 // The report's line for one value stored in another form ("stored as: WHO: phone ..." or

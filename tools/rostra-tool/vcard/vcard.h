@@ -13,10 +13,19 @@
 extern const char own_prodid[];
 std::string vcard_escape(const std::string &value);
 std::string vcard_fold(const std::string &line);
+// A record's card, with the UID given: written at d, with room for vcard_most bytes, and
+// its length returned (the one writer of a card, for the export's output buffer); or as a
+// string, for the vdir export and the sync.
+constexpr std::size_t vcard_most(std::size_t uid_len) { return 1024 + 2 * uid_len + 8; }
+std::size_t vcard_into(char *d, const char *rec, std::string_view uid);
 std::string vcard_card(const char *rec, const std::string &uid);
 // A company's name as its label prints it, as the tool's cards give it in FN and ORG.
 std::string company_name(const char *rec);
 std::string udate_to_rev(const char *udate);
+// The UID of a record at its place among the records of equal key: as a string, or its
+// own_uid_len bytes at d.
+constexpr std::size_t own_uid_len = 45;  // urn:uuid: and a UUID
+void record_uid_into(char *d, const char *rec, long place);
 std::string record_uid(const char *rec, long place);
 std::string own_uuid(const std::string &uid);
 bool vcard_read(in_file &in, const read_opts &o, sink &s);
