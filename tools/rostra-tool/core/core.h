@@ -72,8 +72,10 @@ struct read_opts {
 // original text) with the reason, a note for the report, and (CSV) the header line that a
 // rejects file needs before the rows.
 struct vcard;
+struct field_change;
 struct sink {
-  std::function<void(const char *rec, const std::string &where)> keep;
+  // A record with what its reader changed in its values (field_change, below).
+  std::function<void(const char *rec, const std::vector<field_change> &changes, const std::string &where)> keep;
   std::function<void(const std::string &raw, const std::string &where, const std::string &reason)> refuse;
   std::function<void(const std::string &text)> note;
   std::function<void(const std::string &raw)> header = [](const std::string &) {};
@@ -130,17 +132,16 @@ bool nanp_country(const std::string &utf8);  // the one function here that takes
 // Fields (text.cpp): values put into a record's fields and read from them, with what a
 // reader changed in each value, and the names, quoting and joining the messages use.
 
-// What a reader changed in the values of the record it made last, field by field: a value
-// transliterated, shortened to fit, or left out, and the NANP template ("form"). A caller of
-// card_record or csv_map_record reads them after the call; they are cleared when the next
-// record is begun. FLD_COMPANY: the company name across the two name fields.
+// What a reader changed in the values of a record, field by field: a value transliterated,
+// shortened to fit, or left out, and the NANP template ("form"). card_record and
+// csv_map_record return them with the record. FLD_COMPANY: the company name across the two
+// name fields.
 constexpr int FLD_COMPANY = -1;
 struct field_change {
   int field;
   std::string from, to;  // as the input had it, and as stored ("" when left out)
   const char *how;       // "transliterated", "shortened", "left out", "form", "trunk 0 dropped"...
 };
-extern thread_local std::vector<field_change> field_changes;  // each reading thread its own
 // The hash of the values the reader made its last record from (every value of the card or
 // row as the input has it, but those that tell only which copy it is): two records of one
 // name are one person met again only when these agree too. Set by the reader before it
@@ -148,7 +149,15 @@ extern thread_local std::vector<field_change> field_changes;  // each reading th
 extern thread_local std::uint64_t record_source;
 std::uint64_t source_mix(std::uint64_t h, std::string_view value);
 extern bool strict_values;  // --strict: a value too wide or transliterated, or a phone that does not fit, refuses
-void changes_begin();
+// The values put into fields while it lasts (put_field, put_phone, ...) note what they
+// change in to, which it empties first; one made inside another notes alone until it ends.
+struct change_log {
+  explicit change_log(std::vector<field_change> &to);
+  ~change_log();
+  change_log(const change_log &) = delete;
+  change_log &operator=(const change_log &) = delete;
+  std::vector<field_change> *was;
+};
 void blank_record(char *rec);
 bool put_field(char *rec, int k, std::string_view value, std::string &reason);
 // na_country: the address is in a North American country (an eleven-digit number beginning

@@ -170,10 +170,10 @@ std::string check(run &r, const char *rec) {
 }
 
 // The report's lines for the values the record holds in another form than the input's, as
-// the reader of its card or row has just left them in field_changes.
-std::string changes_text(const char *rec, const std::string &where) {
+// the reader of its card or row gave them with it.
+std::string changes_text(const char *rec, const std::vector<field_change> &changes, const std::string &where) {
   std::string text;
-  for (const auto &c : field_changes)
+  for (const auto &c : changes)
     if (std::string line = change_line(c, name_of(rec) + " (" + where + ")"); !line.empty()) text += line + "\n";
   return text;
 }
@@ -197,7 +197,7 @@ std::size_t put_entry(run &r, bool again, const std::string &where, const std::s
 // the list together once every input is read (merge_incoming), which decides as inserting
 // them one after another would. The same record of a name once more (check let it by)
 // stays out of the list and is named kept.
-void keep(run &r, const char *rec, const std::string &where) {
+void keep(run &r, const char *rec, const std::vector<field_change> &changes, const std::string &where) {
   if (r.incoming.size() >= INT32_MAX) throw std::bad_alloc();  // the table's indexes and places
   const long t = names_find(r.names, rec);
   if (t >= 0) {
@@ -209,7 +209,7 @@ void keep(run &r, const char *rec, const std::string &where) {
   addrrec *p = book_alloc();
   if (!p) throw std::bad_alloc();
   std::memcpy(p->lname, rec, RECLEN);
-  set_entry_at(p, put_entry(r, false, where, field_changes.empty() ? std::string() : changes_text(rec, where)));
+  set_entry_at(p, put_entry(r, false, where, changes.empty() ? std::string() : changes_text(rec, changes, where)));
   set_source(p, record_source);
   r.incoming.push_back(p);
   names_add(r.names, rec, r.incoming.size() - 1);
@@ -353,7 +353,9 @@ bool expand(const import_opts &o, const std::string &arg, std::vector<input> &fi
 // Reads every input; false when one cannot be read (the message is given).
 bool read_all(run &r, const import_opts &o) {
   sink s;
-  s.keep = [&r](const char *rec, const std::string &where) { keep(r, rec, where); };
+  s.keep = [&r](const char *rec, const std::vector<field_change> &changes, const std::string &where) {
+    keep(r, rec, changes, where);
+  };
   s.refuse = [&r](const std::string &raw, const std::string &where, const std::string &reason) {
     refuse(r, raw, where, reason);
   };

@@ -102,8 +102,8 @@ card_read read_card(const std::string &bytes, const std::string &name) {
     };
     if (!got) r.tel = ordinal("TEL"), r.adr = ordinal("ADR");
   };
-  s.keep = [&](const char *rec, const std::string &) {
-    if (!got) std::copy(rec, rec + RECLEN, r.rec), r.ok = true, r.changes = field_changes;
+  s.keep = [&](const char *rec, const std::vector<field_change> &changes, const std::string &) {
+    if (!got) std::copy(rec, rec + RECLEN, r.rec), r.ok = true, r.changes = changes;
     got = true;
   };
   s.refuse = [&](const std::string &, const std::string &, const std::string &reason) {

@@ -110,7 +110,9 @@ struct vcard {
 };
 
 // The record of a card, or false with the reason it cannot be stored.
-bool card_record(const vcard &c, char *rec, vcard_counts &counts, std::string &reason);
+// changes: what it changed in the card's values (field_change).
+bool card_record(const vcard &c, char *rec, vcard_counts &counts, std::string &reason,
+                 std::vector<field_change> &changes);
 // The TEL or ADR of the card that its record takes (name "TEL" or "ADR"); null when none.
 const vprop *card_choice(const vcard &c, const char *name);
 // A value split at each separator that is not escaped; the parts keep their escapes.

@@ -270,10 +270,11 @@ void end_card(in_file &in, vcard &c, std::uint64_t end, sink &s, vcard_counts &c
   std::string reason = c.refusal;
   if (s.card) s.card(c);
   record_source = c.source;
-  if (reason.empty() && card_record(c, rec, counts, reason) && (reason = s.check(rec)).empty()) {
+  std::vector<field_change> changes;
+  if (reason.empty() && card_record(c, rec, counts, reason, changes) && (reason = s.check(rec)).empty()) {
     if (s.kept_raw && c.raw.empty()) s.kept_raw(in_view(in, c.seg, std::size_t(end - c.seg)));
     else if (s.kept_raw) s.kept_raw(card_raw(in, c, end));
-    s.keep(rec, where);
+    s.keep(rec, changes, where);
   } else {
     s.refuse(card_raw(in, c, end), where, reason);
   }
