@@ -36,10 +36,10 @@ static const char uid_mark[] = "ad0b057a";
 // where they end.
 static char *escape_into(char *d, const char *value, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
-    const char c = value[i];
-    if (c == '\\' || c == ',' || c == ';') *d++ = '\\', *d++ = c;
-    else if (c == '\n') *d++ = '\\', *d++ = 'n';
-    else *d++ = c;
+    char c = value[i];
+    if (c == '\\' || c == ',' || c == ';') *d++ = '\\';
+    else if (c == '\n') *d++ = '\\', c = 'n';
+    *d++ = c;
   }
   return d;
 }
@@ -73,6 +73,11 @@ static char *fold_end(folding &f) {
   return f.d;
 }
 static char *fold_into(char *d, const char *line, std::size_t n) {
+  if (n <= 75) {  // one line needs no fold, as most of a card's are
+    std::memcpy(d, line, n);
+    d[n] = '\r', d[n + 1] = '\n';
+    return d + n + 2;
+  }
   folding f{d};
   fold_add(f, line, n);
   return fold_end(f);
@@ -236,9 +241,13 @@ std::size_t vcard_into(char *const start, const char *rec, std::string_view uid)
   record_texts(rec, f);
   card_writer o{start, f};
   o.raw(own_head, sizeof own_head - 1);
-  folding u{o.d};
-  fold_add(u, "UID:", 4), fold_add(u, uid.data(), uid.size());
-  o.d = fold_end(u);
+  if (uid.size() <= 75 - 4) {  // the tool's own UIDs: one line
+    o.raw("UID:", 4), o.raw(uid.data(), uid.size()), o.raw("\r\n", 2);
+  } else {
+    folding u{o.d};
+    fold_add(u, "UID:", 4), fold_add(u, uid.data(), uid.size());
+    o.d = fold_end(u);
+  }
   name_lines(o, rec);
   if (std::memcmp(rec + rec_field[FLD_PHONE].offset, phone_template, rec_field[FLD_PHONE].width) != 0)
     o.put("TEL;VALUE=text:", f[FLD_PHONE]);
