@@ -180,12 +180,13 @@ TEST(tool_field_text, phone_rule) {
     char rec[RECLEN];
     blank_record(rec);
     std::string reason;
-    changes_begin();
+    std::vector<field_change> changes;
+    change_log log(changes);
     ASSERT_TRUE(put_phone(rec, c.written, false, reason, c.na_address)) << c.written << ": " << reason;
     EXPECT_EQ(get_field(rec, FLD_PHONE), c.stored) << c.written;
-    ASSERT_EQ(field_changes.size(), c.how ? 1u : 0u) << c.written;
-    if (c.how) EXPECT_STREQ(field_changes[0].how, c.how) << c.written;
-    if (c.how) EXPECT_EQ(field_changes[0].from, c.written);
+    ASSERT_EQ(changes.size(), c.how ? 1u : 0u) << c.written;
+    if (c.how) EXPECT_STREQ(changes[0].how, c.how) << c.written;
+    if (c.how) EXPECT_EQ(changes[0].from, c.written);
   }
   char rec[RECLEN];
   std::string reason;

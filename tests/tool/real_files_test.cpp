@@ -179,12 +179,13 @@ TEST(tool_real_files, shortening) {
     char rec[RECLEN];
     blank_record(rec);
     std::string reason;
-    changes_begin();
+    std::vector<field_change> changes;
+    change_log log(changes);
     ASSERT_TRUE(put_field(rec, c.field, c.value, reason)) << c.value << reason;
     EXPECT_EQ(get_field(rec, c.field), c.stored) << c.value;
-    ASSERT_EQ(field_changes.size(), 1u) << c.value;
-    EXPECT_EQ(field_changes[0].from, c.value);
-    EXPECT_STREQ(field_changes[0].how, c.stored.empty() ? "left out" : "shortened");
+    ASSERT_EQ(changes.size(), 1u) << c.value;
+    EXPECT_EQ(changes[0].from, c.value);
+    EXPECT_STREQ(changes[0].how, c.stored.empty() ? "left out" : "shortened");
   }
   // Each abbreviation the post uses, on a line just too long without it.
   struct { const char *word, *abbr; } words[] = {{"Street", "St"}, {"Avenue", "Ave"}, {"Road", "Rd"},
@@ -258,8 +259,9 @@ TEST(tool_real_files, transliteration) {
   EXPECT_EQ(reason, "lname: \"Y\xC4\xB1lmaz\" would be stored as \"Yilmaz\": code page 437 lacks some of its characters");
   EXPECT_FALSE(put_company(rec, "\xC5\x81\xC3\xB3" "d\xC5\xBA Tools", reason));
   strict_values = false;
-  changes_begin();
+  std::vector<field_change> changes;
+  change_log log(changes);
   ASSERT_TRUE(put_field(rec, FLD_LNAME, "Y\xC4\xB1lmaz", reason)) << reason;
-  ASSERT_EQ(field_changes.size(), 1u);
-  EXPECT_STREQ(field_changes[0].how, "transliterated");
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_STREQ(changes[0].how, "transliterated");
 }

@@ -24,10 +24,10 @@ sample_result read_sample(const std::string &format, const std::string &text, re
   in->f = fmemopen(&copy[0], copy.size(), "rb");
   in->name = "in";
   sink s;
-  s.keep = [&](const char *rec, const std::string &) {
+  s.keep = [&](const char *rec, const std::vector<field_change> &changes, const std::string &) {
     std::string line = query_line(rec);
     res.kept.push_back(line.substr(0, line.size() - 1));
-    for (const auto &c : field_changes)
+    for (const auto &c : changes)
       if (std::strcmp(c.how, "form") != 0) res.changes.push_back(change_text(c));
   };
   s.refuse = [&](const std::string &, const std::string &where, const std::string &reason) {

@@ -1,8 +1,5 @@
 // The data file loaded whole into the list through the record store (qload), with the
 // programs' lock or as a plain read; a failure returned as the line that tells it.
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,9 +7,9 @@
 #include <new>
 
 #include "book/book.h"
+#include "book/book_p.h"
 #include "msg_texts.h"
 #include "platform/files/dfile.h"
-#include "platform/files/dplace.h"
 #include "store.h"
 #include "store_journal.h"
 
@@ -43,28 +40,31 @@ static book_outcome load_records(Read read) {
       if (q_result.what == qres::no_space) return failed(trimmed(msg_no_space));
     }
   } while (got == block);
-  if (got % RECLEN != 0)
-    return failed("ends in a partial record (" + std::to_string(got % RECLEN) + " bytes after record " +
-                  std::to_string(count) + "); not a data file of whole 120-byte records");
+  if (got % RECLEN != 0) return failed(partial_record(count, got % RECLEN));
   return {};
 }
 
 // Loads the data file into the empty list. take_lock: through the platform's data file
-// stream, which takes the programs' lock (for an import); otherwise a plain read that
-// leaves the lock to the programs. A missing file is an empty list unless must_exist.
-// Up to n bytes of fd into b, fewer only at the end of the file or after a read error
-// (failed set).
-static std::size_t read_full(int fd, char *b, std::size_t n, bool &failed) {
-  std::size_t got = 0;
-  while (got < n) {
-    long k = pc::dfio::read_some(fd, b + got, n - got);
-    if (k <= 0) {
-      failed = failed || k < 0;
+// stream, which takes the programs' lock (for an import); otherwise the plain read of the
+// record stream (datastream.cpp), which leaves the lock to the programs. A missing file is
+// an empty list unless must_exist.
+static book_outcome load_plain(bool must_exist) {
+  auto s = std::make_unique<data_stream>();
+  long long size = 0;
+  if (!ds_start(*s, size) && errno == ENOENT && !must_exist) return {};
+  if (s->fd < 0) return failed(std::strerror(errno));
+  std::string why;
+  book_outcome o;
+  while (const char *rec = ds_read(*s, why)) {
+    qload(rec);
+    if (q_result.what == qres::no_space) {
+      o = failed(trimmed(msg_no_space));
       break;
     }
-    got += std::size_t(k);
   }
-  return got;
+  if (o.ok && !why.empty()) o = failed(why);
+  ds_close(*s);
+  return o;
 }
 
 static book_outcome load_file(bool take_lock, bool must_exist);
@@ -89,13 +89,5 @@ static book_outcome load_file(bool take_lock, bool must_exist) {
     pc::fclose(in);
     return o;
   }
-  struct stat st;
-  int fd = pc::dfio::open_regular(AT_FDCWD, database, true, st);
-  if (fd < 0 && errno == ENOENT && !must_exist) return {};
-  if (fd < 0) return failed(std::strerror(errno));
-  bool read_failed = false;
-  book_outcome o = load_records([&](char *b, std::size_t n) { return read_full(fd, b, n, read_failed); });
-  if (o.ok && read_failed) o = failed("read error");
-  pc::dfio::close_fd(fd);
-  return o;
+  return load_plain(must_exist);
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -72,8 +73,10 @@ struct read_opts {
 // original text) with the reason, a note for the report, and (CSV) the header line that a
 // rejects file needs before the rows.
 struct vcard;
+struct field_change;
 struct sink {
-  std::function<void(const char *rec, const std::string &where)> keep;
+  // A record with what its reader changed in its values (field_change, below).
+  std::function<void(const char *rec, const std::vector<field_change> &changes, const std::string &where)> keep;
   std::function<void(const std::string &raw, const std::string &where, const std::string &reason)> refuse;
   std::function<void(const std::string &text)> note;
   std::function<void(const std::string &raw)> header = [](const std::string &) {};
@@ -130,17 +133,16 @@ bool nanp_country(const std::string &utf8);  // the one function here that takes
 // Fields (text.cpp): values put into a record's fields and read from them, with what a
 // reader changed in each value, and the names, quoting and joining the messages use.
 
-// What a reader changed in the values of the record it made last, field by field: a value
-// transliterated, shortened to fit, or left out, and the NANP template ("form"). A caller of
-// card_record or csv_map_record reads them after the call; they are cleared when the next
-// record is begun. FLD_COMPANY: the company name across the two name fields.
+// What a reader changed in the values of a record, field by field: a value transliterated,
+// shortened to fit, or left out, and the NANP template ("form"). card_record and
+// csv_map_record return them with the record. FLD_COMPANY: the company name across the two
+// name fields.
 constexpr int FLD_COMPANY = -1;
 struct field_change {
   int field;
   std::string from, to;  // as the input had it, and as stored ("" when left out)
   const char *how;       // "transliterated", "shortened", "left out", "form", "trunk 0 dropped"...
 };
-extern thread_local std::vector<field_change> field_changes;  // each reading thread its own
 // The hash of the values the reader made its last record from (every value of the card or
 // row as the input has it, but those that tell only which copy it is): two records of one
 // name are one person met again only when these agree too. Set by the reader before it
@@ -148,7 +150,15 @@ extern thread_local std::vector<field_change> field_changes;  // each reading th
 extern thread_local std::uint64_t record_source;
 std::uint64_t source_mix(std::uint64_t h, std::string_view value);
 extern bool strict_values;  // --strict: a value too wide or transliterated, or a phone that does not fit, refuses
-void changes_begin();
+// The values put into fields while it lasts (put_field, put_phone, ...) note what they
+// change in to, which it empties first; one made inside another notes alone until it ends.
+struct change_log {
+  explicit change_log(std::vector<field_change> &to);
+  ~change_log();
+  change_log(const change_log &) = delete;
+  change_log &operator=(const change_log &) = delete;
+  std::vector<field_change> *was;
+};
 void blank_record(char *rec);
 bool put_field(char *rec, int k, std::string_view value, std::string &reason);
 // na_country: the address is in a North American country (an eleven-digit number beginning
@@ -163,6 +173,30 @@ bool put_full_name(char *rec, std::string_view full, std::string &reason);
 bool put_company(char *rec, std::string_view org, std::string &reason);
 bool check_name(const char *rec, std::string &reason);
 std::string get_field(const char *rec, int k, bool *odd = nullptr);
+// Each byte as get_field shows it: printable ASCII as it is, the rest its code page 437
+// character in UTF-8 (record_text.cpp).
+struct utf8_char {
+  unsigned char len;
+  char b[4];
+};
+extern const utf8_char *const cp437_utf8;
+// Field k's text as get_field gives it (without its trailing blanks), on a fixed buffer;
+// quotes: it holds a comma or a double quote.
+struct field_text {
+  char b[4 * 25 + 4];  // room for a whole character past the longest field's end
+  std::size_t n = 0;
+  bool quotes = false;
+  bool empty() const { return n == 0; }
+};
+void record_texts(const char *rec, field_text *f);  // every field, f[0] to f[NFIELDS - 1]
+void name_texts(const char *rec, field_text &last, field_text &first);
+// A line being made on a fixed buffer: ample for the longest property or row a record gives.
+struct text_line {
+  char b[1024];
+  std::size_t n = 0;
+  void add(const char *s, std::size_t k) { std::memcpy(b + n, s, k), n += k; }
+  void add(const char *s) { add(s, std::strlen(s)); }
+};
 std::string name_of(const char *rec);
 std::string quoted(const std::string &value);
 // The report's line for one value stored in another form ("stored as: WHO: phone ..." or

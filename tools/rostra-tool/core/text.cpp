@@ -31,7 +31,9 @@ std::string change_line(const field_change &c, const std::string &who) {
   return "stored as: " + who + ": " + field + " " + quoted(c.from) + " as " + quoted(c.to) + " (" + c.how + ")";
 }
 
-thread_local std::vector<field_change> field_changes;
+// Where the values put into fields note their changes: the innermost change_log's list, each
+// reading thread its own; none outside a log.
+static thread_local std::vector<field_change> *change_to = nullptr;
 thread_local std::uint64_t record_source = 0;
 
 // One more value into a hash of values, its end marked by the mixing (so "ab","c" and
@@ -43,10 +45,18 @@ std::uint64_t source_mix(std::uint64_t h, std::string_view value) {
 
 bool strict_values = false;
 
-void changes_begin() { field_changes.clear(); }
+change_log::change_log(std::vector<field_change> &to) : was(change_to) {
+  to.clear();
+  change_to = &to;
+}
+change_log::~change_log() { change_to = was; }
 
 static void changed(int k, const std::string &from, const std::string &to, const char *how) {
-  field_changes.push_back(field_change{k, from, to, how});
+  if (change_to) change_to->push_back(field_change{k, from, to, how});
+}
+static std::size_t changes_noted() { return change_to ? change_to->size() : 0; }
+static void changes_back_to(std::size_t n) {
+  if (change_to) change_to->resize(n);
 }
 
 // The place to cut a value of code-page-437 bytes to width: before the last blank, hyphen
@@ -266,9 +276,9 @@ static bool phone_rule(char *rec, const std::string &v, const std::string &from,
                        std::string &reason) {
   std::string bytes, tight;
   auto store = [&](const std::string &x, const char *how) {
-    std::size_t before = field_changes.size();
+    const std::size_t before = changes_noted();
     if (!put_field(rec, FLD_PHONE, x, reason)) return false;
-    field_changes.resize(before);  // one note for the phone, from the value as written
+    changes_back_to(before);  // one note for the phone, from the value as written
     if (trunk) how = trunk_how(how);
     const std::string stored = phone_as_written(x) ? x : get_field(rec, FLD_PHONE);
     if (stored != from) changed(FLD_PHONE, from, stored, how);
@@ -316,9 +326,9 @@ static bool phone_rule(char *rec, const std::string &v, const std::string &from,
 bool put_phone(char *rec, const std::string &value, bool as_written, std::string &reason, bool na_country) {
   std::string bytes;
   if (as_written && phone_fits(value, bytes)) {
-    std::size_t before = field_changes.size();
+    const std::size_t before = changes_noted();
     if (!put_field(rec, FLD_PHONE, value, reason)) return false;
-    field_changes.resize(before);
+    changes_back_to(before);
     return true;
   }
   const std::string trunkless = strict_values ? std::string() : without_trunk(value);

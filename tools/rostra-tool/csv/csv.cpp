@@ -219,9 +219,11 @@ void read_row(const read_opts &o, sink &s, csv_file &f, row_in &row, const std::
     if (reason.empty()) row.cells.resize(width);
   }
   if (row.cells.size() < width) row.cells.resize(width);  // missing values at the end are empty
-  if (reason.empty() && decode_row(o, f.map, row, values, reason) && csv_map_record(f.map, values, rec, reason) &&
+  std::vector<field_change> changes;
+  if (reason.empty() && decode_row(o, f.map, row, values, reason) &&
+      csv_map_record(f.map, values, rec, reason, changes) &&
       (record_source = row_source(f.map, row.cells), reason = s.check(rec)).empty())
-    s.keep(rec, where);
+    s.keep(rec, changes, where);
   else
     s.refuse(row.raw, where, reason);
 }

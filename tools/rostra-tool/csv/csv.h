@@ -42,7 +42,8 @@ struct csv_map {
 
 // The columns of a header (values in UTF-8); false with the error when no column names.
 bool csv_map_header(const std::vector<std::string> &names, const std::string &raw, csv_map &map, std::string &error);
-bool csv_map_record(csv_map &map, const std::vector<std::string> &values, char *rec, std::string &reason);
+bool csv_map_record(csv_map &map, const std::vector<std::string> &values, char *rec, std::string &reason,
+                    std::vector<field_change> &changes);
 const char *field_label(int k);  // the own header's name of field k
 // Column names of other programs' headers, in one table (csv_names.cpp).
 std::string column_key(const std::string &name);  // case, blanks and punctuation ignored

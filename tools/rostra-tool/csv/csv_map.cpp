@@ -300,9 +300,10 @@ bool put_phone_columns(csv_map &m, const std::vector<std::string> &values, char 
 
 }  // namespace
 
-bool csv_map_record(csv_map &m, const std::vector<std::string> &values, char *rec, std::string &reason) {
+bool csv_map_record(csv_map &m, const std::vector<std::string> &values, char *rec, std::string &reason,
+                    std::vector<field_change> &changes) {
   blank_record(rec);
-  changes_begin();
+  change_log log(changes);
   row_extras x;
   if (!put_columns(m, values, rec, reason, x)) return false;
   static const char blanks[KEYLEN + 1] = "                         ";

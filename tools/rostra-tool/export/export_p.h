@@ -1,7 +1,7 @@
 // What the export's files share (export/: record_out.cpp, out_buffer.cpp, stream_cmds.cpp,
 // query.cpp): the output gathered in one buffer, and a record's card, CSV row or query line
-// written straight into it (the card byte for byte what vcard_card gives), with no text
-// made on the heap.
+// written straight into it (the card by vcard_card's own writer), with no text made on the
+// heap.
 #pragma once
 #include <cstddef>
 #include <cstdio>

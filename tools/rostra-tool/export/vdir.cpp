@@ -62,20 +62,12 @@ bool read_whole(const std::string &path, std::string &bytes) {
 card_file judge(const std::string &name, const std::string &bytes) {
   card_file c;
   c.name = name;
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < bytes.size();) {
-    std::size_t nl = bytes.find('\n', at);
-    std::string l = bytes.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
-    at = nl == std::string::npos ? bytes.size() : nl + 1;
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    if (!l.empty() && (l[0] == ' ' || l[0] == '\t') && !lines.empty()) lines.back() += l.substr(1);
-    else if (!l.empty()) lines.push_back(l);
-  }
   std::map<std::string, int> seen;
   std::string uid;
   int cards = 0;
-  for (const auto &l : lines) {
-    std::size_t colon = l.find(':');
+  for (const vline &v : vcard_lines(bytes, own_card_lines)) {
+    const std::string &l = v.text;
+    const std::size_t colon = v.colon;
     std::string head = upper(l.substr(0, colon)), value = colon == std::string::npos ? "" : l.substr(colon + 1);
     std::string prop = head.substr(0, head.find(';'));
     if (prop == "BEGIN" && upper(trim(value)) == "VCARD") ++cards;

@@ -52,10 +52,8 @@ struct run {
   std::vector<addrrec *> incoming;
   std::vector<std::string> heads;
   std::string text;
+  names_table names;  // the names of incoming, read through incoming_key
 };
-// The run whose records the names table holds: its keys are read through incoming_key, a plain
-// function, as the table asks.
-const run *named = nullptr;
 
 // The rejects file's temporary name, for the signal handler; set only while it is whole.
 char rejects_temp[PATH_MAX];
@@ -104,7 +102,7 @@ void out(run &r, std::FILE *f, const std::string &s) {
 
 
 // The key of the record read as index i, for the names table.
-const char *incoming_key(std::size_t i) { return named->incoming[i]->lname; }
+const char *incoming_key(const void *r, std::size_t i) { return static_cast<const run *>(r)->incoming[i]->lname; }
 
 // A record's entry in text: the number (head << 1 | stayed out), the tail's length and the
 // note's length, each in seven-bit groups, low group first; then the tail and the note.
@@ -161,7 +159,7 @@ std::string where_of(run &r, std::size_t i) {
 // records come out alike (a middle name left out, a name shortened to the same bytes)
 // differ in their values.
 std::string check(run &r, const char *rec) {
-  const long t = names_find(rec);
+  const long t = names_find(r.names, rec);
   if (t < 0) return "";
   const addrrec *first = r.incoming[std::size_t(t)];
   const bool same_record = std::memcmp(first->lname, rec, std::size_t(rec_field[FLD_UDATE].offset)) == 0;
@@ -174,10 +172,10 @@ std::string check(run &r, const char *rec) {
 }
 
 // The report's lines for the values the record holds in another form than the input's, as
-// the reader of its card or row has just left them in field_changes.
-std::string changes_text(const char *rec, const std::string &where) {
+// the reader of its card or row gave them with it.
+std::string changes_text(const char *rec, const std::vector<field_change> &changes, const std::string &where) {
   std::string text;
-  for (const auto &c : field_changes)
+  for (const auto &c : changes)
     if (std::string line = change_line(c, name_of(rec) + " (" + where + ")"); !line.empty()) text += line + "\n";
   return text;
 }
@@ -201,9 +199,9 @@ std::size_t put_entry(run &r, bool again, const std::string &where, const std::s
 // the list together once every input is read (merge_incoming), which decides as inserting
 // them one after another would. The same record of a name once more (check let it by)
 // stays out of the list and is named kept.
-void keep(run &r, const char *rec, const std::string &where) {
+void keep(run &r, const char *rec, const std::vector<field_change> &changes, const std::string &where) {
   if (r.incoming.size() >= INT32_MAX) throw std::bad_alloc();  // the table's indexes and places
-  const long t = names_find(rec);
+  const long t = names_find(r.names, rec);
   if (t >= 0) {
     const std::string first = where_of(r, std::size_t(t));
     put_entry(r, true, where, "kept: " + name_of(rec) + " (" + where + "): the same record came in from " + first + "\n");
@@ -213,10 +211,10 @@ void keep(run &r, const char *rec, const std::string &where) {
   addrrec *p = book_alloc();
   if (!p) throw std::bad_alloc();
   std::memcpy(p->lname, rec, RECLEN);
-  set_entry_at(p, put_entry(r, false, where, field_changes.empty() ? std::string() : changes_text(rec, where)));
+  set_entry_at(p, put_entry(r, false, where, changes.empty() ? std::string() : changes_text(rec, changes, where)));
   set_source(p, record_source);
   r.incoming.push_back(p);
-  names_add(rec, r.incoming.size() - 1);
+  names_add(r.names, rec, r.incoming.size() - 1);
 }
 
 // The kept records into the list; the report names each one that met a name already
@@ -224,7 +222,7 @@ void keep(run &r, const char *rec, const std::string &where) {
 // table is let go first (only the records and the text are needed now), and the new
 // records move up in place to the front of incoming.
 void merge_incoming(run &r) {
-  names_reset(incoming_key);
+  names_reset(r.names, incoming_key, &r);
   std::vector<addrrec *> &fresh = r.incoming;
   fresh.erase(std::remove(fresh.begin(), fresh.end(), nullptr), fresh.end());
   std::vector<book_merged> result(fresh.size());
@@ -356,7 +354,9 @@ bool expand(const import_opts &o, const std::string &arg, std::vector<input> &fi
 // Reads every input; false when one cannot be read (the message is given).
 bool read_all(run &r, const import_opts &o) {
   sink s;
-  s.keep = [&r](const char *rec, const std::string &where) { keep(r, rec, where); };
+  s.keep = [&r](const char *rec, const std::vector<field_change> &changes, const std::string &where) {
+    keep(r, rec, changes, where);
+  };
   s.refuse = [&r](const std::string &raw, const std::string &where, const std::string &reason) {
     refuse(r, raw, where, reason);
   };
@@ -459,9 +459,8 @@ int import_body(run &r, const import_opts &o) {
 
 int run_import(const import_opts &o) {
   run r;
-  named = &r;
   end_signals ends;
-  names_reset(incoming_key);
+  names_reset(r.names, incoming_key, &r);
   strict_values = o.strict;
   try {
     return import_body(r, o);

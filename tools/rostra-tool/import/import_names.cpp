@@ -16,31 +16,7 @@
 
 namespace {
 
-struct slot {
-  std::uint32_t tag = 0;
-  std::uint32_t at = 0;  // the record's index + 1; 0: a free slot
-};
 constexpr std::size_t WAIT = 64;
-
-// The key looked up last and what came of it: a record is checked and then kept, and each
-// time looked up, so the second finds it here.
-struct lookup {
-  char key[KEYLEN];
-  std::uint32_t hash = 0;
-  long found = -1;
-  std::size_t added = 0;  // valid while no name was added since
-  bool valid = false;
-};
-// The table, its filter and the names waiting for it: the one value the import's names are.
-struct names_table {
-  std::vector<slot> table;
-  std::vector<std::uint64_t> seen;  // the filter: a bit for each hash a name was added with
-  std::size_t in_table = 0;
-  std::vector<slot> waiting;  // added, in the filter, not yet in the table
-  const char *(*key_at)(std::size_t) = nullptr;  // the key of the record added as an index
-  lookup last;
-  std::size_t added = 0;
-} names;
 
 std::uint32_t key_hash(const char *k) {
   static_assert(KEYLEN > 24 && KEYLEN <= 32, "a key is three words and a part");
@@ -61,75 +37,75 @@ std::uint32_t key_hash(const char *k) {
   return std::uint32_t(h ^ h >> 32);
 }
 
-std::size_t seen_bit(std::uint32_t h) { return h & (names.seen.size() * 64 - 1); }
-bool was_seen(std::uint32_t h) { return names.seen[seen_bit(h) / 64] >> seen_bit(h) % 64 & 1; }
-void mark_seen(std::uint32_t h) { names.seen[seen_bit(h) / 64] |= std::uint64_t(1) << seen_bit(h) % 64; }
+std::size_t seen_bit(const names_table &t, std::uint32_t h) { return h & (t.seen.size() * 64 - 1); }
+bool was_seen(const names_table &t, std::uint32_t h) { return t.seen[seen_bit(t, h) / 64] >> seen_bit(t, h) % 64 & 1; }
+void mark_seen(names_table &t, std::uint32_t h) { t.seen[seen_bit(t, h) / 64] |= std::uint64_t(1) << seen_bit(t, h) % 64; }
 
-void put(const slot &s) {
-  const std::size_t mask = names.table.size() - 1;
+void put(names_table &t, const names_slot &s) {
+  const std::size_t mask = t.table.size() - 1;
   std::size_t i = s.tag & mask;
-  while (names.table[i].at) i = (i + 1) & mask;
-  names.table[i] = s;
+  while (t.table[i].at) i = (i + 1) & mask;
+  t.table[i] = s;
 }
 
 // The waiting names into the table, which stays at most half full (the keys all differ);
 // grown, it gets a filter of its size, made again from its slots.
-void settle() {
-  if (names.waiting.empty()) return;
-  if ((names.in_table + names.waiting.size()) * 2 > names.table.size()) {
-    std::vector<slot> old(names.table.size() * 2);
-    old.swap(names.table);
-    for (const slot &o : old)
-      if (o.at) put(o);
-    for (const slot &w : names.waiting) put(w);
-    names.seen.assign(names.table.size() / 8, 0);
-    for (const slot &s : names.table)
-      if (s.at) mark_seen(s.tag);
+void settle(names_table &t) {
+  if (t.waiting.empty()) return;
+  if ((t.in_table + t.waiting.size()) * 2 > t.table.size()) {
+    std::vector<names_slot> old(t.table.size() * 2);
+    old.swap(t.table);
+    for (const names_slot &o : old)
+      if (o.at) put(t, o);
+    for (const names_slot &w : t.waiting) put(t, w);
+    t.seen.assign(t.table.size() / 8, 0);
+    for (const names_slot &s : t.table)
+      if (s.at) mark_seen(t, s.tag);
   } else {
-    for (const slot &w : names.waiting) __builtin_prefetch(&names.table[w.tag & (names.table.size() - 1)], 1);
-    for (const slot &w : names.waiting) put(w);
+    for (const names_slot &w : t.waiting) __builtin_prefetch(&t.table[w.tag & (t.table.size() - 1)], 1);
+    for (const names_slot &w : t.waiting) put(t, w);
   }
-  names.in_table += names.waiting.size();
-  names.waiting.clear();
+  t.in_table += t.waiting.size();
+  t.waiting.clear();
 }
 
-long probe(const char *k, std::uint32_t h) {
-  const std::size_t mask = names.table.size() - 1;
-  for (std::size_t i = h & mask; names.table[i].at; i = (i + 1) & mask)
-    if (names.table[i].tag == h && book_key_compare(names.key_at(names.table[i].at - 1), k) == 0)
-      return long(names.table[i].at) - 1;
+long probe(const names_table &t, const char *k, std::uint32_t h) {
+  const std::size_t mask = t.table.size() - 1;
+  for (std::size_t i = h & mask; t.table[i].at; i = (i + 1) & mask)
+    if (t.table[i].tag == h && book_key_compare(t.key_at(t.keys, t.table[i].at - 1), k) == 0)
+      return long(t.table[i].at) - 1;
   return -1;
 }
 
 }  // namespace
 
-void names_reset(const char *(*key_at)(std::size_t)) {
-  std::vector<slot>(1024).swap(names.table);  // the memory of a large table back, not only emptied
-  std::vector<std::uint64_t>(names.table.size() / 8).swap(names.seen);
-  names.waiting.clear();
-  names.in_table = names.added = 0;
-  names.last = lookup();
-  names.key_at = key_at;
+void names_reset(names_table &t, const char *(*key_at)(const void *, std::size_t), const void *keys) {
+  std::vector<names_slot>(1024).swap(t.table);  // the memory of a large table back, not only emptied
+  std::vector<std::uint64_t>(t.table.size() / 8).swap(t.seen);
+  t.waiting.clear();
+  t.in_table = t.added = 0;
+  t.last = names_lookup();
+  t.key_at = key_at, t.keys = keys;
 }
 
-long names_find(const char *k) {
-  if (names.last.valid && names.last.added == names.added && std::memcmp(names.last.key, k, KEYLEN) == 0) return names.last.found;
+long names_find(names_table &t, const char *k) {
+  if (t.last.valid && t.last.added == t.added && std::memcmp(t.last.key, k, KEYLEN) == 0) return t.last.found;
   const std::uint32_t h = key_hash(k);
   long found = -1;
-  if (was_seen(h)) {
-    settle();
-    found = probe(k, h);
+  if (was_seen(t, h)) {
+    settle(t);
+    found = probe(t, k, h);
   }
-  std::memcpy(names.last.key, k, KEYLEN);
-  names.last.hash = h, names.last.found = found, names.last.added = names.added, names.last.valid = true;
+  std::memcpy(t.last.key, k, KEYLEN);
+  t.last.hash = h, t.last.found = found, t.last.added = t.added, t.last.valid = true;
   return found;
 }
 
-void names_add(const char *k, std::size_t index) {
-  const bool known = names.last.valid && names.last.added == names.added && std::memcmp(names.last.key, k, KEYLEN) == 0;
-  const std::uint32_t h = known ? names.last.hash : key_hash(k);
-  mark_seen(h);
-  names.waiting.push_back(slot{h, std::uint32_t(index + 1)});
-  ++names.added;
-  if (names.waiting.size() >= WAIT) settle();
+void names_add(names_table &t, const char *k, std::size_t index) {
+  const bool known = t.last.valid && t.last.added == t.added && std::memcmp(t.last.key, k, KEYLEN) == 0;
+  const std::uint32_t h = known ? t.last.hash : key_hash(k);
+  mark_seen(t, h);
+  t.waiting.push_back(names_slot{h, std::uint32_t(index + 1)});
+  ++t.added;
+  if (t.waiting.size() >= WAIT) settle(t);
 }

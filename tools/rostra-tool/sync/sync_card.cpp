@@ -11,55 +11,14 @@
 #include "sync/sync_p.h"
 #include "vcard/vcard.h"
 
-namespace {
-
-// Where the value begins: the first colon outside double quotes.
-std::size_t colon_at(const std::string &s, std::size_t from, std::size_t to) {
-  bool quoted = false;
-  for (std::size_t i = from; i < to; ++i) {
-    if (s[i] == '"') quoted = !quoted;
-    else if (s[i] == ':' && !quoted) return i;
-  }
-  return std::string::npos;
-}
-
-// The end of the physical line that begins at at: after its '\n', or the end of the text.
-std::size_t next_line_at(const std::string &s, std::size_t at) {
-  std::size_t nl = s.find('\n', at);
-  return nl == std::string::npos ? s.size() : nl + 1;
-}
-
-// The text of the physical line [a, b) without its line end.
-std::string text_of(const std::string &s, std::size_t a, std::size_t b) {
-  while (b > a && (s[b - 1] == '\n' || s[b - 1] == '\r')) --b;
-  return s.substr(a, b - a);
-}
-
-}  // namespace
-
 std::vector<card_line> card_lines(const std::string &bytes) {
   std::vector<card_line> out;
   int depth = 0;
-  for (std::size_t at = 0; at < bytes.size();) {
+  for (const vline &read : vcard_lines(bytes, vline_opts{})) {
     card_line l;
-    l.begin = at;
-    std::size_t end = next_line_at(bytes, at);
-    std::string text = text_of(bytes, at, end);
-    std::size_t colon = colon_at(text, 0, text.size());
-    bool qp = colon != std::string::npos && upper(text.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
-    // Continuation lines: begun with a blank or a tab; after a quoted-printable soft break.
-    while (end < bytes.size()) {
-      char c = bytes[end];
-      bool soft = qp && !text.empty() && text.back() == '=';
-      if (c != ' ' && c != '\t' && !soft) break;
-      std::size_t next = next_line_at(bytes, end);
-      std::string more = text_of(bytes, end, next);
-      if (soft) text.pop_back(), text += more;
-      else text += more.substr(1);
-      end = next;
-    }
-    l.end = at = end;
-    colon = colon_at(text, 0, text.size());
+    l.begin = read.begin, l.end = read.end;
+    const std::string &text = read.text;
+    const std::size_t colon = read.colon;
     if (colon != std::string::npos) {
       std::size_t semi = text.find(';');
       std::size_t name_end = semi < colon ? semi : colon;
@@ -143,8 +102,8 @@ card_read read_card(const std::string &bytes, const std::string &name) {
     };
     if (!got) r.tel = ordinal("TEL"), r.adr = ordinal("ADR");
   };
-  s.keep = [&](const char *rec, const std::string &) {
-    if (!got) std::copy(rec, rec + RECLEN, r.rec), r.ok = true, r.changes = field_changes;
+  s.keep = [&](const char *rec, const std::vector<field_change> &changes, const std::string &) {
+    if (!got) std::copy(rec, rec + RECLEN, r.rec), r.ok = true, r.changes = changes;
     got = true;
   };
   s.refuse = [&](const std::string &, const std::string &, const std::string &reason) {

@@ -145,16 +145,15 @@ void put_phone_line(patch &p, const card_read &r, const char *rec) {
   }
 }
 
-// A component's text as the record's field would hold it alone (the reader's notes of the
-// card kept as they were).
+// A component's text as the record's field would hold it alone (what it changes noted
+// apart, in a log of its own).
 std::string stored(int field, const std::string &text) {
-  const std::vector<field_change> notes = field_changes;
+  std::vector<field_change> apart;
+  change_log log(apart);
   char rec[RECLEN];
   blank_record(rec);
   std::string why;
-  std::string s = put_field(rec, field, text, why) ? get_field(rec, field) : text;
-  field_changes = notes;
-  return s;
+  return put_field(rec, field, text, why) ? get_field(rec, field) : text;
 }
 
 std::size_t words(const std::string &s) {

@@ -376,9 +376,10 @@ bool put_date(char *rec, std::string &reason) {
 
 }  // namespace
 
-bool card_record(const vcard &c, char *rec, vcard_counts &counts, std::string &reason) {
+bool card_record(const vcard &c, char *rec, vcard_counts &counts, std::string &reason,
+                 std::vector<field_change> &changes) {
   blank_record(rec);
-  changes_begin();
+  change_log log(changes);
   find_props(c);
   const long blank = counts.categ_blank;
   std::string example;  // the example changes only with the first blank category

@@ -136,11 +136,11 @@ void read_part(const std::string &path, const read_opts &o, const std::string &n
   sink s;
   std::size_t raw_at = 0, raw_len = 0;
   s.kept_raw = [&](std::string_view raw) { raw_at = pt.arena.size(), raw_len = raw.size(), pt.arena.append(raw); };
-  s.keep = [&](const char *rec, const std::string &where) {
+  s.keep = [&](const char *rec, const std::vector<field_change> &changes, const std::string &where) {
     pt.events.push_back(event{'k', {}, raw_at, raw_len, pt.arena.size(), where.size(), std::string(), {}, record_source});
     pt.arena += where;
     std::memcpy(pt.events.back().rec, rec, RECLEN);
-    for (const auto &c : field_changes)
+    for (const auto &c : changes)
       if (std::strcmp(c.how, "form") != 0) pt.events.back().changes.push_back(c);  // the only ones the report tells
   };
   s.refuse = [&](const std::string &raw, const std::string &where, const std::string &reason) {
@@ -171,7 +171,7 @@ bool hand_on(part &pt, in_file &in, sink &s) {
     std::string reason = e.kind == 'r' ? e.text : s.check(e.rec);
     where.assign(pt.arena, e.where_at, e.where_len);
     if (e.kind == 'r' || !reason.empty()) s.refuse(pt.arena.substr(e.raw_at, e.raw_len), where, reason);
-    else field_changes = std::move(e.changes), s.keep(e.rec, where);
+    else s.keep(e.rec, e.changes, where);
   }
   if (!pt.ok) in.error = pt.error;
   return pt.ok;

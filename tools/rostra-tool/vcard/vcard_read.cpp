@@ -39,53 +39,8 @@ struct logical {
   bool binary = false;  // an image, sound or key: never decoded
   bool nul = false;     // a NUL byte in the text
   bool soft = false;    // it ends in a soft line break: a next line would go on with it
-  std::size_t colon = 0;  // where the value begins (colon_of), npos when nowhere
+  std::size_t colon = 0;  // where the value begins (vcard_colon), npos when nowhere
 };
-
-// Where the value begins: the first colon outside double quotes.
-std::size_t colon_of(std::string_view text) {
-  const char *t = text.data(), *c = static_cast<const char *>(std::memchr(t, ':', text.size()));
-  if (!c) return std::string::npos;
-  if (!std::memchr(t, '"', std::size_t(c - t))) return std::size_t(c - t);  // no quotes before it
-  bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '"') quoted = !quoted;
-    else if (text[i] == ':' && !quoted) return i;
-  }
-  return std::string::npos;
-}
-
-// Whether a line begins a property: a name (with its group) and then ";" or ":".
-bool begins_property(std::string_view t) {
-  std::size_t i = 0;
-  while (i < t.size() && (std::isalnum(static_cast<unsigned char>(t[i])) || t[i] == '-' || t[i] == '.' || t[i] == '_')) ++i;
-  return i > 0 && i < t.size() && (t[i] == ':' || t[i] == ';');
-}
-
-// Whether the upper-case word w is in s, in any case.
-bool has_word(std::string_view s, std::string_view w) {
-  for (std::size_t i = 0; i + w.size() <= s.size(); ++i)
-    if (same_upper(s.substr(i, w.size()), w)) return true;
-  return false;
-}
-
-// The properties whose values are images, sounds or keys: some vCard 2.1 writers put their
-// bytes in raw, line ends and NULs among them.
-bool binary_name(std::string_view head) {
-  std::size_t end = 0;
-  while (end < head.size() && head[end] != ';' && head[end] != ':') ++end;
-  std::string_view name = head.substr(0, end);
-  std::size_t dot = name.rfind('.');
-  if (dot != std::string_view::npos) name.remove_prefix(dot + 1);
-  return same_upper(name, "PHOTO") || same_upper(name, "LOGO") || same_upper(name, "SOUND") || same_upper(name, "KEY");
-}
-
-bool base64_line(std::string_view t) {
-  if (t.empty()) return false;
-  for (char c : t)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '/' && c != '=') return false;
-  return true;
-}
 
 // The next content line. vCard 2.1 keeps the blank that begins a continuation (it folds
 // before a word), 3.0 and 4.0 drop it. An image, sound or key runs on to the next line
@@ -103,27 +58,19 @@ bool next_logical(lines &r, bool v21, logical &l, std::uint64_t keep) {
   if (l.text.empty()) return true;  // a blank line continues nothing
   // Unfolding only adds after the first line (a soft break's "=" is its last character), so
   // a colon found in it is the colon of the whole.
-  l.colon = colon_of(l.text);
-  const std::string_view head = l.text.substr(0, l.colon);
-  bool qp = has_word(head, "QUOTED-PRINTABLE");
-  bool b64 = v21 && has_word(head, "BASE64");
-  l.binary = binary_name(head);
+  l.colon = vcard_colon(l.text);
+  const vline_rules fold = vline_rules_of(l.text.substr(0, l.colon), v21);
+  l.binary = fold.binary;
   const std::size_t len = l.text.size();  // the text begins where the line's bytes do
   bool folded = false;                    // the text is in own
   while (peek(r)) {
     if (!folded) l.text = in_view(r.in, l.at, len);  // reading the next line may have moved it
     const std::string_view t = r.next.text, now = folded ? std::string_view(l.own) : l.text;
-    // How the next line goes on with this one: 0 it does not, 1 whole, 2 after a soft
-    // break's "=", 3 after the blank it begins with.
-    const int how = l.binary && !begins_property(t)                ? 1
-                    : qp && !now.empty() && now.back() == '='      ? 2
-                    : !t.empty() && (t[0] == ' ' || t[0] == '\t') ? 3
-                    : b64 && base64_line(t)                        ? 1
-                                                                   : 0;
-    if (!how) break;
+    const goes_on how = vcard_goes_on(fold, now, t);
+    if (how == goes_on::no) break;
     if (!folded) l.own.assign(l.text), folded = true;
-    if (how == 2) l.own.pop_back();
-    l.own.append(how == 3 && !v21 ? t.substr(1) : t);
+    if (how == goes_on::after_soft) l.own.pop_back();
+    l.own.append(how == goes_on::after_blank && !v21 ? t.substr(1) : t);
     l.nul = l.nul || r.next.nul;
     l.end = r.next.at + r.next.raw.size();
     r.have = false;
@@ -134,8 +81,8 @@ bool next_logical(lines &r, bool v21, logical &l, std::uint64_t keep) {
     }
   }
   l.text = folded ? std::string_view(l.own) : in_view(r.in, l.at, len);
-  l.soft = qp && !l.text.empty() && l.text.back() == '=';
-  if (l.colon == std::string::npos) l.colon = colon_of(l.text);
+  l.soft = fold.qp && !l.text.empty() && l.text.back() == '=';
+  if (l.colon == std::string::npos) l.colon = vcard_colon(l.text);
   return true;
 }
 
@@ -323,10 +270,11 @@ void end_card(in_file &in, vcard &c, std::uint64_t end, sink &s, vcard_counts &c
   std::string reason = c.refusal;
   if (s.card) s.card(c);
   record_source = c.source;
-  if (reason.empty() && card_record(c, rec, counts, reason) && (reason = s.check(rec)).empty()) {
+  std::vector<field_change> changes;
+  if (reason.empty() && card_record(c, rec, counts, reason, changes) && (reason = s.check(rec)).empty()) {
     if (s.kept_raw && c.raw.empty()) s.kept_raw(in_view(in, c.seg, std::size_t(end - c.seg)));
     else if (s.kept_raw) s.kept_raw(card_raw(in, c, end));
-    s.keep(rec, where);
+    s.keep(rec, changes, where);
   } else {
     s.refuse(card_raw(in, c, end), where, reason);
   }
