@@ -43,7 +43,7 @@ void start(const temp_dir &d) {
 
 }  // namespace
 
-TEST(tool_cardset, commits_new_replaced_and_removed_cards) {
+TEST(ToolCardset, CommitsNewReplacedAndRemovedCards) {
   temp_dir d;
   start(d);
   cardset s;
@@ -63,7 +63,7 @@ TEST(tool_cardset, commits_new_replaced_and_removed_cards) {
 }
 
 // A new card whose name another program took meanwhile is not written over; the rest is.
-TEST(tool_cardset, new_name_taken_meanwhile_is_left_alone) {
+TEST(ToolCardset, NewNameTakenMeanwhileIsLeftAlone) {
   temp_dir d;
   start(d);
   write_file(d.file("b.vcf"), "theirs\r\n");
@@ -80,7 +80,7 @@ TEST(tool_cardset, new_name_taken_meanwhile_is_left_alone) {
 }
 
 // A card another program changed after it was read is neither replaced nor removed.
-TEST(tool_cardset, a_card_changed_meanwhile_is_left_alone) {
+TEST(ToolCardset, ACardChangedMeanwhileIsLeftAlone) {
   temp_dir d;
   start(d);
   cardset s;
@@ -100,7 +100,7 @@ TEST(tool_cardset, a_card_changed_meanwhile_is_left_alone) {
 
 // A card the directory refuses to remove is named with the system's words and stays; the
 // rest of the batch goes in, and the batch reports the failure.
-TEST(tool_cardset, a_card_that_cannot_be_removed_is_named) {
+TEST(ToolCardset, ACardThatCannotBeRemovedIsNamed) {
   temp_dir d;
   start(d);
   cardset s;
@@ -121,7 +121,7 @@ TEST(tool_cardset, a_card_that_cannot_be_removed_is_named) {
 
 // Killed at each step: every card is its old or its new self, and before the renames the
 // directory holds exactly what it held. The next tidy leaves no temporary file.
-TEST(tool_cardset, killed_at_each_step) {
+TEST(ToolCardset, KilledAtEachStep) {
   const char *steps[] = {"written", "durable", "renamed", "renamed:2", "removed", "synced"};
   for (const char *at : steps) {
     SCOPED_TRACE(at);
@@ -155,7 +155,7 @@ TEST(tool_cardset, killed_at_each_step) {
 }
 
 // The tidy takes only the batch's own temporary files, not a user's file that looks alike.
-TEST(tool_cardset, tidy_takes_only_its_own_files) {
+TEST(ToolCardset, TidyTakesOnlyItsOwnFiles) {
   temp_dir d;
   write_file(d.file(".a.vcf.AbC123dEf456~rostra-tmp"), "left by a kill");
   const std::set<std::string> users{".a.vcf.rostra-AbC123", ".a.vcf.AbC123dEf45~rostra-tmp",
@@ -168,7 +168,7 @@ TEST(tool_cardset, tidy_takes_only_its_own_files) {
 // A batch under way (it holds the directory's shared lock) keeps its temporary files, even
 // the ones it has closed: a second run's tidy leaves the directory alone until it ends.
 // New cards get the umask's mode, a replaced one keeps its own.
-TEST(tool_cardset, a_running_batch_keeps_its_files_and_modes) {
+TEST(ToolCardset, ARunningBatchKeepsItsFilesAndModes) {
   temp_dir d;
   start(d);
   chmod(d.file("a.vcf").c_str(), 0664);
@@ -200,7 +200,7 @@ TEST(tool_cardset, a_running_batch_keeps_its_files_and_modes) {
 // New cards for an empty directory of the run's own: few (each file synced) and many (one
 // syncfs), they all arrive and nothing is left beside it. Something that came into it
 // meanwhile stays: each card goes in on its own, and one whose name is taken is named.
-TEST(tool_cardset, whole_directory_takes_the_empty_ones_place) {
+TEST(ToolCardset, WholeDirectoryTakesTheEmptyOnesPlace) {
   for (int n : {3, 100}) {
     SCOPED_TRACE(n);
     for (bool taken : {false, true}) {
@@ -225,7 +225,7 @@ TEST(tool_cardset, whole_directory_takes_the_empty_ones_place) {
 
 // What a killed whole-directory batch left beside the directory goes, cards and all; one
 // that a running batch holds, one for another directory and anything not a card stay.
-TEST(tool_cardset, tidy_beside_takes_only_what_killed_batches_left) {
+TEST(ToolCardset, TidyBesideTakesOnlyWhatKilledBatchesLeft) {
   temp_dir d;
   const std::string left = d.file(".book.AbC123dEf456~rostra-tmp"), held = d.file(".book.XyZ123dEf456~rostra-tmp"),
                     other = d.file(".notes.AbC123dEf456~rostra-tmp"), odd = d.file(".book.QqQ123dEf456~rostra-tmp");

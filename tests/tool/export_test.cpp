@@ -48,7 +48,7 @@ const std::string book =
 
 // The UID comes from the key and its place among equal keys: the same from one export to
 // the next, and unmoved when other records come and go.
-TEST(tool_export, uids_are_unique_and_stable) {
+TEST(ToolExport, UidsAreUniqueAndStable) {
   temp_dir d;
   write_file(d.file("rostra.dbf"), book);
   tool_result first = run_tool({"export", "--format", "vcard"}, d.path);
@@ -69,7 +69,7 @@ TEST(tool_export, uids_are_unique_and_stable) {
 // A second export into the same directory rewrites what changed, removes the cards of
 // records no longer there, leaves the unchanged ones as they are, and never touches a file
 // that is not a card.
-TEST(tool_export, vdir_update) {
+TEST(ToolExport, VdirUpdate) {
   temp_dir d;
   write_file(d.file("rostra.dbf"), book);
   tool_result r = run_tool({"export", "--format", "vdir", "book"}, d.path);
@@ -112,7 +112,7 @@ TEST(tool_export, vdir_update) {
 
 // python3-vobject, parsing strictly (validation on, nothing unreadable allowed), reads
 // every card with the values of its record.
-TEST(tool_export, python_vobject_parses_the_cards) {
+TEST(ToolExport, PythonVobjectParsesTheCards) {
   const char *python = "/usr/bin/python3";
   if (!exists(python)) GTEST_SKIP() << python << " is not installed";
   temp_dir d;
@@ -144,7 +144,7 @@ TEST(tool_export, python_vobject_parses_the_cards) {
 }
 
 // khard takes the vdir as an address book: every card, with its name, phone and address.
-TEST(tool_export, khard_reads_the_vdir) {
+TEST(ToolExport, KhardReadsTheVdir) {
   const char *khard = "/usr/bin/khard";
   if (!exists(khard)) GTEST_SKIP() << khard << " is not installed";
   temp_dir d;

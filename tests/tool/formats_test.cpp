@@ -8,7 +8,7 @@
 #include "layout.h"
 #include "vcard/vcard.h"
 
-TEST(tool_vcard_text, escaping_table) {
+TEST(ToolVcardText, EscapingTable) {
   struct { const char *value, *escaped; } cases[] = {
       {"plain text", "plain text"}, {"a,b", "a\\,b"},     {"a;b", "a\\;b"},         {"a\\b", "a\\\\b"},
       {"a\nb", "a\\nb"},            {"\\,", "\\\\\\,"},   {",;\\", "\\,\\;\\\\"},   {"", ""},
@@ -24,7 +24,7 @@ TEST(tool_vcard_text, escaping_table) {
   EXPECT_EQ(vcard_unescape("end\\"), "end\\");
 }
 
-TEST(tool_vcard_text, split_keeps_escaped_separators) {
+TEST(ToolVcardText, SplitKeepsEscapedSeparators) {
   EXPECT_EQ(vcard_split("a\\;b;c", ';'), (std::vector<std::string>{"a\\;b", "c"}));
   EXPECT_EQ(vcard_split("\\\\;x", ';'), (std::vector<std::string>{"\\\\", "x"}));  // escaped backslash, then ;
   EXPECT_EQ(vcard_split(";;street;city;;;", ';').size(), 7u);
@@ -32,7 +32,7 @@ TEST(tool_vcard_text, split_keeps_escaped_separators) {
 
 // Lines of at most 75 octets, continuations begun with one blank, UTF-8 never split,
 // and unfolding gives the line back.
-TEST(tool_vcard_text, folding) {
+TEST(ToolVcardText, Folding) {
   std::string accents = "N:x";  // 2-octet characters that straddle the 75-octet mark
   for (int i = 0; i < 60; ++i) accents += "\xC3\xA9";
   for (const std::string &line : {std::string(75, 'a'), std::string(76, 'b'), std::string(300, 'c'), accents}) {
@@ -57,7 +57,7 @@ TEST(tool_vcard_text, folding) {
 }
 
 // Years 00-79 are 2000-2079, 80-99 are 1980-1999; only real days become a REV.
-TEST(tool_vcard_text, change_date_as_rev) {
+TEST(ToolVcardText, ChangeDateAsRev) {
   struct { const char *udate, *rev; } cases[] = {
       {"03/15/24", "20240315T000000"}, {"12/31/99", "19991231T000000"}, {"01/01/80", "19800101T000000"},
       {"12/31/79", "20791231T000000"}, {"02/29/24", "20240229T000000"}, {"02/29/00", "20000229T000000"},
@@ -67,7 +67,7 @@ TEST(tool_vcard_text, change_date_as_rev) {
   for (const auto &c : cases) EXPECT_EQ(udate_to_rev(c.udate), c.rev) << c.udate;
 }
 
-TEST(tool_csv_text, quoting_table) {
+TEST(ToolCsvText, QuotingTable) {
   struct { const char *value, *quoted; } cases[] = {
       {"plain", "plain"},         {"a,b", "\"a,b\""},       {"say \"hi\"", "\"say \"\"hi\"\"\""},
       {"  lead", "\"  lead\""},   {"", ""},                 {"a;b\\c", "a;b\\c"},
@@ -77,7 +77,7 @@ TEST(tool_csv_text, quoting_table) {
 }
 
 // Letters of code page 437 are stored as its bytes; a record holds no control codes.
-TEST(tool_field_text, code_page_437) {
+TEST(ToolFieldText, CodePage437) {
   struct { const char *utf8, *bytes; } fits[] = {
       {"M\xC3\xBCller", "M\x81ller"},  {"\xC3\xA9\xC3\xB1\xC3\x85\xC3\x9F\xC2\xA3", "\x82\xA4\x8F\xE1\x9C"},
       {"Cle\xCC\x81o", "Cl\x82o"},    {"plain ~", "plain ~"},
@@ -107,7 +107,7 @@ TEST(tool_field_text, code_page_437) {
 // The one pass a field takes most values in gives exactly to_cp437's bytes, or leaves the
 // value to it: each character of one or two bytes alone, after a letter and before a
 // combining mark, and the values at its edges.
-TEST(tool_field_text, one_pass_agrees_with_to_cp437) {
+TEST(ToolFieldText, OnePassAgreesWithToCp437) {
   auto agrees = [](const std::string &v, std::size_t width) {
     char out[32];
     std::string bytes;
@@ -141,7 +141,7 @@ TEST(tool_field_text, one_pass_agrees_with_to_cp437) {
   EXPECT_EQ(cp437_fit("M\xC3\xBCller-Osterseen", out, 15), -1);
 }
 
-TEST(tool_field_text, phone_rule) {
+TEST(ToolFieldText, PhoneRule) {
   struct { const char *written; const char *stored; } cases[] = {
       {"+1 512-555-0162", "(512)555-0162"}, {"1 (512) 555 0162", "(512)555-0162"}, {"512.555.0162", "(512)555-0162"},
       {"+1-919-676-9515", "(919)676-9515"}, {"5125550162", "(512)555-0162"},       {"030 1234567", "030 1234567"},
@@ -197,7 +197,7 @@ TEST(tool_field_text, phone_rule) {
 }
 
 // A UID depends on the key (case ignored) and the place among equal keys only.
-TEST(tool_field_text, uid_of_a_record) {
+TEST(ToolFieldText, UidOfARecord) {
   char a[RECLEN], b[RECLEN];
   blank_record(a), blank_record(b);
   std::string reason;
@@ -215,7 +215,7 @@ TEST(tool_field_text, uid_of_a_record) {
 }
 
 // Text from a file in a message: escape sequences and other control codes never pass.
-TEST(tool_field_text, shown_in_messages) {
+TEST(ToolFieldText, ShownInMessages) {
   struct { const char *in, *out; } cases[] = {
       {"plain", "plain"},       {"M\xC3\xBCller", "M\xC3\xBCller"}, {"\x1b]2;x\x07", "\\x1B]2;x\\x07"},
       {"\x1b[2J", "\\x1B[2J"}, {"a\\b", "a\\\\b"},               {"\xFF\xFE", "\\xFF\\xFE"},

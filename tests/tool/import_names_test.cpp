@@ -25,7 +25,7 @@ std::string key(const std::string &name, const std::string &after_nul = "") {
   return k;
 }
 
-TEST(tool_import_names, FindsEveryNameAgainInAnyCaseAcrossGrowth) {
+TEST(ToolImportNames, FindsEveryNameAgainInAnyCaseAcrossGrowth) {
   keys.clear();
   names_reset(names, key_at, nullptr);
   const int n = 20000;
@@ -54,7 +54,7 @@ TEST(tool_import_names, FindsEveryNameAgainInAnyCaseAcrossGrowth) {
   }
 }
 
-TEST(tool_import_names, NothingAfterANulCountsAndAWholeKeyDoes) {
+TEST(ToolImportNames, NothingAfterANulCountsAndAWholeKeyDoes) {
   keys = {key("Berg"), key("Anna Maria Berglund-Johan"), key("Anna Maria Berglund-Joha")};
   names_reset(names, key_at, nullptr);
   for (std::size_t i = 0; i < keys.size(); ++i) names_add(names, keys[i].data(), i);

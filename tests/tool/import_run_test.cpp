@@ -15,7 +15,7 @@ std::string card_text(const std::string &body) { return "BEGIN:VCARD\r\nVERSION:
 
 // Values stored shortened or transliterated, and a phone left out, each named on its own
 // report line; --strict refuses them as before and imports nothing.
-TEST(tool_import_run, stored_as_lines_and_strict) {
+TEST(ToolImportRun, StoredAsLinesAndStrict) {
   temp_dir d;
   write_file(d.file("in.vcf"), card_text("N:Featherstonehaugh;Hugh;;;\r\nTEL:ask Jenny for Lisa's number\r\n") +
                                    card_text("N:O\xE2\x80\x99" "Brien;Ann;;;\r\nADR:;;1200 Northwest Front Avenue;;;;\r\n"));
@@ -39,7 +39,7 @@ TEST(tool_import_run, stored_as_lines_and_strict) {
 
 // A directory of cards with one file that is no text: the others come in and are saved, the
 // bad one is named, exit status 2. A file named on its own still stops the import.
-TEST(tool_import_run, directory_with_one_bad_file) {
+TEST(ToolImportRun, DirectoryWithOneBadFile) {
   temp_dir d;
   ASSERT_EQ(mkdir(d.file("cards").c_str(), 0700), 0);
   write_file(d.file("cards/a.vcf"), card_text("N:Berg;Anna;;;\r\n"));
@@ -58,7 +58,7 @@ TEST(tool_import_run, directory_with_one_bad_file) {
 
 // Two different people of one name in one run: the second is refused into the rejects file
 // (exit 2); the same person twice, or once more into a book that has them, is kept.
-TEST(tool_import_run, one_name_twice_in_a_run) {
+TEST(ToolImportRun, OneNameTwiceInARun) {
   temp_dir d;
   const std::string first = card_text("N:Smith;John;;;\r\nTEL:555-0100\r\n"), other = card_text("N:SMITH;john;;;\r\nTEL:555-0199\r\n");
   write_file(d.file("a.vcf"), first + first);
@@ -79,7 +79,7 @@ TEST(tool_import_run, one_name_twice_in_a_run) {
 // person met again is kept; another person (another middle name, another name before it was
 // shortened, other values) is refused as a second person of that name, into the rejects
 // file, exit 2.
-TEST(tool_import_run, people_of_one_name_told_apart) {
+TEST(ToolImportRun, PeopleOfOneNameToldApart) {
   const std::string csv_head = "First Name,Middle Name,Last Name,E-mail Address,Mobile Phone\r\n";
   struct { const char *shape, *format; std::string first, second; bool same; } rows[] = {
       {"the same person again, another UID and change date", "vcard",
@@ -129,7 +129,7 @@ TEST(tool_import_run, people_of_one_name_told_apart) {
 
 // One run with every outcome among its cards: the report tells each in the order read, a
 // card once more naming the earlier one, whether the file is read as one or in parts.
-TEST(tool_import_run, report_in_the_order_read) {
+TEST(ToolImportRun, ReportInTheOrderRead) {
   const std::string long_name = card_text("N:Featherstonehaugh;Hugh;;;\r\n");
   const std::string smith = card_text("N:Smith;John;;;\r\nTEL:555-0199\r\n");
   const std::string in = long_name + smith + long_name + card_text("N:Berg;Anna;;;\r\n") + smith;
@@ -161,7 +161,7 @@ TEST(tool_import_run, report_in_the_order_read) {
 }
 
 // An export into a vdir whose parent directories are missing makes them.
-TEST(tool_import_run, vdir_export_makes_missing_parents) {
+TEST(ToolImportRun, VdirExportMakesMissingParents) {
   temp_dir d;
   write_file(d.file("rostra.dbf"), record("Berg", "Anna").phone(phone_template));
   tool_result r = run_tool({"export", "--format", "vdir", "a/b/book"}, d.path);

@@ -129,7 +129,7 @@ const std::string table_path = std::string(ROSTRA_TOOL_TESTS_DIR) + "/import_tab
 
 }  // namespace
 
-TEST(tool_import_table, every_decision_as_one_record_after_another_gave_it) {
+TEST(ToolImportTable, EveryDecisionAsOneRecordAfterAnotherGaveIt) {
   if (const char *tool = std::getenv("ROSTRA_IMPORT_TABLE_RECORD")) {
     std::string all;
     for (const auto &r : rows()) all += outcome(tool, r);
@@ -154,7 +154,7 @@ TEST(tool_import_table, every_decision_as_one_record_after_another_gave_it) {
 // A file read in parts side by side decides as one reading of it: every row, and files cut
 // where a part cannot end (inside a card, after a soft line break), with the parts as
 // small as they go (a card each) and a few cards long.
-TEST(tool_import_table, a_file_read_in_parts_decides_as_one_reading) {
+TEST(ToolImportTable, AFileReadInPartsDecidesAsOneReading) {
   std::vector<row> table = rows();
   std::string odd;  // more left-out names than the note tells apart, some of them after a cut
   for (int i = 0; i < 110; ++i) odd += card("Odd" + std::to_string(i), "X").insert(13, "X-ODD-" + std::to_string(i) + ":1\r\n");

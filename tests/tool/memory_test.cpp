@@ -11,7 +11,7 @@ const std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Berg;Anna;;;\r\nEND:VC
 
 }  // namespace
 
-TEST(tool_memory, blank_lines_take_no_memory) {
+TEST(ToolMemory, BlankLinesTakeNoMemory) {
   temp_dir d;
   write_file(d.file("small.vcf"), card);
   long base = run_tool({"import", "--format", "vcard", "--dry-run", "small.vcf"}, d.path).max_rss_kb;
@@ -27,7 +27,7 @@ TEST(tool_memory, blank_lines_take_no_memory) {
 }
 
 // The tool without sanitizers (their runtime cannot run under an address-space limit).
-TEST(tool_memory, running_out_of_memory_ends_with_a_message) {
+TEST(ToolMemory, RunningOutOfMemoryEndsWithAMessage) {
   temp_dir d;
   std::string old = record("SMITH", "JOHN");
   write_file(d.file("rostra.dbf"), old);

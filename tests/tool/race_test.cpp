@@ -31,7 +31,7 @@ int finish(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-TEST(tool_import, two_imports_racing_on_a_new_file_lose_nothing) {
+TEST(ToolImport, TwoImportsRacingOnANewFileLoseNothing) {
   temp_dir d;
   write_file(d.file("a.csv"), "Last name\r\nADAMS\r\n");
   write_file(d.file("b.csv"), "Last name\r\nBAKER\r\n");

@@ -37,7 +37,7 @@ const char *const german_outlook =
 
 }  // namespace
 
-TEST(tool_real_files, each_shape) {
+TEST(ToolRealFiles, EachShape) {
   struct row {
     const char *shape, *format;
     std::string input;
@@ -159,7 +159,7 @@ TEST(tool_real_files, each_shape) {
 
 // A value wider than its field is stored shortened, and says so; with values kept strictly
 // it refuses its record as before.
-TEST(tool_real_files, shortening) {
+TEST(ToolRealFiles, Shortening) {
   setenv("LANG", "en_US.UTF-8", 1);
   unsetenv("LC_ALL"), unsetenv("LC_ADDRESS");
   struct { int field; std::string value, stored; } cases[] = {
@@ -214,7 +214,7 @@ TEST(tool_real_files, shortening) {
 // table made from ICU (a capital that becomes two written as a word begins before a small
 // letter); letters 437 has stay themselves. Scripts without a sure Latin form still refuse,
 // and with values kept strictly a transliterated value refuses too.
-TEST(tool_real_files, transliteration) {
+TEST(ToolRealFiles, Transliteration) {
   struct { const char *in, *out; } cases[] = {
       {"O\xE2\x80\x99" "Brien", "O'Brien"},  {"\xE2\x80\x98quoted\xE2\x80\x9C\xE2\x80\x9D", "'quoted\"\""},
       {"a\xE2\x80\x93" "b\xE2\x80\x94" "c", "a-b-c"}, {"etc\xE2\x80\xA6", "etc..."},

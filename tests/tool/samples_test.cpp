@@ -56,7 +56,7 @@ void expect_one(const result &r, const char *shape, const char *stored, const ch
 
 }  // namespace
 
-TEST(tool_import_samples, vcard_shapes) {
+TEST(ToolImportSamples, VcardShapes) {
   const std::string photo21 = "PHOTO;ENCODING=BASE64;JPEG:/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAMCAgICAgMCAgIDAwMD\r\n"
                               " BAYEBAQEBAgGBgUGBwkIBwcHBwcICQsJCAgKCAcHCg0KCgsMDAwMBwkODw0MDgsMDAz/\r\n\r\n";
   struct { const char *shape; std::string input; const char *stored, *refused; } cases[] = {
@@ -126,7 +126,7 @@ TEST(tool_import_samples, vcard_shapes) {
 }
 
 // The properties left out are counted once for the file, whatever their encoding.
-TEST(tool_import_samples, left_out_properties_are_counted_once) {
+TEST(ToolImportSamples, LeftOutPropertiesAreCountedOnce) {
   std::string two = card("3.0", "N:A;B;;;\r\nEMAIL:a@b\r\nPHOTO;ENCODING=b:AAAA\r\nTEL:1\r\nTEL:2\r\n") +
                     card("3.0", "N:C;D;;;\r\nEMAIL:c@d\r\nX-EVIL\x1b]2\x07:x\r\nCATEGORIES:myContacts\r\n");
   result r = read_sample("vcard", two);
@@ -137,7 +137,7 @@ TEST(tool_import_samples, left_out_properties_are_counted_once) {
             std::string::npos);
 }
 
-TEST(tool_import_samples, csv_shapes) {
+TEST(ToolImportSamples, CsvShapes) {
   read_opts cp1252, semicolon;
   cp1252.enc = encoding::cp1252;
   semicolon.delim = ';';
@@ -181,7 +181,7 @@ TEST(tool_import_samples, csv_shapes) {
 
 // A header that names no name column cannot be read at all; the message names what it
 // found, shown so that nothing of the file reaches the terminal as a command.
-TEST(tool_import_samples, csv_header_without_a_name) {
+TEST(ToolImportSamples, CsvHeaderWithoutAName) {
   result r = read_sample("csv", "Email,\x1b]2;owned\x07\x1b[2J,Phone\r\nx@y,1,2\r\n");
   EXPECT_TRUE(r.kept.empty());
   EXPECT_EQ(r.error, "in line 1: no column holds a name; the columns found: \"Email\", \"\\x1B]2;owned\\x07\\x1B[2J\", "

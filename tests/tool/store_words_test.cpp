@@ -18,7 +18,7 @@
 namespace {
 int full_disk(pc::io_op op) { return op == pc::io_op::write ? ENOSPC : 0; }
 
-TEST(tool_store_words, each_outcome_of_a_load_or_save) {
+TEST(ToolStoreWords, EachOutcomeOfALoadOrSave) {
   temp_dir d;
   const std::string file = d.file("a.dbf");
   ASSERT_LT(file.size(), sizeof database);

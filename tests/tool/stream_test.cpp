@@ -71,7 +71,7 @@ std::string cards_by_table(const std::string &file) {
 
 }  // namespace
 
-TEST(tool_stream, every_record_written_as_the_string_forms_give_it) {
+TEST(ToolStream, EveryRecordWrittenAsTheStringFormsGiveIt) {
   const std::vector<std::string> recs = odd_records();
   const std::vector<std::string> texts = {"", "B", "berg", "anna b", "a", "\xC3\xA9", ",", " ", "X Y"};
   const std::vector<std::string> phones = {"5550188", "15035550188", "1234567", "491234567", "0", "01"};
@@ -92,7 +92,7 @@ TEST(tool_stream, every_record_written_as_the_string_forms_give_it) {
   }
 }
 
-TEST(tool_stream, uids_as_the_table_of_keys_gave_them) {
+TEST(ToolStream, UidsAsTheTableOfKeysGaveThem) {
   temp_dir d;
   const std::string a = record("Berg", "Anna"), a2 = record("BERG", "anna").phone("2"), b = record("Cole"),
                     n = std::string("Nul\0x", 5) + std::string(RECLEN - 5, ' ');
@@ -106,7 +106,7 @@ TEST(tool_stream, uids_as_the_table_of_keys_gave_them) {
 }
 
 // The tool without sanitizers under a limit on its address space smaller than the file.
-TEST(tool_stream, a_file_larger_than_the_memory_is_exported_and_searched) {
+TEST(ToolStream, AFileLargerThanTheMemoryIsExportedAndSearched) {
   temp_dir d;
   const std::string one = record("Berg", "Anna").phone("(612)555-0147").addr1("14 Lake Street").udate("03/15/24") +
                           record("Cole", "Ann").phone("+12125550199") + record("M\x81ller", "J\x81rgen");

@@ -51,7 +51,7 @@ void start(const temp_dir &d) {
 
 // A card deleted on the phone while its record was edited in the book comes back as it was
 // last synced with the edit in it: the phone's photo, note and birthday are not lost.
-TEST(tool_sync_files, a_card_deleted_while_edited_comes_back_whole) {
+TEST(ToolSyncFiles, ACardDeletedWhileEditedComesBackWhole) {
   temp_dir d;
   start(d);
   std::string book = read_file(d.file("rostra.dbf"));
@@ -69,7 +69,7 @@ TEST(tool_sync_files, a_card_deleted_while_edited_comes_back_whole) {
 
 // New cards and the rejects file get the umask's mode (import's rejects file too); a
 // patched card keeps its own.
-TEST(tool_sync_files, modes_follow_the_umask) {
+TEST(ToolSyncFiles, ModesFollowTheUmask) {
   const std::string unstorable = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\r\nEND:VCARD\r\n";
   for (mode_t mask : {022, 077}) {
     SCOPED_TRACE(mask);
@@ -102,7 +102,7 @@ TEST(tool_sync_files, modes_follow_the_umask) {
 }
 
 // --rejects in a place that takes no file stops the sync before anything changes.
-TEST(tool_sync_files, rejects_place_checked_first) {
+TEST(ToolSyncFiles, RejectsPlaceCheckedFirst) {
   temp_dir d;
   write_file(d.file("rostra.dbf"), berg + hall);
   fs::create_directory(d.file("book"));
@@ -116,7 +116,7 @@ TEST(tool_sync_files, rejects_place_checked_first) {
 }
 
 // The report names each value the book holds in another form than the card's, as import does.
-TEST(tool_sync_files, values_stored_in_another_form_are_named) {
+TEST(ToolSyncFiles, ValuesStoredInAnotherFormAreNamed) {
   temp_dir d;
   start(d);
   write_file(d.file("book/long.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Quist;Ada;;;\r\n"
@@ -130,7 +130,7 @@ TEST(tool_sync_files, values_stored_in_another_form_are_named) {
 
 // A file larger than a card can be is refused without being read (a sparse one here), and
 // is no news the second time.
-TEST(tool_sync_files, a_file_larger_than_a_card_is_refused_unread) {
+TEST(ToolSyncFiles, AFileLargerThanACardIsRefusedUnread) {
   temp_dir d;
   start(d);
   write_file(d.file("book/big.vcf"), "BEGIN:VCARD\r\n");

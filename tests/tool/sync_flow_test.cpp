@@ -64,7 +64,7 @@ void start(const temp_dir &d) {
 
 }  // namespace
 
-TEST(tool_sync_flow, first_sync_then_nothing_to_write) {
+TEST(ToolSyncFlow, FirstSyncThenNothingToWrite) {
   temp_dir d;
   start(d);
   EXPECT_EQ(cards(d).size(), 4u);
@@ -87,7 +87,7 @@ TEST(tool_sync_flow, first_sync_then_nothing_to_write) {
             replaced(ios_card, ":;;801 Brickell Avenue;Miami;", ":;;9 Ocean Drive;Miami;"));
 }
 
-TEST(tool_sync_flow, edits_deletions_and_a_rename_go_across) {
+TEST(ToolSyncFlow, EditsDeletionsAndARenameGoAcross) {
   temp_dir d;
   start(d);
   std::string hall_file = card_with(d, "N:Hall;"), novak_file = card_with(d, "N:Novak;"), berg_file = card_with(d, "N:Berg;");
@@ -132,7 +132,7 @@ TEST(tool_sync_flow, edits_deletions_and_a_rename_go_across) {
   EXPECT_EQ(read_file(kept.substr(0, kept.find('\n'))), c[berg_file]);
 }
 
-TEST(tool_sync_flow, conflicts_and_deleted_against_changed) {
+TEST(ToolSyncFlow, ConflictsAndDeletedAgainstChanged) {
   temp_dir d;
   start(d);
   std::string hall_file = card_with(d, "N:Hall;"), hall_card = read_file(d.file("book/" + hall_file));
@@ -159,7 +159,7 @@ TEST(tool_sync_flow, conflicts_and_deleted_against_changed) {
   EXPECT_TRUE(fs::exists(d.file("book/" + hall_file)));
 }
 
-TEST(tool_sync_flow, cards_that_cannot_be_stored_are_named_and_left_alone) {
+TEST(ToolSyncFlow, CardsThatCannotBeStoredAreNamedAndLeftAlone) {
   temp_dir d;
   start(d);
   const std::string other_hall = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Hall;Peter;;;\r\nTEL:555-0999\r\nEND:VCARD\r\n";
@@ -219,7 +219,7 @@ TEST(tool_sync_flow, cards_that_cannot_be_stored_are_named_and_left_alone) {
 
 // A first sync beside cards an export made, and cards of the same people a phone made:
 // linked by name and UID, nothing doubled.
-TEST(tool_sync_flow, first_sync_links_what_is_there) {
+TEST(ToolSyncFlow, FirstSyncLinksWhatIsThere) {
   temp_dir d;
   write_file(d.file("rostra.dbf"), berg + hall);
   ASSERT_EQ(run_tool({"export", "--format", "vdir", "book"}, d.path).code, 0);
@@ -237,7 +237,7 @@ TEST(tool_sync_flow, first_sync_links_what_is_there) {
 
 // A vdir emptied (a server that answered nothing) or another book in the data file's place
 // does not fit the state: the run is a first sync, and nothing is deleted on the other side.
-TEST(tool_sync_flow, a_state_that_does_not_fit_deletes_nothing) {
+TEST(ToolSyncFlow, AStateThatDoesNotFitDeletesNothing) {
   temp_dir d;
   start(d);
   EXPECT_TRUE(dir_has_sync_state_for_test(d));
@@ -261,7 +261,7 @@ TEST(tool_sync_flow, a_state_that_does_not_fit_deletes_nothing) {
   EXPECT_EQ(read_file(d.file("rostra.dbf")).size(), 5u * RECLEN);  // Berg, Castillo, Novak back; Hall once
 }
 
-TEST(tool_sync_flow, refused_while_a_program_has_the_file_open) {
+TEST(ToolSyncFlow, RefusedWhileAProgramHasTheFileOpen) {
   temp_dir d;
   write_file(d.file("rostra.dbf"), berg);
   fs::create_directory(d.file("book"));
@@ -305,7 +305,7 @@ void both_sides_change(const temp_dir &d) {
 
 // Killed at each step and run again: the same book and the same cards as a run that was
 // never killed, nothing doubled, no temporary file left, and a further run writes nothing.
-TEST(tool_sync_flow, killed_at_each_step_then_run_again) {
+TEST(ToolSyncFlow, KilledAtEachStepThenRunAgain) {
   temp_dir ref;
   start(ref);
   both_sides_change(ref);
@@ -361,7 +361,7 @@ int sync_here(const temp_dir &d, int (*fault)(pc::io_op)) {
 }  // namespace
 
 // A card that could not be written keeps its record's change waiting: the next run sends it.
-TEST(tool_sync_flow, a_card_not_written_is_written_by_the_next_run) {
+TEST(ToolSyncFlow, ACardNotWrittenIsWrittenByTheNextRun) {
   temp_dir d;
   start(d);
   std::string hall_file = card_with(d, "N:Hall;"), hall_card = read_file(d.file("book/" + hall_file));

@@ -104,7 +104,7 @@ std::string with(std::string rec, int k, std::string v) {
 
 }  // namespace
 
-TEST(tool_sync_match, journal_and_fields) {
+TEST(ToolSyncMatch, JournalAndFields) {
   // The book as loaded: 0 acme, 1 berg, 2 john1, 3 john2.
   const match_row rows[] = {
       {"renamed and a new number, by the journal: one person, its card patched", true,
@@ -198,7 +198,7 @@ TEST(tool_sync_match, journal_and_fields) {
 
 // The same name new on each side after the first sync: two people, never paired; the one
 // the book cannot hold is refused and named.
-TEST(tool_sync_match, one_name_new_on_each_side_is_two_people) {
+TEST(ToolSyncMatch, OneNameNewOnEachSideIsTwoPeople) {
   temp_dir d;
   start(d);
   journaled(d, [](const std::vector<std::string> &b) {
@@ -222,7 +222,7 @@ TEST(tool_sync_match, one_name_new_on_each_side_is_two_people) {
 
 // A book put back with cp (an earlier content, newer on disk) is a first sync: no card
 // made since goes, and the phone's edit is a conflict, not reverted.
-TEST(tool_sync_match, a_copy_put_back_is_a_first_sync) {
+TEST(ToolSyncMatch, ACopyPutBackIsAFirstSync) {
   temp_dir d;
   start(d);
   fs::copy_file(d.file("rostra.dbf"), d.file("backup.dbf"));
@@ -244,7 +244,7 @@ TEST(tool_sync_match, a_copy_put_back_is_a_first_sync) {
 
 // Every byte of a small state changed in turn: the run is a first sync that deletes no
 // record and no card and makes no card.
-TEST(tool_sync_match, a_damaged_state_deletes_nothing) {
+TEST(ToolSyncMatch, ADamagedStateDeletesNothing) {
   temp_dir d;
   write_file(d.file("rostra.dbf"), berg);
   fs::create_directory(d.file("book"));
@@ -269,7 +269,7 @@ TEST(tool_sync_match, a_damaged_state_deletes_nothing) {
 }
 
 // A journal that cannot be written stops no save; the sync then goes by the fields.
-TEST(tool_sync_match, a_journal_that_cannot_be_written_stops_no_save) {
+TEST(ToolSyncMatch, AJournalThatCannotBeWrittenStopsNoSave) {
   temp_dir d;
   start(d);
   // A folder where the journal is: neither appended to nor replaced.
@@ -293,7 +293,7 @@ TEST(tool_sync_match, a_journal_that_cannot_be_written_stops_no_save) {
 // A first sync that meets one name on both sides: one record and one card that differ are
 // one person in conflict, run after run; two and two are held, run after run; neither is
 // ever made two people.
-TEST(tool_sync_match, names_met_at_a_first_sync_stay_met) {
+TEST(ToolSyncMatch, NamesMetAtAFirstSyncStayMet) {
   temp_dir d;
   write_file(d.file("rostra.dbf"), berg + john1 + john2);
   fs::create_directory(d.file("book"));
@@ -318,7 +318,7 @@ TEST(tool_sync_match, names_met_at_a_first_sync_stay_met) {
 }
 
 // The journal keeps an entry until every vdir synced with the data file has passed it.
-TEST(tool_sync_match, the_journal_is_trimmed_once_every_vdir_has_passed) {
+TEST(ToolSyncMatch, TheJournalIsTrimmedOnceEveryVdirHasPassed) {
   temp_dir d;
   start(d);
   fs::create_directory(d.file("other"));

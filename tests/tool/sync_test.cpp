@@ -24,7 +24,7 @@ struct decide_row {
 
 }  // namespace
 
-TEST(tool_sync, three_way_decision) {
+TEST(ToolSync, ThreeWayDecision) {
   const record ph1 = with(base, FLD_PHONE, "(612)555-1111"), ph2 = with(base, FLD_PHONE, "(612)555-2222");
   const record street = with(base, FLD_ADDR1, "1 New Road");
   const record renamed = with(with(base, FLD_LNAME, "Lund"), FLD_UDATE, "12/24/26");
@@ -89,7 +89,7 @@ std::string crlf(const std::string &s) {
 
 }  // namespace
 
-TEST(tool_sync, patch_changes_only_mapped_properties) {
+TEST(ToolSync, PatchChangesOnlyMappedProperties) {
   const std::string ios = crlf(
       "BEGIN:VCARD\nVERSION:3.0\nPRODID:-//Apple Inc.//iOS 17.2//EN\nN:Berg;Anna;Maria;;\nFN:Anna Maria Berg\n"
       "ORG:Lake Co;\nEMAIL;type=INTERNET;type=HOME;type=pref:anna@example.org\n"
@@ -152,7 +152,7 @@ TEST(tool_sync, patch_changes_only_mapped_properties) {
 
 // A city line edited in the book goes back into the ADR's locality, region and postal
 // code where the card had them apart: only the parts that changed change.
-TEST(tool_sync, patch_gives_the_address_lines_back_to_their_parts) {
+TEST(ToolSync, PatchGivesTheAddressLinesBackToTheirParts) {
   struct row {
     const char *what, *adr;
     int field;
@@ -193,7 +193,7 @@ TEST(tool_sync, patch_gives_the_address_lines_back_to_their_parts) {
 // A card of many numbers and categories: the preferred number is chosen wherever it
 // stands, and the patch changes just the chosen TEL and the category the record took (both
 // found in one pass over the lines).
-TEST(tool_sync, many_numbers_and_categories) {
+TEST(ToolSync, ManyNumbersAndCategories) {
   const int n = 20000;
   std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Many;Lines;;;\r\n", tels, categs;
   for (int i = 0; i < n; ++i) tels += "TEL;TYPE=FAX:+1 312 555 " + std::to_string(1000 + i % 9000) + "\r\n";

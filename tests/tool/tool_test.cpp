@@ -70,7 +70,7 @@ std::string form_records() {
 }  // namespace
 
 // Export, then import into a file that does not exist yet: the same bytes, in both formats.
-TEST(tool_round_trip, export_then_import_gives_the_same_file) {
+TEST(ToolRoundTrip, ExportThenImportGivesTheSameFile) {
   temp_dir d;
   std::string data = form_records();
   ASSERT_GT(data.size(), 200u * RECLEN);
@@ -91,7 +91,7 @@ TEST(tool_round_trip, export_then_import_gives_the_same_file) {
 
 // An existing name (case ignored) is kept and reported, or replaced with --replace; a dry
 // run reports the same and leaves the file alone.
-TEST(tool_import, existing_names_kept_or_replaced) {
+TEST(ToolImport, ExistingNamesKeptOrReplaced) {
   temp_dir d;
   std::string old = record("SMITH", "JOHN").phone("(555)111-1111").udate("03/15/24") +
                     record("WEST", "AL").phone(phone_template).udate("03/15/24");
@@ -118,7 +118,7 @@ TEST(tool_import, existing_names_kept_or_replaced) {
 
 // Input that cannot be read at all: nothing imported, exit status 1, the data file as it
 // was and no file beside it.
-TEST(tool_import, unreadable_inputs_import_nothing) {
+TEST(ToolImport, UnreadableInputsImportNothing) {
   const std::string card = "BEGIN:VCARD\r\nVERSION:4.0\r\nN:GOOD;One;;;\r\nEND:VCARD\r\n";
   struct { const char *format; std::string input; const char *error; } cases[] = {
       {"vcard", card + std::string("\x7F" "ELF\x02\x01\x01\0\0\0", 10), "in line 5: binary data"},
@@ -142,7 +142,7 @@ TEST(tool_import, unreadable_inputs_import_nothing) {
 // Some cards cannot be stored: the rest comes in (exit status 2), each refused one is named
 // with its reason, and the rejects file holds them as they were, ready to be mended and
 // imported again. --strict imports nothing (1); --dry-run saves nothing and writes no file.
-TEST(tool_import, partial_import_and_the_rejects_file) {
+TEST(ToolImport, PartialImportAndTheRejectsFile) {
   const std::string good = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Berg;Anna;;;\r\nTEL:+1 612-555-0147\r\nEND:VCARD\r\n";
   const std::string too_long = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:;;;;\r\nTEL:555-0100\r\nEND:VCARD\r\n";
   const std::string lacking = "BEGIN:VCARD\nVERSION:4.0\nN:\xE4\xBC\x8A\xE8\x97\xA4;Anton;;;\nFN:Anton\n  \xE4\xBC\x8A\xE8\x97\xA4\nEND:VCARD\n";
@@ -192,7 +192,7 @@ TEST(tool_import, partial_import_and_the_rejects_file) {
 
 // Nothing of an input file reaches the terminal raw: column names, property names and
 // values in the report are escaped.
-TEST(tool_import, hostile_input_never_reaches_the_terminal) {
+TEST(ToolImport, HostileInputNeverReachesTheTerminal) {
   temp_dir d;
   const std::string evil = "\x1b]2;owned\x07\x1b[2J\xC2\x9B" "31m";
   write_file(d.file("in.csv"), "Last name," + evil + "\r\nSmith,x\r\n" + evil + "\r\nM\x9b" "ller,y\r\n");
@@ -211,7 +211,7 @@ TEST(tool_import, hostile_input_never_reaches_the_terminal) {
 }
 
 // A running program holds the data file's lock: the import refuses and changes nothing.
-TEST(tool_import, refuses_while_another_program_holds_the_file) {
+TEST(ToolImport, RefusesWhileAnotherProgramHoldsTheFile) {
   temp_dir d;
   std::string old = record("SMITH", "JOHN").phone(phone_template).udate("03/15/24");
   write_file(d.file("rostra.dbf"), old);
@@ -228,7 +228,7 @@ TEST(tool_import, refuses_while_another_program_holds_the_file) {
   EXPECT_EQ(read_file(d.file("rostra.dbf")), record("JONES").phone(phone_template) + old);
 }
 
-TEST(tool_query, names_and_phone_numbers) {
+TEST(ToolQuery, NamesAndPhoneNumbers) {
   temp_dir d;
   write_file(d.file("rostra.dbf"),
              record("SMITH", "John").categ("F").phone("(212)555-1234").addr1("1 Main St").udate("03/15/24") +
@@ -254,7 +254,7 @@ TEST(tool_query, names_and_phone_numbers) {
   }
 }
 
-TEST(tool_usage, help_version_and_exit_codes) {
+TEST(ToolUsage, HelpVersionAndExitCodes) {
   temp_dir d;
   struct { std::vector<std::string> args; int code; const char *text; } cases[] = {
       {{"--help"}, 0, "Usage: rostra-tool export"},
@@ -282,7 +282,7 @@ TEST(tool_usage, help_version_and_exit_codes) {
 
 // A data file that is not whole records is refused by the import (a save would drop the
 // rest); export still writes the whole ones and says so.
-TEST(tool_import, partial_last_record_is_not_saved_over) {
+TEST(ToolImport, PartialLastRecordIsNotSavedOver) {
   temp_dir d;
   std::string odd = record("SMITH", "JOHN").phone(phone_template).udate("03/15/24") + "0123456789";
   write_file(d.file("rostra.dbf"), odd);
@@ -307,7 +307,7 @@ std::set<std::string> names_in(const std::string &dir) {
 }
 }  // namespace
 
-TEST(tool_import, an_interrupted_import_leaves_no_temporary_file) {
+TEST(ToolImport, AnInterruptedImportLeavesNoTemporaryFile) {
   temp_dir d;
   const std::string old = record("SMITH", "JOHN");
   write_file(d.file("rostra.dbf"), old);

@@ -23,7 +23,7 @@ std::string shown_lines(const std::vector<vline> &lines, bool ranges) {
 
 }  // namespace
 
-TEST(tool_vcard_lines, each_reader_reads_its_way) {
+TEST(ToolVcardLines, EachReaderReadsItsWay) {
   struct {
     const char *bytes, *sync, *own;
   } cases[] = {

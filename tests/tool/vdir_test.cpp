@@ -35,7 +35,7 @@ void put_before_end(std::string &card, const std::string &lines) { card.insert(c
 }  // namespace
 
 // A directory with a card of another program in it is not exported into at all.
-TEST(tool_vdir, refuses_a_directory_of_other_programs) {
+TEST(ToolVdir, RefusesADirectoryOfOtherPrograms) {
   struct row {
     const char *name, *file, *card;
   } rows[] = {
@@ -61,7 +61,7 @@ TEST(tool_vdir, refuses_a_directory_of_other_programs) {
 
 // Berg's record changes and Smith's goes; their cards were changed by another program in
 // one way or another and stay as they are, named; Cole's card is updated as usual.
-TEST(tool_vdir, leaves_cards_another_program_changed) {
+TEST(ToolVdir, LeavesCardsAnotherProgramChanged) {
   struct row {
     const char *name;
     std::function<void(std::string &card)> change;
@@ -107,7 +107,7 @@ TEST(tool_vdir, leaves_cards_another_program_changed) {
 }
 
 // A card of the tool's in two files: neither file is rewritten, the record is named.
-TEST(tool_vdir, leaves_a_uid_in_two_files) {
+TEST(ToolVdir, LeavesAUidInTwoFiles) {
   temp_dir d;
   write_file(d.file("rostra.dbf"), berg);
   ASSERT_EQ(run_tool({"export", "--format", "vdir", "book"}, d.path).code, 0);
@@ -123,7 +123,7 @@ TEST(tool_vdir, leaves_a_uid_in_two_files) {
 // Killed at each step of its batch (two cards changed, one new, one removed), the export
 // leaves every card its old or its new self, whole; before the renames the directory is
 // as it was. The next export finishes the job and clears the temporary files away.
-TEST(tool_vdir, killed_at_each_step) {
+TEST(ToolVdir, KilledAtEachStep) {
   const std::string old_book = berg + cole + smith;
   const std::string new_book = record("Adams", "Ann").phone("555-0111") + record(berg).phone("(612)555-0199") +
                                record(cole).addr1("1 Main St");
@@ -162,7 +162,7 @@ TEST(tool_vdir, killed_at_each_step) {
 // A new vdir (few cards, and more than the batch keeps open) killed at each step: before the
 // directory beside it takes the new one's place the vdir is empty, after it every card is
 // there, whole. The next export finishes the job and clears away what was left beside it.
-TEST(tool_vdir, a_new_vdir_killed_at_each_step) {
+TEST(ToolVdir, ANewVdirKilledAtEachStep) {
   for (int n : {3, 70}) {
     std::string book;
     for (int i = 0; i < n; ++i) book += record("Berg", "Anna " + std::to_string(i)).phone("555-0100");
@@ -193,7 +193,7 @@ TEST(tool_vdir, a_new_vdir_killed_at_each_step) {
 
 // A directory that a sync keeps in step, with this data file or another, is not exported
 // into: the export would take the sync's cards of the tool's for its own.
-TEST(tool_vdir, refuses_a_directory_a_sync_keeps) {
+TEST(ToolVdir, RefusesADirectoryASyncKeeps) {
   temp_dir d;
   run_opts o;
   o.env = {"XDG_STATE_HOME=" + d.file("state")};
