@@ -1,9 +1,12 @@
 // The record store: the sorted list of address records in memory, its key rule, and the
-// data file that keeps it between runs. It says what happens and asks through store_ui.h
-// only, in values (store.h's qres), so the screen programs and the companion tool share it.
+// data file that keeps it between runs. It says what happens and asks through the value of
+// store_ui.h that the program installed, in values (store.h's qres), so the screen programs
+// and the companion tool share it.
 #include "store.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/files/dfile.h"
@@ -19,11 +22,24 @@ char buffer[257];
 long qalloc_limit = -1;
 qresult q_result;
 qres q_then = qres::ok;
+const store_ui *qui = nullptr;
+
+void install_store_ui(const store_ui *ui) {
+#ifndef NDEBUG
+  // A slot that the value's author forgot fails here, at start-up, not at its first call.
+  const char *empty = !ui->qtell ? "qtell" : !ui->qask ? "qask" : !ui->dbase_name ? "dbase_name" : nullptr;
+  if (empty) {
+    std::fprintf(stderr, "internal error: the store's program leaves its slot %s empty\n", empty);
+    std::abort();
+  }
+#endif
+  qui = ui;
+}
 
 // Records what an operation came to and says it.
 static void tell(qres what, int err = 0) {
   q_result = {what, err};
-  qtell(what);
+  qui->qtell(what);
 }
 
 // Records live in fixed-size slots; a released one is the next one given out. Where the
@@ -76,7 +92,7 @@ static void slot_used() {
 addrrec *qalloc() {
   addrrec *p = slot();
   if (!p) {
-    qtell(qres::no_space);
+    qui->qtell(qres::no_space);
     return nullptr;
   }
   slot_used();
@@ -123,7 +139,7 @@ int qinsert(addrrec *ptr) {
   addrrec *p = HEAD, *q = nullptr;
   while (qkeycomp(key(p), key(ptr)) < 0) q = p, p = p->next;
   if (qkeycomp(key(p), key(ptr)) == 0) {
-    t = qask(qasks::replace);
+    t = qui->qask(qasks::replace);
     if (t == 1) std::memcpy(p->lname, ptr->lname, RECLEN);
     q_result = {t == 1 ? qres::replaced : qres::kept, 0};
     CURR = p;
@@ -220,8 +236,8 @@ void dbase_load() {
     return;
   }
   pc::slab_expect(slots, static_cast<std::size_t>(pc::fsize(input) / RECLEN));
-  qtell(qres::loading);
-  dbase_name();
+  qui->qtell(qres::loading);
+  qui->dbase_name();
   // Each record is read straight into its slot; one that finds no slot is read aside and
   // dropped, as qload drops it.
   bool dropped = false;
@@ -231,7 +247,7 @@ void dbase_load() {
       slot_used();
       append(p);
     } else {
-      qtell(qres::no_space);
+      qui->qtell(qres::no_space);
       load_fail_sw = 1;
       dropped = true;
     }
@@ -266,7 +282,7 @@ static int save_anyway() {
   }
   pc::fsave_end();
   pc::faccept(database);
-  t = qask(qasks::save_anyway);
+  t = qui->qask(qasks::save_anyway);
   if (t != 1) {
     tell(qres::changed);
     return 0;
@@ -293,7 +309,7 @@ static int save_turn() {
       not_saved(errno);
       return 0;
     }
-    qtell(qres::saving);
+    qui->qtell(qres::saving);
     for (addrrec *p = HEAD; p; p = p->next) pc::fwrite(p->lname, RECLEN, 1, output);
     if (pc::fclose(output) == 0) break;
     if (errno != EEXIST) {
