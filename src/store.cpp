@@ -222,24 +222,18 @@ static qres kept_copy() {
   }
 }
 
-// Reads the data file into the list, in file order, whole records only.
-void dbase_load() {
-  q_then = qres::ok;
-  qorigins_for(database);
-  pc::FILE *input = pc::fopen(database, "r");
-  if (!input) {
-    const int e = errno;
-    if (e != ENOENT) load_fail_sw = 1;  // it exists: never save over what was not read
-    const qres kept = kept_copy();
-    if (e != ENOENT) tell(qres::read_fail, e);
-    else tell(kept != qres::ok ? kept : qres::empty);
-    return;
-  }
-  pc::slab_expect(slots, static_cast<std::size_t>(pc::fsize(input) / RECLEN));
-  qui->qtell(qres::loading);
-  qui->dbase_name();
-  // Each record is read straight into its slot; one that finds no slot is read aside and
-  // dropped, as qload drops it.
+// No data file to read (e: why not): a missing one is an empty list, or the word of a
+// copy that waits; one that is there but could not be opened is never saved over.
+static void load_none(int e) {
+  if (e != ENOENT) load_fail_sw = 1;  // it exists: never save over what was not read
+  const qres kept = kept_copy();
+  if (e != ENOENT) tell(qres::read_fail, e);
+  else tell(kept != qres::ok ? kept : qres::empty);
+}
+
+// The file's records into the list, each read straight into its slot; one that finds no
+// slot is read aside and dropped, as qload drops it. True when one was dropped.
+static bool load_records(pc::FILE *input) {
   bool dropped = false;
   addrrec *p = slot();
   while (pc::fread(p ? p->lname : buffer, RECLEN, 1, input) == 1) {
@@ -254,21 +248,38 @@ void dbase_load() {
     p = slot();
   }
   if (p) qfree(p);
-  const bool read_error = pc::ferror(input) != 0;
-  const int read_errno = read_error ? errno : 0;
-  if (read_error) load_fail_sw = 1;
-  pc::fclose(input);
-  qjournal_mark();
-  tell(qres::ok);
+  return dropped;
+}
+
+// What the load came to, once read. Without the lock the start says so once (the saves
+// still check for changes); after a kept copy's word, as the second.
+static void loaded(bool read_error, int read_errno, bool dropped) {
   qres kept = qres::ok;
-  // Without the lock the start says so once (the saves still check for changes); after a
-  // kept copy's word, as the second.
   q_then = qres::ok;
   if (pc::fin_use()) tell(qres::in_use);
   else if (read_error) tell(qres::read_fail, read_errno);
   else if ((kept = kept_copy()) != qres::ok) tell(kept), q_then = pc::fno_lock() ? qres::no_lock : qres::ok;
   else if (pc::fno_lock()) tell(qres::no_lock);
   else if (dropped) q_result = {qres::no_space, 0};
+}
+
+// Reads the data file into the list, in file order, whole records only.
+void dbase_load() {
+  q_then = qres::ok;
+  qorigins_for(database);
+  pc::FILE *input = pc::fopen(database, "r");
+  if (!input) return load_none(errno);
+  pc::slab_expect(slots, static_cast<std::size_t>(pc::fsize(input) / RECLEN));
+  qui->qtell(qres::loading);
+  qui->dbase_name();
+  const bool dropped = load_records(input);
+  const bool read_error = pc::ferror(input) != 0;
+  const int read_errno = read_error ? errno : 0;
+  if (read_error) load_fail_sw = 1;
+  pc::fclose(input);
+  qjournal_mark();
+  tell(qres::ok);
+  loaded(read_error, read_errno, dropped);
 }
 
 // The data file is no longer what this program read or saved: 1 when the user wants it
