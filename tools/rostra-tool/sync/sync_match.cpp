@@ -263,6 +263,38 @@ void match_records(sync_run &R) {
   match_by_fields(R, free_links, free_recs);
 }
 
+// The journal followed entry by entry from the state's point: where it got to (the content
+// at, of count records, after the entry seq) with the places of the links' records there;
+// or, where the chain of digests broke, the content it broke at (landing). before: the
+// contents the file had before, which tell a copy put back from a save whose entry is
+// missing.
+struct journal_walk {
+  std::vector<long> pos;
+  unsigned long long at = 0, landing = 0;
+  long count = 0;
+  long long seq = 0;
+  bool broke = false;
+  std::unordered_set<unsigned long long> before;
+};
+
+void walk_journal(const sync_run &R, const journal &j, journal_walk &w) {
+  const sync_state &st = R.st;
+  for (const jentry &e : j.entries) {
+    if (e.seq <= st.journal_seq) {
+      w.before.insert(e.before), w.before.insert(e.after);
+      continue;
+    }
+    if (e.before == st.data_digest && e.nbefore == st.records) w.pos = R.link_pos, w.at = e.before, w.count = e.nbefore;
+    if (e.seq != w.seq + 1 || e.before != w.at || e.nbefore != w.count) {
+      w.landing = e.before, w.broke = true;
+      return;
+    }
+    w.before.insert(e.before);
+    through(e, w.pos);
+    w.at = e.after, w.count = e.nafter, w.seq = e.seq;
+  }
+}
+
 }  // namespace
 
 book_fit follow_journal(sync_run &R) {
@@ -273,33 +305,15 @@ book_fit follow_journal(sync_run &R) {
   if (R.digest == st.data_digest && long(R.recs.size()) == st.records) return book_fit::same;
   journal j;
   if (R.journal.empty() || st.journal_seq < 0 || !qjournal_read(R.journal, j)) return book_fit::unknown;
-  // Followed entry by entry from the state's point; where the chain of digests breaks, the
-  // content it breaks at tells a copy put back (a content the file had before) from a save
-  // whose entry is missing.
-  std::unordered_set<unsigned long long> before(j.seen.begin(), j.seen.end());
-  unsigned long long at = st.data_digest, landing = R.digest;
-  long count = st.records;
-  long long seq = st.journal_seq;
-  bool broke = false;
-  for (const jentry &e : j.entries) {
-    if (e.seq <= st.journal_seq) {
-      before.insert(e.before), before.insert(e.after);
-      continue;
-    }
-    if (e.before == st.data_digest && e.nbefore == st.records) pos = R.link_pos, at = e.before, count = e.nbefore;
-    if (e.seq != seq + 1 || e.before != at || e.nbefore != count) {
-      landing = e.before, broke = true;
-      break;
-    }
-    before.insert(e.before);
-    through(e, pos);
-    at = e.after, count = e.nafter, seq = e.seq;
-  }
-  if (!broke && at == R.digest && count == long(R.recs.size())) {
-    R.link_pos = pos;
+  journal_walk w;
+  w.pos = std::move(pos), w.at = st.data_digest, w.landing = R.digest, w.count = st.records, w.seq = st.journal_seq;
+  w.before.insert(j.seen.begin(), j.seen.end());
+  walk_journal(R, j, w);
+  if (!w.broke && w.at == R.digest && w.count == long(R.recs.size())) {
+    R.link_pos = w.pos;
     return book_fit::followed;
   }
-  return before.count(landing) ? book_fit::earlier : book_fit::unknown;
+  return w.before.count(w.landing) ? book_fit::earlier : book_fit::unknown;
 }
 
 void match_links(sync_run &R) {
