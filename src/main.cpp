@@ -103,6 +103,7 @@ int main(int argc, char *argv[]) {
     cputs(msg_arg);
     pc::exit(3);
   }
+  install_store_ui(&screen_ui);
   harderr(handler);
   on_hangup(end_on_hangup);
   console_open();

@@ -1,7 +1,7 @@
 // The message line, the yes/no prompt, the data file's name on the bottom line and the
 // critical-error handler: how the program talks to the user about what just happened.
-// What the record store says and asks (store_ui.h) comes here as values and goes out as
-// the message or the question of each.
+// What the record store says and asks comes here as values, through the programs' value
+// of store_ui.h (screen_ui), and goes out as the message or the question of each.
 #include "popup.h"
 #include "q_funct.h"
 #include "rostra.h"
@@ -69,7 +69,7 @@ static const char *said(qres what) {
   return nullptr;
 }
 
-void qtell(qres what) {
+static void qtell(qres what) {
   if (const char *msg = said(what)) qmsg(msg);
 }
 
@@ -80,15 +80,17 @@ void qmsg_then() {
   qtell(what);
 }
 
-int qask(qasks q) { return getfield(q == qasks::replace ? msg_ins_fail : msg_save_anyway); }
+static int qask(qasks q) { return getfield(q == qasks::replace ? msg_ins_fail : msg_save_anyway); }
 
 // The data file's name at column 39 of the bottom line, right of the main screen's
 // message line, which never covers it: it stays there for the rest of the run.
-void dbase_name() {
+static void dbase_name() {
   qscolor(CLR_LIST);
   gotoxy(39, 25);
   for (const char *s = database; *s; ++s) putcell(static_cast<unsigned char>(*s));
 }
+
+const store_ui screen_ui = {.qtell = qtell, .qask = qask, .dbase_name = dbase_name};
 
 // A disk or printer operation failed. A device error fails the operation; a disk error
 // is shown and retried after 2 seconds (the platform bounds the retries).

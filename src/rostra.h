@@ -27,8 +27,9 @@ extern pc::vcell *scrpt;   // first cell of the form field being copied
 extern char buff_window[2052];
 extern pc::REGS regs;
 
-// Message line, prompt, the data file's name, critical errors: message.cpp (with what the
-// record store asks of the screen, store_ui.h)
+// Message line, prompt, the data file's name, critical errors: message.cpp, with the
+// programs' answers to what the record store asks (screen_ui, a value of store_ui.h)
+extern const store_ui screen_ui;
 void qmsg(const char *msg);     // one of the 31-character messages of msg_texts.h
 int getfield(const char *msg);  // a 31-character question: 1 for yes, 0 for no
 // The load's second word (q_then), shown once a key's command has left the main screen's

@@ -1,9 +1,12 @@
 // The record store: the sorted list of address records in memory, its key rule, and the
-// data file that keeps it between runs. It says what happens and asks through store_ui.h
-// only, in values (store.h's qres), so the screen programs and the companion tool share it.
+// data file that keeps it between runs. It says what happens and asks through the value of
+// store_ui.h that the program installed, in values (store.h's qres), so the screen programs
+// and the companion tool share it.
 #include "store.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/files/dfile.h"
@@ -19,11 +22,24 @@ char buffer[257];
 long qalloc_limit = -1;
 qresult q_result;
 qres q_then = qres::ok;
+const store_ui *qui = nullptr;
+
+void install_store_ui(const store_ui *ui) {
+#ifndef NDEBUG
+  // A slot that the value's author forgot fails here, at start-up, not at its first call.
+  const char *empty = !ui->qtell ? "qtell" : !ui->qask ? "qask" : !ui->dbase_name ? "dbase_name" : nullptr;
+  if (empty) {
+    std::fprintf(stderr, "internal error: the store's program leaves its slot %s empty\n", empty);
+    std::abort();
+  }
+#endif
+  qui = ui;
+}
 
 // Records what an operation came to and says it.
 static void tell(qres what, int err = 0) {
   q_result = {what, err};
-  qtell(what);
+  qui->qtell(what);
 }
 
 // Records live in fixed-size slots; a released one is the next one given out. Where the
@@ -76,7 +92,7 @@ static void slot_used() {
 addrrec *qalloc() {
   addrrec *p = slot();
   if (!p) {
-    qtell(qres::no_space);
+    qui->qtell(qres::no_space);
     return nullptr;
   }
   slot_used();
@@ -123,7 +139,7 @@ int qinsert(addrrec *ptr) {
   addrrec *p = HEAD, *q = nullptr;
   while (qkeycomp(key(p), key(ptr)) < 0) q = p, p = p->next;
   if (qkeycomp(key(p), key(ptr)) == 0) {
-    t = qask(qasks::replace);
+    t = qui->qask(qasks::replace);
     if (t == 1) std::memcpy(p->lname, ptr->lname, RECLEN);
     q_result = {t == 1 ? qres::replaced : qres::kept, 0};
     CURR = p;
@@ -206,24 +222,18 @@ static qres kept_copy() {
   }
 }
 
-// Reads the data file into the list, in file order, whole records only.
-void dbase_load() {
-  q_then = qres::ok;
-  qorigins_for(database);
-  pc::FILE *input = pc::fopen(database, "r");
-  if (!input) {
-    const int e = errno;
-    if (e != ENOENT) load_fail_sw = 1;  // it exists: never save over what was not read
-    const qres kept = kept_copy();
-    if (e != ENOENT) tell(qres::read_fail, e);
-    else tell(kept != qres::ok ? kept : qres::empty);
-    return;
-  }
-  pc::slab_expect(slots, static_cast<std::size_t>(pc::fsize(input) / RECLEN));
-  qtell(qres::loading);
-  dbase_name();
-  // Each record is read straight into its slot; one that finds no slot is read aside and
-  // dropped, as qload drops it.
+// No data file to read (e: why not): a missing one is an empty list, or the word of a
+// copy that waits; one that is there but could not be opened is never saved over.
+static void load_none(int e) {
+  if (e != ENOENT) load_fail_sw = 1;  // it exists: never save over what was not read
+  const qres kept = kept_copy();
+  if (e != ENOENT) tell(qres::read_fail, e);
+  else tell(kept != qres::ok ? kept : qres::empty);
+}
+
+// The file's records into the list, each read straight into its slot; one that finds no
+// slot is read aside and dropped, as qload drops it. True when one was dropped.
+static bool load_records(pc::FILE *input) {
   bool dropped = false;
   addrrec *p = slot();
   while (pc::fread(p ? p->lname : buffer, RECLEN, 1, input) == 1) {
@@ -231,28 +241,45 @@ void dbase_load() {
       slot_used();
       append(p);
     } else {
-      qtell(qres::no_space);
+      qui->qtell(qres::no_space);
       load_fail_sw = 1;
       dropped = true;
     }
     p = slot();
   }
   if (p) qfree(p);
-  const bool read_error = pc::ferror(input) != 0;
-  const int read_errno = read_error ? errno : 0;
-  if (read_error) load_fail_sw = 1;
-  pc::fclose(input);
-  qjournal_mark();
-  tell(qres::ok);
+  return dropped;
+}
+
+// What the load came to, once read. Without the lock the start says so once (the saves
+// still check for changes); after a kept copy's word, as the second.
+static void loaded(bool read_error, int read_errno, bool dropped) {
   qres kept = qres::ok;
-  // Without the lock the start says so once (the saves still check for changes); after a
-  // kept copy's word, as the second.
   q_then = qres::ok;
   if (pc::fin_use()) tell(qres::in_use);
   else if (read_error) tell(qres::read_fail, read_errno);
   else if ((kept = kept_copy()) != qres::ok) tell(kept), q_then = pc::fno_lock() ? qres::no_lock : qres::ok;
   else if (pc::fno_lock()) tell(qres::no_lock);
   else if (dropped) q_result = {qres::no_space, 0};
+}
+
+// Reads the data file into the list, in file order, whole records only.
+void dbase_load() {
+  q_then = qres::ok;
+  qorigins_for(database);
+  pc::FILE *input = pc::fopen(database, "r");
+  if (!input) return load_none(errno);
+  pc::slab_expect(slots, static_cast<std::size_t>(pc::fsize(input) / RECLEN));
+  qui->qtell(qres::loading);
+  qui->dbase_name();
+  const bool dropped = load_records(input);
+  const bool read_error = pc::ferror(input) != 0;
+  const int read_errno = read_error ? errno : 0;
+  if (read_error) load_fail_sw = 1;
+  pc::fclose(input);
+  qjournal_mark();
+  tell(qres::ok);
+  loaded(read_error, read_errno, dropped);
 }
 
 // The data file is no longer what this program read or saved: 1 when the user wants it
@@ -266,7 +293,7 @@ static int save_anyway() {
   }
   pc::fsave_end();
   pc::faccept(database);
-  t = qask(qasks::save_anyway);
+  t = qui->qask(qasks::save_anyway);
   if (t != 1) {
     tell(qres::changed);
     return 0;
@@ -293,7 +320,7 @@ static int save_turn() {
       not_saved(errno);
       return 0;
     }
-    qtell(qres::saving);
+    qui->qtell(qres::saving);
     for (addrrec *p = HEAD; p; p = p->next) pc::fwrite(p->lname, RECLEN, 1, output);
     if (pc::fclose(output) == 0) break;
     if (errno != EEXIST) {

@@ -242,14 +242,33 @@ void qjournal_saved() {
   qjournal_mark();
 }
 
-bool qjournal_read(const std::string &path, journal &j) {
-  j = journal();
+// The whole of the file at path into s; false when it cannot be opened.
+static bool read_whole(const std::string &path, std::string &s) {
   std::FILE *f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
-  std::string s;
   char block[65536];
   for (std::size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) s.append(block, n);
   std::fclose(f);
+  return true;
+}
+
+// The entry that the sum line l ends (s from entry_at to at) onto j, when its sum and its
+// number check; false when not: the journal's whole part ends before it.
+static bool take_entry(journal &j, const std::string &s, std::size_t entry_at, std::size_t at, const std::string &l) {
+  std::string text = s.substr(entry_at, at - entry_at), body = s.substr(entry_at, at - l.size() - 1 - entry_at);
+  jentry e;
+  if (l != "sum " + hex64(qdigest(body.data(), body.size())) || !parse_entry(body, e) ||
+      (!j.entries.empty() && e.seq != j.entries.back().seq + 1))
+    return false;
+  e.text = text;
+  j.entries.push_back(std::move(e));
+  return true;
+}
+
+bool qjournal_read(const std::string &path, journal &j) {
+  j = journal();
+  std::string s;
+  if (!read_whole(path, s)) return false;
   std::size_t at = 0;
   auto line = [&](std::string &out) {
     std::size_t nl = s.find('\n', at);
@@ -267,13 +286,7 @@ bool qjournal_read(const std::string &path, journal &j) {
       continue;
     }
     if (l.compare(0, 4, "sum ") != 0) continue;
-    std::string text = s.substr(entry_at, at - entry_at), body = s.substr(entry_at, at - l.size() - 1 - entry_at);
-    jentry e;
-    if (l != "sum " + hex64(qdigest(body.data(), body.size())) || !parse_entry(body, e) ||
-        (!j.entries.empty() && e.seq != j.entries.back().seq + 1))
-      break;
-    e.text = text;
-    j.entries.push_back(std::move(e));
+    if (!take_entry(j, s, entry_at, at, l)) break;
     entry_at = at;
   }
   j.whole = entry_at == s.size();

@@ -147,7 +147,7 @@ addrrec *place_one(addrrec *r) {
 
 // The question about an existing key, and what the answer does, as qinsert asks it.
 qres met(addrrec *old, const addrrec *r) {
-  t = qask(qasks::replace);
+  t = qui->qask(qasks::replace);
   if (t == 1) std::memcpy(old->lname, r->lname, RECLEN);
   CURR = old;
   return t == 1 ? qres::replaced : qres::kept;

@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+// The store says and asks through the programs' value, as rostra::main installs it, from
+// the start: tests call the store without running the program first.
+[[maybe_unused]] static const bool installed = (install_store_ui(&screen_ui), true);
+
 run_result run_program(std::vector<std::string> args) {
   free_list();
   qalloc_limit = -1;

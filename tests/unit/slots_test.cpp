@@ -1,10 +1,11 @@
 // The tables of operations stop a debug build at an empty slot, by its name: a backend
-// installed without a slot every backend fills or with part of the screen's, and a system
-// call whose slot was emptied behind the table's back.
+// installed without a slot every backend fills or with part of the screen's, a system call
+// whose slot was emptied behind the table's back, and the store's program without one.
 #include <gtest/gtest.h>
 
 #include "platform/files/dfile_sys.h"
 #include "platform/machine/backend_ops.h"
+#include "store_ui.h"
 
 namespace {
 
@@ -31,6 +32,10 @@ TEST(Slots, EmptySlotStopsADebugBuild) {
         pc::dfio::sys::fsync(0);
       },
       "system call fsync has no function");
+
+  store_ui no_ask = *qui;  // the programs' value, which the test machine installs
+  no_ask.qask = nullptr;
+  EXPECT_DEATH(install_store_ui(&no_ask), "slot qask empty");
 }
 #endif
 

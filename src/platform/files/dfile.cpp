@@ -98,13 +98,10 @@ FILE *make_stream(int fd, kind how, std::size_t block) {
   return f;
 }
 
-// "r": only a regular file. O_NONBLOCK keeps a FIFO that slipped in after the stat from
-// blocking the open; the fstat then refuses it. With the lock taken, what interrupted saves
-// left goes. A lock that another program holds makes the run read-only; one the file
-// system cannot give lets the run go on without it.
-FILE *open_read(const char *name) {
-  note_name(name);
-  struct stat st;
+// A read stream on name, only a regular file (st: its status). O_NONBLOCK keeps a FIFO
+// that slipped in after the stat from blocking the open; the fstat then refuses it. Null
+// with errno when it cannot be read.
+FILE *read_stream(const char *name, struct stat &st) {
   if (sys::stat(name, &st) != 0) {
     if (errno == ENOENT) remember_missing();
     return nullptr;
@@ -126,8 +123,13 @@ FILE *open_read(const char *name) {
     return nullptr;
   }
   sys::fcntl(fd, F_SETFL, sys::fcntl(fd, F_GETFL, 0) & ~O_NONBLOCK);
-  remember(st);
-  f->size = st.st_size;
+  return f;
+}
+
+// The lock on the file open on fd, taken for the run. With it, what interrupted saves left
+// goes. A lock that another program holds makes the run read-only; one the file system
+// cannot give lets the run go on without it.
+void lock_for_run(const char *name, int fd) {
   int keep = sys::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   int locked = keep < 0 ? errno : take_lock(keep);
   std::string target;
@@ -140,6 +142,17 @@ FILE *open_read(const char *name) {
     if (locked == EWOULDBLOCK) lost_lock();
     else no_lock();
   }
+}
+
+// "r": only a regular file, read with the lock where the file system gives one.
+FILE *open_read(const char *name) {
+  note_name(name);
+  struct stat st;
+  FILE *f = read_stream(name, st);
+  if (!f) return nullptr;
+  remember(st);
+  f->size = st.st_size;
+  lock_for_run(name, f->fd);
   return f;
 }
 
@@ -178,27 +191,46 @@ int open_in_place(const std::string &target) {
   return fd;
 }
 
-// "w": the target must be a regular file or not exist yet. A file without write permission
-// is refused as the old stdio open refused it, although the new file would not need it.
-FILE *open_write(const char *name) {
-  std::string target;
+// Where a save of name goes (target: the links resolved) and whether a file is there (st:
+// its status). The target must be a regular file or not exist yet. A file without write
+// permission is refused as the old stdio open refused it, although the new file would not
+// need it. False with errno when it cannot be saved there.
+bool save_target(const char *name, std::string &target, struct stat &st, bool &exists) {
   if (!*name) {
     errno = ENOENT;
-    return nullptr;
+    return false;
   }
-  if (!resolve_links(name, target)) return nullptr;
-  struct stat st;
-  bool exists = sys::stat(target.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) return nullptr;
+  if (!resolve_links(name, target)) return false;
+  exists = sys::stat(target.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return false;
   if (exists && !S_ISREG(st.st_mode)) {
     errno = not_a_file(st.st_mode);
-    return nullptr;
+    return false;
   }
   if (target.back() == '/') {
     errno = EISDIR;
-    return nullptr;
+    return false;
   }
-  if (exists && sys::access(target.c_str(), W_OK) != 0) return nullptr;
+  return !exists || sys::access(target.c_str(), W_OK) == 0;
+}
+
+// A save that got no stream: what it opened is closed and removed again; null with errno.
+FILE *save_not_begun(int fd, const std::string &temp, int guard) {
+  int e = fd < 0 ? errno : ENOMEM;
+  if (fd >= 0) sys::close(fd);
+  if (!temp.empty()) sys::unlink(temp.c_str());
+  if (guard >= 0) sys::close(guard);
+  errno = e;
+  return nullptr;
+}
+
+// "w": a new file beside the target, put in its place on close; where the directory
+// refuses one, the old file overwritten in place.
+FILE *open_write(const char *name) {
+  std::string target;
+  struct stat st;
+  bool exists = false;
+  if (!save_target(name, target, st, exists)) return nullptr;
   int guard = exists ? lock_for_save(target) : -1;
   if (guard == -2) {
     errno = EWOULDBLOCK;
@@ -209,14 +241,7 @@ FILE *open_write(const char *name) {
   int fd = create_beside(target, exists ? &st : nullptr, temp);
   if (fd < 0 && exists && (errno == EACCES || errno == EPERM)) fd = open_in_place(target), how = kind::in_place;
   FILE *f = fd < 0 ? nullptr : make_stream(fd, how, write_block);
-  if (!f) {
-    int e = fd < 0 ? errno : ENOMEM;
-    if (fd >= 0) sys::close(fd);
-    if (!temp.empty()) sys::unlink(temp.c_str());
-    if (guard >= 0) sys::close(guard);
-    errno = e;
-    return nullptr;
-  }
+  if (!f) return save_not_begun(fd, temp, guard);
   f->name = name;
   f->target = target;
   f->temp = temp;

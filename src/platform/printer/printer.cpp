@@ -142,19 +142,19 @@ int prn_ready() {
 
 namespace {
 
-// Starts the client with argv, its stdin the file in_fd, or a pipe that job_.fd writes to
-// when in_fd is -1. 0, or the reason it could not start.
-int start_client(char *const argv[], int in_fd) {
-  int fds[2] = {in_fd, -1};
-  if (in_fd < 0 && pipe2(fds, O_CLOEXEC) != 0) return errno;
-  // The client reads its stdin; what it says goes nowhere, since the terminal is the
-  // program's. Signals at their defaults, whatever the program does with them.
-  posix_spawn_file_actions_t fa;
+// The client reads its stdin (in); what it says goes nowhere, since the terminal is the
+// program's.
+void client_files(posix_spawn_file_actions_t &fa, int in) {
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fds[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, in, 0);
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&fa, 1, 2);
-  posix_spawnattr_t attr;
+}
+
+// Signals at their defaults, whatever the program does with them. A process group of its
+// own, so that giving a job up ends everything the client started; nor does a signal from
+// the terminal end it before the program decides.
+void client_attributes(posix_spawnattr_t &attr) {
   posix_spawnattr_init(&attr);
   sigset_t none, pipe_only;
   sigemptyset(&none);
@@ -162,10 +162,19 @@ int start_client(char *const argv[], int in_fd) {
   sigaddset(&pipe_only, SIGPIPE);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &pipe_only);
-  // A process group of its own, so that giving a job up ends everything the client
-  // started; nor does a signal from the terminal end it before the program decides.
   posix_spawnattr_setpgroup(&attr, 0);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+}
+
+// Starts the client with argv, its stdin the file in_fd, or a pipe that job_.fd writes to
+// when in_fd is -1. 0, or the reason it could not start.
+int start_client(char *const argv[], int in_fd) {
+  int fds[2] = {in_fd, -1};
+  if (in_fd < 0 && pipe2(fds, O_CLOEXEC) != 0) return errno;
+  posix_spawn_file_actions_t fa;
+  client_files(fa, fds[0]);
+  posix_spawnattr_t attr;
+  client_attributes(attr);
   pid_t pid;
   int e = posix_spawnp(&pid, arg_lp, &fa, &attr, argv, environ);
   posix_spawnattr_destroy(&attr);

@@ -274,6 +274,13 @@ void keydecoder::escape_byte(unsigned char b, std::vector<int> &out) {
     str_ = str::control;
     return;
   }
+  by_syntax(form, b, out);
+}
+
+// A sequence that no key of the table is, as its syntax (form, with its last byte b) goes
+// on or ends: a CSI sequence by its parameters, an Alt key, an unknown key; a byte that
+// cannot be in it ends it as an unknown key and is read again on its own.
+void keydecoder::by_syntax(syntax form, unsigned char b, std::vector<int> &out) {
   switch (form) {
     case syntax::partial: return;
     case syntax::complete:

@@ -59,6 +59,7 @@ class keydecoder {
   void reset();
   void byte(unsigned char b, std::vector<int> &out);
   void escape_byte(unsigned char b, std::vector<int> &out);
+  void by_syntax(syntax form, unsigned char b, std::vector<int> &out);
   void escape_high(unsigned char b, std::vector<int> &out);
   void plain_byte(unsigned char b, std::vector<int> &out);
   void utf8_byte(unsigned char b, std::vector<int> &out);

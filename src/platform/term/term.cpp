@@ -236,15 +236,9 @@ void fatal_signal(int sig) {
 namespace pc::term::ops {
 
 namespace {
-// Builds the state afresh and takes the terminal; false when it cannot be used. Nothing
-// else runs yet, but the output's state is written under its lock all the same.
-bool open_screen() REQUIRES(out_lock) {
-  st = state{};
-  use_locale();
-  if (!st.utf8) single_byte_input();
-  st.have_tio = tcgetattr(STDIN_FILENO, &st.saved_tio) == 0;
-  wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  open_input();
+// The ncurses screen on the terminal, with its capabilities; false, with the signals given
+// back, when there is none or it cannot place text.
+bool take_terminal() REQUIRES(out_lock) {
   install_signals();  // first, so that ncurses installs no handlers of its own
   st.scr = newterm(nullptr, stdout, stdin);
   if (st.scr) st.caps = read_termcaps();
@@ -259,6 +253,11 @@ bool open_screen() REQUIRES(out_lock) {
     return false;
   }
   reassert_signals();
+  return true;
+}
+
+// The screen set up at the terminal's size with the cursor's start shape, and cleared.
+void first_frame() REQUIRES(out_lock) {
   st.setup_screen();
   winsize ws{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
@@ -276,6 +275,19 @@ bool open_screen() REQUIRES(out_lock) {
     pc::ansi::forget(st.ans);
   }
   st.ours = true;
+}
+
+// Builds the state afresh and takes the terminal; false when it cannot be used. Nothing
+// else runs yet, but the output's state is written under its lock all the same.
+bool open_screen() REQUIRES(out_lock) {
+  st = state{};
+  use_locale();
+  if (!st.utf8) single_byte_input();
+  st.have_tio = tcgetattr(STDIN_FILENO, &st.saved_tio) == 0;
+  wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  open_input();
+  if (!take_terminal()) return false;
+  first_frame();
   return true;
 }
 }  // namespace

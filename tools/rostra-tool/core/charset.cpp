@@ -171,6 +171,41 @@ int cp437_fit(std::string_view utf8, char *out, std::size_t width) {
   return int(o);
 }
 
+// Printable ASCII not followed by a combining mark (which never begins with an ASCII byte)
+// is itself: most of any value. Where such a run from i ends (i: there is none).
+static std::size_t plain_end(std::string_view utf8, std::size_t i) {
+  const std::size_t n = utf8.size();
+  auto plain = [&](std::size_t k) {
+    const auto a = static_cast<unsigned char>(utf8[k]);
+    return a >= 0x20 && a <= 0x7E && (k + 1 == n || static_cast<unsigned char>(utf8[k + 1]) < 0x80);
+  };
+  while (i < n && plain(i)) ++i;
+  return i;
+}
+
+// The character at i into c, with the marks after it that make one letter with it (e,
+// U+0302 and U+0303 are ễ), as composing (NFC) makes them; i moves past them all. False
+// at bytes that are no UTF-8.
+static bool letter_at(std::string_view utf8, std::size_t &i, char32_t &c) {
+  c = 0xFFFD;
+  char32_t next = 0;
+  const int len = utf8_at(utf8, i, c);
+  if (!len) return false;
+  i += std::size_t(len);
+  for (int len2; i < utf8.size() && (len2 = utf8_at(utf8, i, next)) && combining_mark(next) && composed(c, next);)
+    c = composed(c, next), i += std::size_t(len2);
+  return true;
+}
+
+// A character the table lacks, put by its sure form (the character from i, after it, may
+// choose it), or dropped as a combining mark left after a letter. False when neither.
+static bool put_unmapped(std::string &bytes, std::string_view utf8, std::size_t i, char32_t c) {
+  char32_t next = 0;
+  if (i < utf8.size() && !utf8_at(utf8, i, next)) next = 0;
+  const bool after_letter = !bytes.empty() && ((bytes.back() | 0x20) >= 'a' && (bytes.back() | 0x20) <= 'z');
+  return put_plain(bytes, c, next) || (combining_mark(c) && after_letter);
+}
+
 // The code-page-437 bytes of a UTF-8 value: printable ASCII as itself, the letters and signs
 // of 80h-FFh by the table, a character the table lacks by its sure form (transliterated set
 // when one was used). A letter written decomposed is the one letter; a combining mark left
@@ -180,41 +215,22 @@ int cp437_fit(std::string_view utf8, char *out, std::size_t width) {
 bool to_cp437(std::string_view utf8, std::string &bytes, char32_t &missing, bool *transliterated) {
   bytes.clear();
   if (transliterated) *transliterated = false;
-  const std::size_t n = utf8.size();
-  for (std::size_t i = 0; i < n;) {
-    // Printable ASCII not followed by a combining mark (which never begins with an ASCII
-    // byte) is itself: most of any value.
-    auto plain = [&](std::size_t k) {
-      const auto a = static_cast<unsigned char>(utf8[k]);
-      return a >= 0x20 && a <= 0x7E && (k + 1 == n || static_cast<unsigned char>(utf8[k + 1]) < 0x80);
-    };
-    if (plain(i)) {
-      std::size_t j = i + 1;
-      while (j < n && plain(j)) ++j;
+  for (std::size_t i = 0; i < utf8.size();) {
+    if (const std::size_t j = plain_end(utf8, i); j != i) {
       bytes.append(utf8, i, j - i);
       i = j;
       continue;
     }
-    char32_t c = 0xFFFD, next = 0;
-    int len = utf8_at(utf8, i, c);
-    if (!len) {
+    char32_t c;
+    if (!letter_at(utf8, i, c)) {
       missing = 0xFFFD;
       return false;
     }
-    i += std::size_t(len);
-    // A letter and the marks after it that make one letter are that letter (e, U+0302 and
-    // U+0303 are ễ), as composing (NFC) makes them.
-    for (int len2; i < n && (len2 = utf8_at(utf8, i, next)) && combining_mark(next) && composed(c, next);)
-      c = composed(c, next), i += std::size_t(len2);
-    next = 0;
-    const int b = cp437_byte(c);
-    if (b >= 0) {
+    if (const int b = cp437_byte(c); b >= 0) {
       bytes += char(b);
       continue;
     }
-    if (i < n && !utf8_at(utf8, i, next)) next = 0;
-    const bool after_letter = !bytes.empty() && ((bytes.back() | 0x20) >= 'a' && (bytes.back() | 0x20) <= 'z');
-    if (!put_plain(bytes, c, next) && !(combining_mark(c) && after_letter)) {
+    if (!put_unmapped(bytes, utf8, i, c)) {
       missing = c;
       return false;
     }

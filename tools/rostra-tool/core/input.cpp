@@ -205,32 +205,24 @@ long in_count_lines(const char *p, const char *end) {
   return n;
 }
 
-// The whole line is brought into the buffer, so that it is read in place.
-bool in_next(in_file &in, in_line &l) {
-  l.raw = l.text = std::string_view();
-  l.nul = false;
-  if ((!in.f && !in.in_memory) || !in.error.empty() || !avail(in, 1)) return false;
+// The length of the line at pos with its line break, once the whole line is in the buffer
+// (so that it is read in place), or as far as it was read when it runs over max_unit or
+// the file ends inside it; l.nul set when it holds a NUL.
+static std::size_t line_at(in_file &in, in_line &l) {
   std::size_t n = 0;  // of the line from pos: searched so far, then its length
-  bool ended = false;
   for (;;) {
     const char *from = in.buf.data() + in.pos;
     n = std::size_t(first_line_break(from + n, in.buf.data() + in.len, l.nul) - from);
-    if (n < in.len - in.pos) {
-      ended = true;
-      break;
-    }
-    if (n > max_unit || avail(in, n + 1) <= n) break;  // too long, or the file ends inside it
+    if (n < in.len - in.pos) break;
+    if (n > max_unit || avail(in, n + 1) <= n) return n;  // too long, or the file ends inside it
   }
-  if (ended) {
-    if (in.buf[in.pos + n] == '\r') avail(in, n + 3);  // what follows a CR decides
-    n += ending(in.buf.data() + in.pos + n, in.buf.data() + in.len);
-  }
-  if (n > max_unit) {
-    in.error = in.name + " line " + std::to_string(in.number + 1) + ": a line over " + std::to_string(max_unit >> 20) +
-               " MiB; not an address file";
-    return false;
-  }
-  if (!in.error.empty()) return false;
+  if (in.buf[in.pos + n] == '\r') avail(in, n + 3);  // what follows a CR decides
+  return n + ending(in.buf.data() + in.pos + n, in.buf.data() + in.len);
+}
+
+// The n bytes at pos taken as the next line: raw with its line break, text without it (nor
+// a CR before it), a byte-order mark before the first line left out.
+static void take_line(in_file &in, in_line &l, std::size_t n) {
   const char *p = in.buf.data() + in.pos;
   l.at = in.base + in.pos;
   in.pos += n;
@@ -240,6 +232,20 @@ bool in_next(in_file &in, in_line &l) {
   for (int k = 0; k < 2 && len && p[len - 1] == '\r'; ++k) --len;
   l.raw = std::string_view(p, n), l.text = std::string_view(p, len);
   if (l.number == 1 && l.raw.substr(0, 3) == "\xEF\xBB\xBF") l.raw.remove_prefix(3), l.text.remove_prefix(3), l.at += 3;
+}
+
+bool in_next(in_file &in, in_line &l) {
+  l.raw = l.text = std::string_view();
+  l.nul = false;
+  if ((!in.f && !in.in_memory) || !in.error.empty() || !avail(in, 1)) return false;
+  const std::size_t n = line_at(in, l);
+  if (n > max_unit) {
+    in.error = in.name + " line " + std::to_string(in.number + 1) + ": a line over " + std::to_string(max_unit >> 20) +
+               " MiB; not an address file";
+    return false;
+  }
+  if (!in.error.empty()) return false;
+  take_line(in, l, n);
   if (!in.nul_ok && l.nul) {
     in.error = in.name + " line " + std::to_string(l.number) + ": binary data (a NUL byte); not a text file";
     return false;

@@ -33,64 +33,89 @@ std::string csv_header() {
   return s + "\r\n";
 }
 
+// Where a row is being read: the line read last and the place in it.
+struct row_cursor {
+  in_line l;
+  std::string_view text;  // l.text
+  std::size_t pos = 0;
+};
+
+// How the reading of a quoted value ended: at its closing quote, at the end of the file
+// before it, or where the file could not be read on (in.error).
+enum class quote_end { closed, unclosed, failed };
+
+// A quoted value with no closing quote on this line: the rest of the line, a line end (LF)
+// and the next line, where the value goes on; closed when it does.
+static quote_end run_on(in_file &in, row_in &row, row_cursor &c, std::string &cell) {
+  cell.append(c.text.substr(c.pos));
+  if (!in_next(in, c.l)) return in.error.empty() ? quote_end::unclosed : quote_end::failed;
+  cell += '\n';
+  row.raw += c.l.raw, c.text = c.l.text, c.pos = 0;
+  if (row.raw.size() > max_row) {
+    in.error = in.name + " line " + std::to_string(row.line) + ": a quoted value begun here runs over " +
+               std::to_string(max_row >> 20) + " MiB without its closing quote";
+    return quote_end::failed;
+  }
+  return quote_end::closed;
+}
+
+// The quoted value at the cursor (its opening quote) into cell, a doubled quote as one; the
+// cursor ends after the closing quote.
+static quote_end read_quoted(in_file &in, row_in &row, row_cursor &c, std::string &cell) {
+  for (++c.pos;;) {
+    std::size_t q = c.text.find('"', c.pos);
+    if (q == std::string_view::npos) {
+      if (quote_end went = run_on(in, row, c, cell); went != quote_end::closed) return went;
+      continue;
+    }
+    cell.append(c.text.substr(c.pos, q - c.pos));
+    c.pos = q + 1;
+    if (c.pos < c.text.size() && c.text[c.pos] == '"') {
+      cell += '"', ++c.pos;
+      continue;
+    }
+    return quote_end::closed;
+  }
+}
+
+// The row's last value, with the problem that ends it.
+static bool ends_badly(row_in &row, std::string &cell, std::string problem) {
+  row.problem = std::move(problem);
+  row.cells.push_back(cell);
+  return true;
+}
+
 // The next row: blank lines before it are skipped; a quoted value runs on over line ends
 // (each one LF in the value). A row that is not well formed comes with its problem; false
 // at the end of the file, or when it cannot be read on (in.error).
 bool csv_next(in_file &in, char delim, row_in &row) {
-  in_line l;
+  row_cursor c;
   do {
-    if (!in_next(in, l)) return false;
-  } while (l.text.empty());
+    if (!in_next(in, c.l)) return false;
+  } while (c.l.text.empty());
   row = row_in();
-  row.raw.assign(l.raw), row.line = l.number;
-  std::string_view text = l.text;  // the line read last
+  row.raw.assign(c.l.raw), row.line = c.l.number;
+  c.text = c.l.text;
   std::string cell;
-  std::size_t pos = 0;
   for (;;) {
-    if (pos < text.size() && text[pos] == '"') {
-      for (++pos;;) {
-        std::size_t q = text.find('"', pos);
-        if (q == std::string_view::npos) {
-          cell.append(text.substr(pos));
-          if (!in_next(in, l)) {
-            if (!in.error.empty()) return false;
-            row.problem = "a quoted value begun here is not closed (file cut short?)";
-            row.cells.push_back(cell);
-            return true;
-          }
-          cell += '\n';
-          row.raw += l.raw, text = l.text, pos = 0;
-          if (row.raw.size() > max_row) {
-            in.error = in.name + " line " + std::to_string(row.line) + ": a quoted value begun here runs over " +
-                       std::to_string(max_row >> 20) + " MiB without its closing quote";
-            return false;
-          }
-          continue;
-        }
-        cell.append(text.substr(pos, q - pos));
-        pos = q + 1;
-        if (pos < text.size() && text[pos] == '"') {
-          cell += '"', ++pos;
-          continue;
-        }
-        break;
-      }
-      if (pos < text.size() && text[pos] != delim) {
-        row.problem = "line " + std::to_string(l.number) + ", column " + std::to_string(pos + 1) +
-                      ": text after a closing quote";
-        row.cells.push_back(cell);
-        return true;
-      }
+    if (c.pos < c.text.size() && c.text[c.pos] == '"') {
+      const quote_end went = read_quoted(in, row, c, cell);
+      if (went == quote_end::failed) return false;
+      if (went == quote_end::unclosed)
+        return ends_badly(row, cell, "a quoted value begun here is not closed (file cut short?)");
+      if (c.pos < c.text.size() && c.text[c.pos] != delim)
+        return ends_badly(row, cell, "line " + std::to_string(c.l.number) + ", column " + std::to_string(c.pos + 1) +
+                                         ": text after a closing quote");
     } else {
-      std::size_t d = text.find(delim, pos);
-      if (d == std::string_view::npos) d = text.size();
-      cell.assign(text.substr(pos, d - pos));
-      pos = d;
+      std::size_t d = c.text.find(delim, c.pos);
+      if (d == std::string_view::npos) d = c.text.size();
+      cell.assign(c.text.substr(c.pos, d - c.pos));
+      c.pos = d;
     }
     row.cells.push_back(std::move(cell));
     cell.clear();
-    if (pos >= text.size()) return true;
-    ++pos;  // the delimiter; one at the end of the line gives a last, empty value
+    if (c.pos >= c.text.size()) return true;
+    ++c.pos;  // the delimiter; one at the end of the line gives a last, empty value
   }
 }
 

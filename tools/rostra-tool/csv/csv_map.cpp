@@ -69,8 +69,25 @@ int numbered(const std::string &n, const std::string &prefix, const std::string 
   return std::stoi(n.substr(start, i - start));
 }
 
+// A numbered column of Google's layouts (n in capitals): "Phone 2 - Value", "Address 1 -
+// Street", and before 2010 "Section 2 - Mobile", "Section 2 - Address", ... a set each.
+void numbered_column(const std::string &n, column &c) {
+  std::string after;
+  if (int k = numbered(n, "PHONE ", " - VALUE")) c.kind = col_kind::phone, c.rank = k;
+  else if (int k = numbered(n, "ADDRESS ", " - ", &after)) {
+    for (const auto &p : google_parts)
+      if (after == p.name) c.kind = col_kind::address, c.rank = k, c.part = p.rank;
+  } else if (int k = numbered(n, "SECTION ", " - ", &after)) {
+    static const named section_phones[] = {{"PHONE", 0}, {"MOBILE", 1}, {"PAGER", 8}, {"FAX", 9}};
+    for (const auto &p : section_phones)
+      if (after == p.name) c.kind = col_kind::phone, c.rank = k * 10 + p.rank;
+    if (after == "ADDRESS") c.kind = col_kind::address, c.rank = k, c.part = A_FORMATTED;
+    if (after == "COMPANY") c.kind = col_kind::org;
+  }
+}
+
 column column_of(const std::string &name) {
-  std::string n = upper(trim(name)), after;
+  std::string n = upper(trim(name));
   column c;
   for (int k = 0; k < NFIELDS; ++k)
     if (n == upper(field_label(k)) || n == upper(rec_field[k].name)) c.kind = col_kind::field, c.field = k;
@@ -81,19 +98,7 @@ column column_of(const std::string &name) {
   else if (n == "ORGANIZATION NAME" || n == "ORGANIZATION 1 - NAME" || n == "COMPANY" || n == "ORGANIZATION")
     c.kind = col_kind::org;
   else if (n == "LABELS" || n == "GROUP MEMBERSHIP" || n == "CATEGORIES") c.kind = col_kind::categories;
-  else if (int k = numbered(n, "PHONE ", " - VALUE")) c.kind = col_kind::phone, c.rank = k;
-  else if (int k = numbered(n, "ADDRESS ", " - ", &after)) {
-    for (const auto &p : google_parts)
-      if (after == p.name) c.kind = col_kind::address, c.rank = k, c.part = p.rank;
-  }
-  // Google's layout before 2010: "Section 2 - Mobile", "Section 2 - Address", ... a set each
-  else if (int k = numbered(n, "SECTION ", " - ", &after)) {
-    static const named section_phones[] = {{"PHONE", 0}, {"MOBILE", 1}, {"PAGER", 8}, {"FAX", 9}};
-    for (const auto &p : section_phones)
-      if (after == p.name) c.kind = col_kind::phone, c.rank = k * 10 + p.rank;
-    if (after == "ADDRESS") c.kind = col_kind::address, c.rank = k, c.part = A_FORMATTED;
-    if (after == "COMPANY") c.kind = col_kind::org;
-  }
+  else numbered_column(n, c);
   for (const auto &p : phones)
     if (n == p.name) c.kind = col_kind::phone, c.rank = p.rank;
   for (const auto &s : sets)

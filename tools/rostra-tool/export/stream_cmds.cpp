@@ -22,11 +22,12 @@ void upper_key(const char *rec, char *k) {
   for (int i = 0; i < KEYLEN; ++i) k[i] = rec[i] >= 'a' && rec[i] <= 'z' ? char(rec[i] - 32) : rec[i];
 }
 
-}  // namespace
-
-int export_stream(bool vcard) {
-  if (!ds_open(in)) return EXIT_DATA;
-  bool together = true;
+// The first reading of the file: a record whose fields hold control codes is named, and
+// together tells whether records of one key lie next to each other (as the programs keep
+// them), so that each one's place among them is counted from the one before. False when
+// the file could not be read, or not read again from its start.
+bool first_reading(bool &together) {
+  together = true;
   char prev[KEYLEN], key[KEYLEN];
   while (const char *rec = ds_next(in)) {
     if (field_odd(rec))
@@ -38,12 +39,14 @@ int export_stream(bool vcard) {
   }
   if (in.failed || !ds_rewind(in, in.count)) {
     if (!in.failed) tool_error(std::string(book_name()) + ": read error");
-    return ds_close(in), EXIT_DATA;
+    return false;
   }
-  if (!vcard) {
-    std::string h = csv_header();
-    out_put(h.data(), h.size());
-  }
+  return true;
+}
+
+// Each record out as a CSV row, or as a card with its place among the records of its key.
+void write_records(bool vcard, bool together) {
+  char prev[KEYLEN], key[KEYLEN];
   std::unordered_map<std::string, long> places;  // only where equal keys lie apart
   long place = 0;
   while (const char *rec = ds_next(in)) {
@@ -57,6 +60,19 @@ int export_stream(bool vcard) {
     std::memcpy(prev, key, KEYLEN);
     card_out(rec, place);
   }
+}
+
+}  // namespace
+
+int export_stream(bool vcard) {
+  if (!ds_open(in)) return EXIT_DATA;
+  bool together;
+  if (!first_reading(together)) return ds_close(in), EXIT_DATA;
+  if (!vcard) {
+    std::string h = csv_header();
+    out_put(h.data(), h.size());
+  }
+  write_records(vcard, together);
   out_flush();
   ds_close(in);
   return in.failed ? EXIT_DATA : 0;

@@ -1,7 +1,8 @@
-// The decisions of a run put into effect in memory: for each link of the state, and for
-// each record and card no link stands for, what goes to the book, what to the cards, what
-// is deleted (and kept first under the state's place), what is refused or a conflict. The
-// cards are only queued here; sync.cpp writes them, the data file and the state.
+// The decisions of a run put into effect in memory: for each link of the state (and, with
+// sync_pair.cpp, for each record and card no link stands for), what goes to the book, what
+// to the cards, what is deleted (and kept first under the state's place), what is refused
+// or a conflict. The cards are only queued here; sync.cpp writes them, the data file and
+// the state.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,7 +12,7 @@
 #include "sync/sync_run.h"
 #include "vcard/vcard.h"
 
-namespace {
+namespace sync_steps {
 
 std::string rec_of(const char *p) { return std::string(p, std::size_t(RECLEN)); }
 
@@ -102,48 +103,54 @@ void write_card(sync_run &R, sync_outcome &X, const std::string &name, const std
   X.has_fallback.push_back(fallback != nullptr);
 }
 
+// The fields of which from the record bytes from into rec.
+void take_fields(std::string &rec, const char *from, unsigned which) {
+  for (int k = 0; k < NFIELDS; ++k)
+    if (which & field_bit(k))
+      std::memcpy(&rec[0] + rec_field[k].offset, from + rec_field[k].offset, std::size_t(rec_field[k].width));
+}
+
+// A card refused, its link (if any) kept as it was.
+void refuse_kept(sync_run &R, sync_outcome &X, card_file &c, const std::string &reason, const sync_link *old) {
+  refuse(R, X, c, reason);
+  if (old) X.links.push_back(*old);
+}
+
+// The link of record r (rec) and card c (card) should the write of the card's new text
+// fail: the record's fields that were to go (to_card) stay unsent, with their old values
+// (old: the link before; a pair never linked is then not linked yet).
+sync_link unsent(const card_file &c, const std::string &card, const std::string &rec, int r, const sync_link &old,
+                 unsigned to_card) {
+  sync_link fb;
+  fb.file = c.name, fb.uid = c.scan.uid, fb.hash = c.hash, fb.card = card, fb.rec = rec, fb.pos = r;
+  take_fields(fb.rec, old.rec.data(), to_card);
+  return fb;
+}
+
 // A record and its card that both exist, with the decision d: the fields go across.
 void apply_update(sync_run &R, sync_outcome &X, int r, card_file &c, const decision &d, const sync_link *old) {
   const card_read &cr = reading(c);
-  if (!cr.ok) {  // read the same before; a reader that changes its rules may refuse it now
-    refuse(R, X, c, cr.reason);
-    if (old) X.links.push_back(*old);
-    return;
-  }
+  // Read the same before; a reader that changes its rules may refuse it now.
+  if (!cr.ok) return refuse_kept(R, X, c, cr.reason, old);
   std::string rec = R.recs[std::size_t(r)].bytes, card = rec_of(cr.rec);
-  for (int k = 0; k < NFIELDS; ++k)
-    if (d.to_book & field_bit(k))
-      std::memcpy(&rec[0] + rec_field[k].offset, card.data() + rec_field[k].offset, std::size_t(rec_field[k].width));
-  if ((d.to_book & name_bits) && upper_key(rec) != upper_key(R.recs[std::size_t(r)].bytes) && key_taken(R, rec, r)) {
-    refuse(R, X, c, "its name " + quoted(name_of(rec.data())) + " is another record's in the book");
-    if (old) X.links.push_back(*old);
-    return;
-  }
+  take_fields(rec, card.data(), d.to_book);
+  if ((d.to_book & name_bits) && upper_key(rec) != upper_key(R.recs[std::size_t(r)].bytes) && key_taken(R, rec, r))
+    return refuse_kept(R, X, c, "its name " + quoted(name_of(rec.data())) + " is another record's in the book", old);
   if (d.to_book) {
     set_record(R, X, std::size_t(r), rec), ++X.to_book;
     X.report.push_back("to the book: " + who(rec, c.name) + ": " + field_names(d.to_book));
     name_changes(X, cr, rec, c.name, d.to_book);
   }
-  std::string uid = c.scan.uid;
-  if (d.to_card) {
-    std::string text = patch_card(c.bytes, cr, rec.data(), d.to_card);
-    if (text != c.bytes) {
-      ++X.to_cards;
-      X.report.push_back("to the card: " + who(rec, c.name) + ": " + field_names(d.to_card));
-      // Should the write fail, the record's fields that were to go stay unsent: the link
-      // keeps their old values (a pair never linked is then not linked yet).
-      sync_link fb;
-      fb.file = c.name, fb.uid = uid, fb.hash = c.hash, fb.card = card, fb.rec = rec, fb.pos = r;
-      for (int k = 0; k < NFIELDS; ++k)
-        if ((d.to_card & field_bit(k)) && old)
-          std::memcpy(&fb.rec[0] + rec_field[k].offset, old->rec.data() + rec_field[k].offset,
-                      std::size_t(rec_field[k].width));
-      write_card(R, X, c.name, text, true, uid, r, old ? &fb : nullptr);
-      return cardset_expect(X.set, c.bytes);
-    }
+  std::string text;
+  if (d.to_card && (text = patch_card(c.bytes, cr, rec.data(), d.to_card)) != c.bytes) {
+    ++X.to_cards;
+    X.report.push_back("to the card: " + who(rec, c.name) + ": " + field_names(d.to_card));
+    const sync_link fb = old ? unsent(c, card, rec, r, *old, d.to_card) : sync_link();
+    write_card(R, X, c.name, text, true, c.scan.uid, r, old ? &fb : nullptr);
+    return cardset_expect(X.set, c.bytes);
   }
   sync_link l;
-  l.file = c.name, l.uid = uid, l.hash = c.hash, l.rec = rec, l.card = card, l.pos = r;
+  l.file = c.name, l.uid = c.scan.uid, l.hash = c.hash, l.rec = rec, l.card = card, l.pos = r;
   X.links.push_back(l);
 }
 
@@ -266,24 +273,23 @@ void delete_record(sync_run &R, sync_outcome &X, int r, const sync_link &old) {
   set_record(R, X, std::size_t(r), "");
 }
 
-void decide_link(sync_run &R, sync_outcome &X, std::size_t l) {
-  sync_link old = R.st.links[l];
-  int r = R.link_rec[l], ci = R.link_card[l];
-  old.pos = r >= 0 ? r : R.link_held[l].empty() ? -1 : -2;  // its record's index in this run
-  card_file *c = ci >= 0 ? &R.cards[std::size_t(ci)] : nullptr;
-  if (r >= 0) R.recs[std::size_t(r)].done = true;
-  if (c) c->done = true;
-  if (!R.link_held[l].empty()) return held(X, R.link_held[l]), X.links.push_back(old);
-  if (c && c->held) return hold_card(R, X, *c, old, r), X.links.push_back(old);
-  if (!old.agreed) return decide_pair(R, X, r, c);
-  std::string card;
+// The card of a link agreed on last time, as a record's bytes: the state's while the file
+// is unchanged (read only should a patch need it), else as read now. False when it cannot
+// be read: it is refused, the link kept.
+bool card_of_link(sync_run &R, sync_outcome &X, card_file *c, const sync_link &old, std::string &card) {
   if (c && c->hash == old.hash) {
-    card = old.card;  // unchanged: read only should a patch need it
+    card = old.card;
   } else if (c) {
     const card_read &cr = reading(*c);
-    if (!cr.ok) return refuse(R, X, *c, cr.reason), X.links.push_back(old);
+    if (!cr.ok) return refuse_kept(R, X, *c, cr.reason, &old), false;
     card = rec_of(cr.rec);
   }
+  return true;
+}
+
+// What becomes of a link agreed on last time: its record r (-1: gone) and card c (null:
+// gone), card as a record's bytes, against the two as last synced.
+decision decide_agreed(sync_run &R, const sync_link &old, int r, card_file *c, const std::string &card) {
   const char *rp = r >= 0 ? R.recs[std::size_t(r)].bytes.data() : nullptr, *cp = c ? card.data() : nullptr;
   decision d = sync_decide(old.rec.data(), old.card.data(), rp, cp, R.o.side);
   if (d.what == verdict::conflict && c && c->hash != old.hash) {
@@ -291,6 +297,12 @@ void decide_link(sync_run &R, sync_outcome &X, std::size_t l) {
     card_read as = read_card(patch_card(c->bytes, reading(*c), rp, d.conflicts), c->name);
     if (as.ok) d = sync_decide(old.rec.data(), old.card.data(), rp, cp, R.o.side, as.rec);
   }
+  return d;
+}
+
+// The decision d on the link old, of record r and card c, put into effect.
+void carry_out(sync_run &R, sync_outcome &X, const decision &d, const sync_link &old, int r, card_file *c,
+               const std::string &card) {
   switch (d.what) {
     case verdict::keep:
     case verdict::update:
@@ -311,173 +323,23 @@ void decide_link(sync_run &R, sync_outcome &X, std::size_t l) {
   }
 }
 
-// A record and a card left over that hold the same fields but for the names (and the
-// change date), where only one record and one card do, in a first sync: one person renamed
-// on one side before it. The names are then a conflict, not a second person (once; from
-// then on the state knows the two sides, and a record and a card new on each are two).
-void pair_by_fields(sync_run &R, sync_outcome &X, std::multimap<std::string, std::size_t> &free_cards) {
-  auto others = [](const char *rec) {
-    return std::string(rec + rec_field[FLD_CATEG].offset, std::size_t(rec_field[FLD_UDATE].offset - rec_field[FLD_CATEG].offset));
-  };
-  std::string blank(RECLEN, ' ');
-  std::memcpy(&blank[0] + rec_field[FLD_PHONE].offset, phone_template, std::size_t(rec_field[FLD_PHONE].width));
-  std::map<std::string, std::vector<std::size_t>> recs;
-  std::map<std::string, std::vector<std::multimap<std::string, std::size_t>::iterator>> cards;
-  for (std::size_t r = 0; r < R.recs.size(); ++r)
-    if (!R.recs[r].done && !R.recs[r].bytes.empty()) recs[others(R.recs[r].bytes.data())].push_back(r);
-  for (auto it = free_cards.begin(); it != free_cards.end(); ++it) cards[others(R.cards[it->second].read.rec)].push_back(it);
-  for (const auto &rv : recs) {
-    auto cv = cards.find(rv.first);
-    if (rv.second.size() != 1 || cv == cards.end() || cv->second.size() != 1 || rv.first == others(blank.data())) continue;
-    std::size_t r = rv.second[0];
-    card_file &c = R.cards[cv->second[0]->second];
-    free_cards.erase(cv->second[0]);
-    R.recs[r].done = c.done = true;
-    decision d = sync_decide(nullptr, nullptr, R.recs[r].bytes.data(), c.read.rec, R.o.side);
-    if (d.what == verdict::conflict) conflict(X, R.recs[r].bytes, c, d.conflicts, c.read.rec), pending_pair(R, X, int(r), c);
-    else apply_update(R, X, int(r), c, d, nullptr);
-  }
+void decide_link(sync_run &R, sync_outcome &X, std::size_t l) {
+  sync_link old = R.st.links[l];
+  int r = R.link_rec[l], ci = R.link_card[l];
+  old.pos = r >= 0 ? r : R.link_held[l].empty() ? -1 : -2;  // its record's index in this run
+  card_file *c = ci >= 0 ? &R.cards[std::size_t(ci)] : nullptr;
+  if (r >= 0) R.recs[std::size_t(r)].done = true;
+  if (c) c->done = true;
+  if (!R.link_held[l].empty()) return held(X, R.link_held[l]), X.links.push_back(old);
+  if (c && c->held) return hold_card(R, X, *c, old, r), X.links.push_back(old);
+  if (!old.agreed) return decide_pair(R, X, r, c);
+  std::string card;
+  if (card_of_link(R, X, c, old, card)) carry_out(R, X, decide_agreed(R, old, r, c, card), old, r, c, card);
 }
 
-// The fields that tell a person, all but the change date.
-std::string person(const char *rec) { return std::string(rec, std::size_t(rec_field[FLD_UDATE].offset)); }
+}  // namespace sync_steps
 
-// A record and a card left over that hold the same fields (a run killed before its state
-// made one of them, or one person typed alike on both sides) are one, where only one
-// record and one card do.
-std::map<std::string, int> alike_records(sync_run &R) {
-  std::map<std::string, int> n;
-  for (const auto &b : R.recs)
-    if (!b.done && !b.held && !b.bytes.empty()) ++n[person(b.bytes.data())];
-  return n;
-}
-
-// In a first sync, the records and cards of one name where either side has more than one
-// and nothing tells which is whose: none is linked or made.
-void hold_names(sync_run &R, sync_outcome &X, std::multimap<std::string, std::size_t> &free_cards, const std::string &key,
-                const std::vector<std::size_t> &recs) {
-  std::string who;
-  for (std::size_t r : recs) R.recs[r].done = true, who += (who.empty() ? "" : ", ") + name_of(R.recs[r].bytes.data());
-  auto range = free_cards.equal_range(key);
-  for (auto it = range.first; it != range.second; ++it) {
-    card_file &c = R.cards[it->second];
-    c.done = true, who += ", " + shown(c.name);
-    sync_link l;  // kept, so that the next run meets the name as a first sync did
-    l.file = c.name, l.uid = c.scan.uid, l.hash = c.hash, l.rec = l.card = rec_of(c.read.rec), l.pos = -2, l.agreed = false;
-    X.links.push_back(l);
-  }
-  free_cards.erase(range.first, range.second);
-  held(X, "the records and cards " + who + " are of one name and none agrees with another; none is linked or "
-       "made until it is sure which is whose: make each card agree with its record (or delete the ones that are "
-       "not one), then sync again");
-}
-
-// Records and cards that no link stands for: paired by the UID an export gave the record,
-// or where a record and a card agree in every field; in a first sync also where one record
-// and one card have a name (two people of one name met then are held). Then a card is made
-// for each record left, a record for each card left (refused where the book has the name:
-// a second person of that name is never paired with the first).
-// The cards and records not linked yet, as decide_new pairs them: the free cards by key,
-// those of them with a UUID of ours, and how many cards and records each person has.
-using free_list = std::multimap<std::string, std::size_t>;
-struct unlinked {
-  free_list free_cards;
-  std::map<std::string, int> card_alike, rec_alike;
-  std::unordered_map<std::string, free_list::iterator> by_uuid;
-};
-
-// The cards not linked, each refused (held or unreadable) or free to pair.
-void gather_free(sync_run &R, sync_outcome &X, unlinked &u) {
-  for (std::size_t i = 0; i < R.cards.size(); ++i) {
-    card_file &c = R.cards[i];
-    if (c.done) continue;
-    if (c.held) {
-      refuse(R, X, c, c.held_why);
-      c.done = true;
-      continue;
-    }
-    if (!reading(c).ok) {
-      refuse(R, X, c, c.read.reason);
-      c.done = true;
-      continue;
-    }
-    u.free_cards.emplace(upper_key(rec_of(c.read.rec)), i);
-    ++u.card_alike[person(c.read.rec)];
-  }
-  for (auto &b : R.recs)
-    if (b.held) b.done = true;  // named with its link
-  u.rec_alike = alike_records(R);
-  for (auto it = u.free_cards.begin(); it != u.free_cards.end(); ++it) {
-    std::string id = own_uuid(R.cards[it->second].scan.uid);
-    if (!id.empty()) u.by_uuid.emplace(id, it);
-  }
-}
-
-// Record r and the free card pick linked, and decided as two never linked.
-void settle(sync_run &R, sync_outcome &X, unlinked &u, std::size_t r, free_list::iterator pick) {
-  book_rec &b = R.recs[r];
-  card_file &c = R.cards[pick->second];
-  u.by_uuid.erase(own_uuid(c.scan.uid));
-  u.free_cards.erase(pick);
-  b.done = c.done = true;
-  decision d = sync_decide(nullptr, nullptr, b.bytes.data(), c.read.rec, R.o.side);
-  if (d.what == verdict::conflict) {
-    card_read as = read_card(patch_card(c.bytes, c.read, b.bytes.data(), d.conflicts), c.name);
-    if (as.ok) d = sync_decide(nullptr, nullptr, b.bytes.data(), c.read.rec, R.o.side, as.rec);
-  }
-  if (d.what == verdict::conflict) conflict(X, b.bytes, c, d.conflicts, c.read.rec), pending_pair(R, X, int(r), c);
-  else apply_update(R, X, int(r), c, d, nullptr);
-}
-
-// Each record with the card of the UID it gives, else with the one card of its person
-// where the person has one record and one card.
-void pair_by_uid(sync_run &R, sync_outcome &X, unlinked &u) {
-  std::map<std::string, long> places;
-  for (std::size_t r = 0; r < R.recs.size(); ++r) {
-    book_rec &b = R.recs[r];
-    if (b.bytes.empty()) continue;
-    long place = places[upper_key(b.bytes)]++;
-    if (b.done) continue;
-    auto range = u.free_cards.equal_range(upper_key(b.bytes));
-    auto pick = u.free_cards.end();
-    auto id = u.by_uuid.find(own_uuid(record_uid(b.bytes.data(), place)));
-    if (id != u.by_uuid.end()) pick = id->second, u.by_uuid.erase(id);
-    std::string p = person(b.bytes.data());
-    for (auto it = range.first; it != range.second && pick == u.free_cards.end(); ++it)
-      if (person(R.cards[it->second].read.rec) == p && u.rec_alike[p] == 1 && u.card_alike[p] == 1) pick = it;
-    if (pick != u.free_cards.end()) settle(R, X, u, r, pick);
-  }
-}
-
-// By the name, where one record and one card have it, in a first sync (or for a name
-// held by one).
-void pair_by_name(sync_run &R, sync_outcome &X, unlinked &u) {
-  std::map<std::string, std::vector<std::size_t>> by_key;
-  for (std::size_t r = 0; r < R.recs.size(); ++r)
-    if (!R.recs[r].done && !R.recs[r].bytes.empty()) by_key[upper_key(R.recs[r].bytes)].push_back(r);
-  for (const auto &k : by_key) {
-    auto range = u.free_cards.equal_range(k.first);
-    bool by_name = R.first;
-    for (auto it = range.first; it != range.second; ++it) by_name = by_name || R.cards[it->second].by_name;
-    if (by_name && range.first != range.second) {
-      if (k.second.size() == 1 && std::next(range.first) == range.second) settle(R, X, u, k.second[0], range.first);
-      else hold_names(R, X, u.free_cards, k.first, k.second);
-    }
-  }
-}
-
-void decide_new(sync_run &R, sync_outcome &X) {
-  unlinked u;
-  gather_free(R, X, u);
-  pair_by_uid(R, X, u);
-  pair_by_name(R, X, u);
-  if (R.first) pair_by_fields(R, X, u.free_cards);
-  for (std::size_t r = 0, n = R.recs.size(); r < n; ++r)
-    if (!R.recs[r].done && !R.recs[r].bytes.empty()) R.recs[r].done = true, add_card(R, X, int(r), "", "");
-  for (auto &fc : u.free_cards) add_record(R, X, R.cards[fc.second]);
-}
-
-}  // namespace
+using namespace sync_steps;
 
 void sync_decide_all(sync_run &R, sync_outcome &X) {
   X = sync_outcome();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "core/core.h"
 #include "store_journal.h"
@@ -162,51 +163,86 @@ std::vector<std::vector<std::size_t>> candidates(sync_run &R, const std::vector<
   return out;
 }
 
+// The links and the records matched by the fields: for each link j, its candidates (each
+// an index into recs) and how like it each is.
+struct field_match {
+  std::vector<std::size_t> links, recs;
+  std::vector<std::vector<std::size_t>> cand;
+  std::vector<std::vector<likeness>> score;
+};
+
+// Link j's candidate n may still be its record: both are free and they are alike at all.
+bool open_pair(const sync_run &R, const field_match &m, std::size_t j, std::size_t n) {
+  return R.recs[m.recs[m.cand[j][n]]].link < 0 && m.score[j][n].rank;
+}
+
+// For each record, the free link most like it: which (-1: none) and how many tie for it.
+struct rec_best {
+  likeness best;
+  int ties = 0;
+  long of = -1;
+};
+
+std::vector<rec_best> best_links(const sync_run &R, const field_match &m) {
+  std::vector<rec_best> out(m.recs.size());
+  for (std::size_t j = 0; j < m.links.size(); ++j) {
+    if (R.link_rec[m.links[j]] >= 0) continue;
+    for (std::size_t n = 0; n < m.cand[j].size(); ++n) {
+      if (!open_pair(R, m, j, n)) continue;
+      rec_best &b = out[m.cand[j][n]];
+      if (b.best < m.score[j][n]) b.best = m.score[j][n], b.ties = 1, b.of = long(j);
+      else if (b.best == m.score[j][n]) ++b.ties;
+    }
+  }
+  return out;
+}
+
+// One round: each free link linked with the record it is most like, where the match is
+// strong and each is the other's one best. True when one was.
+bool pair_best(sync_run &R, const field_match &m) {
+  const std::vector<rec_best> recs = best_links(R, m);
+  bool paired = false;
+  for (std::size_t j = 0; j < m.links.size(); ++j) {
+    if (R.link_rec[m.links[j]] >= 0) continue;
+    likeness best;
+    int ties = 0;
+    long at = -1;
+    for (std::size_t n = 0; n < m.cand[j].size(); ++n) {
+      if (!open_pair(R, m, j, n)) continue;
+      if (best < m.score[j][n]) best = m.score[j][n], ties = 1, at = long(m.cand[j][n]);
+      else if (best == m.score[j][n]) ++ties;
+    }
+    if (at < 0 || ties != 1 || best.rank < 2 || recs[std::size_t(at)].ties != 1 || recs[std::size_t(at)].of != long(j))
+      continue;
+    pair(R, m.recs[std::size_t(at)], m.links[j]);
+    paired = true;
+  }
+  return paired;
+}
+
+// The links left with a record that may be theirs, held with those records.
+void hold_unsure(sync_run &R, const field_match &m) {
+  for (std::size_t j = 0; j < m.links.size(); ++j) {
+    if (R.link_rec[m.links[j]] >= 0) continue;
+    std::vector<std::size_t> may;
+    for (std::size_t n = 0; n < m.cand[j].size(); ++n)
+      if (open_pair(R, m, j, n)) may.push_back(m.recs[m.cand[j][n]]);
+    if (!may.empty()) hold(R, m.links[j], may);
+  }
+}
+
 // The records left and the links left: linked where each is the other's one best and the
 // match strong, again until no more are; the links left with a record that may be theirs
 // are held with those records.
 void match_by_fields(sync_run &R, std::vector<std::size_t> links, std::vector<std::size_t> recs) {
-  std::vector<std::vector<std::size_t>> cand = candidates(R, links, recs);
-  std::vector<std::vector<likeness>> score(links.size());
-  for (std::size_t j = 0; j < links.size(); ++j)
-    for (std::size_t i : cand[j]) score[j].push_back(like(R, R.recs[recs[i]].bytes, links[j], card_now(R, links[j])));
-  for (bool more = true; more;) {
-    more = false;
-    std::vector<likeness> rec_best(recs.size());
-    std::vector<int> rec_ties(recs.size(), 0);
-    std::vector<long> rec_of(recs.size(), -1);
-    for (std::size_t j = 0; j < links.size(); ++j) {
-      if (R.link_rec[links[j]] >= 0) continue;
-      for (std::size_t n = 0; n < cand[j].size(); ++n) {
-        std::size_t i = cand[j][n];
-        if (R.recs[recs[i]].link >= 0 || !score[j][n].rank) continue;
-        if (rec_best[i] < score[j][n]) rec_best[i] = score[j][n], rec_ties[i] = 1, rec_of[i] = long(j);
-        else if (rec_best[i] == score[j][n]) ++rec_ties[i];
-      }
-    }
-    for (std::size_t j = 0; j < links.size(); ++j) {
-      if (R.link_rec[links[j]] >= 0) continue;
-      likeness best;
-      int ties = 0;
-      long at = -1;
-      for (std::size_t n = 0; n < cand[j].size(); ++n) {
-        if (R.recs[recs[cand[j][n]]].link >= 0 || !score[j][n].rank) continue;
-        if (best < score[j][n]) best = score[j][n], ties = 1, at = long(cand[j][n]);
-        else if (best == score[j][n]) ++ties;
-      }
-      if (at < 0 || ties != 1 || best.rank < 2 || rec_ties[std::size_t(at)] != 1 || rec_of[std::size_t(at)] != long(j))
-        continue;
-      pair(R, recs[std::size_t(at)], links[j]);
-      more = true;
-    }
-  }
-  for (std::size_t j = 0; j < links.size(); ++j) {
-    if (R.link_rec[links[j]] >= 0) continue;
-    std::vector<std::size_t> may;
-    for (std::size_t n = 0; n < cand[j].size(); ++n)
-      if (R.recs[recs[cand[j][n]]].link < 0 && score[j][n].rank) may.push_back(recs[cand[j][n]]);
-    if (!may.empty()) hold(R, links[j], may);
-  }
+  field_match m{std::move(links), std::move(recs), {}, {}};
+  m.cand = candidates(R, m.links, m.recs);
+  m.score.resize(m.links.size());
+  for (std::size_t j = 0; j < m.links.size(); ++j)
+    for (std::size_t i : m.cand[j])
+      m.score[j].push_back(like(R, R.recs[m.recs[i]].bytes, m.links[j], card_now(R, m.links[j])));
+  for (bool more = true; more;) more = pair_best(R, m);
+  hold_unsure(R, m);
 }
 
 void match_records(sync_run &R) {
@@ -227,6 +263,38 @@ void match_records(sync_run &R) {
   match_by_fields(R, free_links, free_recs);
 }
 
+// The journal followed entry by entry from the state's point: where it got to (the content
+// at, of count records, after the entry seq) with the places of the links' records there;
+// or, where the chain of digests broke, the content it broke at (landing). before: the
+// contents the file had before, which tell a copy put back from a save whose entry is
+// missing.
+struct journal_walk {
+  std::vector<long> pos;
+  unsigned long long at = 0, landing = 0;
+  long count = 0;
+  long long seq = 0;
+  bool broke = false;
+  std::unordered_set<unsigned long long> before;
+};
+
+void walk_journal(const sync_run &R, const journal &j, journal_walk &w) {
+  const sync_state &st = R.st;
+  for (const jentry &e : j.entries) {
+    if (e.seq <= st.journal_seq) {
+      w.before.insert(e.before), w.before.insert(e.after);
+      continue;
+    }
+    if (e.before == st.data_digest && e.nbefore == st.records) w.pos = R.link_pos, w.at = e.before, w.count = e.nbefore;
+    if (e.seq != w.seq + 1 || e.before != w.at || e.nbefore != w.count) {
+      w.landing = e.before, w.broke = true;
+      return;
+    }
+    w.before.insert(e.before);
+    through(e, w.pos);
+    w.at = e.after, w.count = e.nafter, w.seq = e.seq;
+  }
+}
+
 }  // namespace
 
 book_fit follow_journal(sync_run &R) {
@@ -237,33 +305,15 @@ book_fit follow_journal(sync_run &R) {
   if (R.digest == st.data_digest && long(R.recs.size()) == st.records) return book_fit::same;
   journal j;
   if (R.journal.empty() || st.journal_seq < 0 || !qjournal_read(R.journal, j)) return book_fit::unknown;
-  // Followed entry by entry from the state's point; where the chain of digests breaks, the
-  // content it breaks at tells a copy put back (a content the file had before) from a save
-  // whose entry is missing.
-  std::unordered_set<unsigned long long> before(j.seen.begin(), j.seen.end());
-  unsigned long long at = st.data_digest, landing = R.digest;
-  long count = st.records;
-  long long seq = st.journal_seq;
-  bool broke = false;
-  for (const jentry &e : j.entries) {
-    if (e.seq <= st.journal_seq) {
-      before.insert(e.before), before.insert(e.after);
-      continue;
-    }
-    if (e.before == st.data_digest && e.nbefore == st.records) pos = R.link_pos, at = e.before, count = e.nbefore;
-    if (e.seq != seq + 1 || e.before != at || e.nbefore != count) {
-      landing = e.before, broke = true;
-      break;
-    }
-    before.insert(e.before);
-    through(e, pos);
-    at = e.after, count = e.nafter, seq = e.seq;
-  }
-  if (!broke && at == R.digest && count == long(R.recs.size())) {
-    R.link_pos = pos;
+  journal_walk w;
+  w.pos = std::move(pos), w.at = st.data_digest, w.landing = R.digest, w.count = st.records, w.seq = st.journal_seq;
+  w.before.insert(j.seen.begin(), j.seen.end());
+  walk_journal(R, j, w);
+  if (!w.broke && w.at == R.digest && w.count == long(R.recs.size())) {
+    R.link_pos = w.pos;
     return book_fit::followed;
   }
-  return before.count(landing) ? book_fit::earlier : book_fit::unknown;
+  return w.before.count(w.landing) ? book_fit::earlier : book_fit::unknown;
 }
 
 void match_links(sync_run &R) {

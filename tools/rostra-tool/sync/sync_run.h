@@ -1,6 +1,7 @@
 // One sync run's working state and what its decisions come to: two values of run_sync's,
 // passed by reference to the run's steps (sync.cpp), the matching of records and cards to
-// the state's links (sync_match.cpp) and the decisions on them (sync_apply.cpp).
+// the state's links (sync_match.cpp) and the decisions on them (sync_apply.cpp, and
+// sync_pair.cpp for those no link stands for).
 #pragma once
 #include <map>
 #include <string>
@@ -69,6 +70,24 @@ struct sync_outcome {
   std::vector<bool> has_fallback;
 };
 void sync_decide_all(sync_run &R, sync_outcome &X);
+
+// The steps of the decisions (sync_apply.cpp) that the pairing of the records and cards no
+// link stands for (sync_pair.cpp) takes too.
+namespace sync_steps {
+std::string rec_of(const char *p);  // a record's 120 bytes
+// A card refused (named in the report, its bytes to the rejects) with the reason.
+void refuse(sync_run &R, sync_outcome &X, card_file &c, const std::string &reason);
+// A conflict in fields of record rec and card c (card_rec: the card's record), named.
+void conflict(sync_outcome &X, const std::string &rec, const card_file &c, unsigned fields, const char *card_rec);
+void pending_pair(sync_run &R, sync_outcome &X, int r, const card_file &c);  // linked, not agreed yet
+// Record r and its card c, with the decision d: the fields go across (old: their link, if any).
+void apply_update(sync_run &R, sync_outcome &X, int r, card_file &c, const decision &d, const sync_link *old);
+bool add_record(sync_run &R, sync_outcome &X, card_file &c);  // a record made from c; false: refused
+void add_card(sync_run &R, sync_outcome &X, int r, std::string uid, std::string name);  // a card for r
+void held(sync_outcome &X, const std::string &why);  // a link and its records held, named
+// The records and cards no link stands for, paired, and each one left made on the other side.
+void decide_new(sync_run &R, sync_outcome &X);
+}  // namespace sync_steps
 int sync_status(sync_outcome &X);  // 0 done, 2 done but something needs the user, 1 failed (sync.cpp)
 
 std::string upper_key(const std::string &rec);  // the list's key, a to z as A to Z

@@ -159,56 +159,96 @@ bool state_place(const std::string &data, const std::string &dir, sync_state &s)
   return true;
 }
 
+namespace {
+
+// The state file's text read a line at a time, up to its end line (at body).
+struct state_text {
+  const std::string &text;
+  std::size_t at = 0, body = 0;
+};
+
+bool next_line(state_text &t, std::string &line) {
+  std::size_t nl = t.text.find('\n', t.at);
+  if (nl == std::string::npos || nl >= t.body) return false;
+  line.assign(t.text, t.at, nl - t.at);
+  t.at = nl + 1;
+  return true;
+}
+
+// The checksum first: a state changed in any byte is not read at all. The end line ("end",
+// the count of links, the checksum of all before it) begins at body.
+bool sum_fits(const std::string &text, std::size_t &body) {
+  std::size_t last = text.size() >= 2 ? text.rfind('\n', text.size() - 2) : std::string::npos;
+  body = last == std::string::npos ? 0 : last + 1;
+  std::vector<std::string> f = split(text.substr(body, text.size() - body - (text.empty() ? 0 : 1)), '\t');
+  return !text.empty() && text.back() == '\n' && f.size() == 3 && f[0] == "end" &&
+         f[2] == hex64(card_hash(text.substr(0, body)));
+}
+
+// The data line: the book's digest, the journal's point and the count of records, as last
+// synced.
+bool read_data(const std::string &line, sync_state &s) {
+  std::vector<std::string> f = split(line, '\t');
+  std::string digest;
+  const bool fits = f.size() == 4 && f[0] == "data" && dec(f[1], digest, true) && digest.size() == 8 &&
+                    std::sscanf(f[2].c_str(), "%lld", &s.journal_seq) == 1 &&
+                    std::sscanf(f[3].c_str(), "%ld", &s.records) == 1 && s.records >= 0;
+  for (unsigned char c : digest) s.data_digest = s.data_digest << 8 | c;
+  return fits;
+}
+
+// A card refused last time: its file name and hash.
+bool read_refused(const std::vector<std::string> &f, sync_state &s) {
+  std::string file, hash;
+  const bool fits = f.size() == 3 && dec(f[1], file) && dec(f[2], hash, true) && hash.size() == 8;
+  unsigned long long h = 0;
+  for (unsigned char c : hash) h = h << 8 | c;
+  if (fits) s.refused.emplace_back(std::move(file), h);
+  return fits;
+}
+
+// The file names and the records' places of the links read so far: each is one link's.
+struct links_seen {
+  std::unordered_set<std::string> files;
+  std::unordered_set<long> places;
+};
+
+// A link: "link" when the two agreed, "pair" when linked but not agreed yet.
+bool read_link(const std::vector<std::string> &f, sync_state &s, links_seen &seen) {
+  sync_link l;
+  std::string hash;
+  l.agreed = f[0] == "link";
+  const bool fits = f.size() == 7 && (f[0] == "link" || f[0] == "pair") && dec(f[1], l.file) && dec(f[2], l.uid) &&
+                    dec(f[3], hash, true) && hash.size() == 8 && std::sscanf(f[4].c_str(), "%ld", &l.pos) == 1 &&
+                    l.pos >= -2 && l.pos < s.records && dec(f[5], l.rec, true) && dec(f[6], l.card, true) &&
+                    l.rec.size() == std::size_t(RECLEN) && l.card.size() == std::size_t(RECLEN) &&
+                    seen.files.insert(l.file).second && (l.pos < 0 || seen.places.insert(l.pos).second);
+  for (unsigned char c : hash) l.hash = l.hash << 8 | c;
+  if (fits) s.links.push_back(std::move(l));
+  return fits;
+}
+
+}  // namespace
+
 bool state_load(sync_state &s, std::string &why) {
   s.links.clear(), s.refused.clear();
   bool found = false;
   std::string text = read_all(s.place + "state", found);
   if (!found) return why = "no sync state yet", false;
-  // The checksum first: a state changed in any byte is not read at all.
-  std::size_t last = text.size() >= 2 ? text.rfind('\n', text.size() - 2) : std::string::npos;
-  std::size_t body = last == std::string::npos ? 0 : last + 1;
-  std::vector<std::string> f = split(text.substr(body, text.size() - body - (text.empty() ? 0 : 1)), '\t');
-  bool fits = !text.empty() && text.back() == '\n' && f.size() == 3 && f[0] == "end" &&
-              f[2] == hex64(card_hash(text.substr(0, body)));
-  std::size_t at = 0;
-  auto next_line = [&](std::string &line) {
-    std::size_t nl = text.find('\n', at);
-    if (nl == std::string::npos || nl >= body) return false;
-    line.assign(text, at, nl - at);
-    at = nl + 1;
-    return true;
-  };
-  std::string line, head = std::string(magic) + "\nkey\t" + s.key + "\n", digest;
+  state_text t{text};
+  bool fits = sum_fits(text, t.body);
+  const std::string head = std::string(magic) + "\nkey\t" + s.key + "\n";
   fits = fits && text.compare(0, head.size(), head) == 0;
-  at = head.size();
-  fits = fits && next_line(line) && (f = split(line, '\t')).size() == 4 && f[0] == "data" && dec(f[1], digest, true) &&
-         digest.size() == 8 && std::sscanf(f[2].c_str(), "%lld", &s.journal_seq) == 1 &&
-         std::sscanf(f[3].c_str(), "%ld", &s.records) == 1 && s.records >= 0;
+  t.at = head.size();
+  std::string line;
   s.data_digest = 0;
-  for (unsigned char c : digest) s.data_digest = s.data_digest << 8 | c;
-  std::unordered_set<std::string> files;
-  std::unordered_set<long> places;
-  while (fits && next_line(line)) {
-    f = split(line, '\t');
-    if (f[0] == "refused") {  // a card refused last time: file name and hash
-      std::string file, hash;
-      fits = f.size() == 3 && dec(f[1], file) && dec(f[2], hash, true) && hash.size() == 8;
-      unsigned long long h = 0;
-      for (unsigned char c : hash) h = h << 8 | c;
-      if (fits) s.refused.emplace_back(std::move(file), h);
-      continue;
-    }
-    sync_link l;
-    std::string hash;
-    l.agreed = f[0] == "link";
-    fits = f.size() == 7 && (f[0] == "link" || f[0] == "pair") && dec(f[1], l.file) && dec(f[2], l.uid) && dec(f[3], hash, true) &&
-           hash.size() == 8 && std::sscanf(f[4].c_str(), "%ld", &l.pos) == 1 && l.pos >= -2 && l.pos < s.records &&
-           dec(f[5], l.rec, true) && dec(f[6], l.card, true) && l.rec.size() == std::size_t(RECLEN) &&
-           l.card.size() == std::size_t(RECLEN) && files.insert(l.file).second && (l.pos < 0 || places.insert(l.pos).second);
-    for (unsigned char c : hash) l.hash = l.hash << 8 | c;
-    if (fits) s.links.push_back(std::move(l));
+  fits = fits && next_line(t, line) && read_data(line, s);
+  links_seen seen;
+  while (fits && next_line(t, line)) {
+    const std::vector<std::string> f = split(line, '\t');
+    fits = f[0] == "refused" ? read_refused(f, s) : read_link(f, s, seen);
   }
-  if (!fits || at != body || std::to_string(s.links.size()) != split(text.substr(body), '\t')[1]) {
+  if (!fits || t.at != t.body || std::to_string(s.links.size()) != split(text.substr(t.body), '\t')[1]) {
     s.links.clear(), s.refused.clear();
     return why = "the sync state in " + shown(s.place) + " fails its check or cannot be read", false;
   }

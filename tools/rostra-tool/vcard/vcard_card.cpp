@@ -184,55 +184,87 @@ bool readable(const vprop *p, std::string &reason) {
   return false;
 }
 
-bool put_names(const vcard &c, char *rec, vcard_counts &counts, std::string &reason) {
-  const vprop *exact = found.exact;  // this tool's company record: the two fields as they were
-  if (exact) {
-    if (!readable(exact, reason)) return false;
-    std::vector<std::string> n = vcard_split(exact->value, ';');
-    if (n.size() == 1) {  // another program escaped the separator: "*Acme Widg\;ets GmbH"
-      std::string v = exact->value;
-      std::size_t semi = v.find("\\;");
-      if (semi != std::string::npos) n = {v.substr(0, semi), v.substr(semi + 2)};
-    }
-    return put_field(rec, FLD_LNAME, component(n, 0, true, ""), reason) &&
-           put_field(rec, FLD_FNAME, component(n, 1, true, ""), reason);
+// This tool's company record: the two fields as they were.
+bool put_exact(const vprop *exact, char *rec, std::string &reason) {
+  if (!readable(exact, reason)) return false;
+  std::vector<std::string> n = vcard_split(exact->value, ';');
+  if (n.size() == 1) {  // another program escaped the separator: "*Acme Widg\;ets GmbH"
+    std::string v = exact->value;
+    std::size_t semi = v.find("\\;");
+    if (semi != std::string::npos) n = {v.substr(0, semi), v.substr(semi + 2)};
   }
-  const vprop *ns = found.n, *fns = found.fn, *orgs = found.org, *kinds = found.kind, *show = found.show;
-  // An N of no escapes, lists or line breaks (most) is read in place, as this tool's cards
-  // are; else its components trimmed.
+  return put_field(rec, FLD_LNAME, component(n, 0, true, ""), reason) &&
+         put_field(rec, FLD_FNAME, component(n, 1, true, ""), reason);
+}
+
+// N's components: an N of no escapes, lists or line breaks (most) is read in place, as this
+// tool's cards are; else split, its components trimmed.
+struct n_parts {
   std::string_view part[5];
-  const int plain = ns ? plain_parts(ns->value, part, 5, c.own) : -1;
-  std::vector<std::string> n = !ns || plain >= 0 ? std::vector<std::string>() : vcard_split(ns->value, ';');
-  std::string family_buf, given_buf;  // a component that is not read in place
-  auto name_part = [&](std::size_t i, bool own, std::string &buf) -> std::string_view {
-    if (plain < 0) return buf = component(n, i, own, " ");
-    return own ? part[i] : trimmed(part[i]);
-  };
-  const std::string_view family = name_part(0, c.own, family_buf), given = name_part(1, c.own, given_buf);
-  // FN is wanted only to tell a company by it, or for want of a name in N.
-  std::string fn_buf, org_buf;
-  const std::string_view org = !orgs ? std::string_view() : first_text(orgs->value, org_buf);
-  bool fn_read = false;
-  std::string_view fn_text;
-  auto fn = [&] {
-    if (!fn_read) fn_text = !fns ? std::string_view() : text_of(fns->value, fn_buf), fn_read = true;
-    return fn_text;
-  };
-  bool company = (kinds && same_upper(trimmed(kinds->value), "ORG")) ||
-                 (show && same_upper(trimmed(show->value), "COMPANY")) || (!org.empty() && fn() == org);
-  if (!org.empty() && company) return readable(orgs, reason) && put_company(rec, org, reason);
-  const std::size_t parts = plain >= 0 ? std::size_t(plain) : n.size();
-  std::string middle_buf;
+  int plain = -1;              // the components read in place, or -1: split into n
+  std::vector<std::string> n;
+};
+
+void read_n(const vprop *ns, bool own, n_parts &np) {
+  np.plain = ns ? plain_parts(ns->value, np.part, 5, own) : -1;
+  if (ns && np.plain < 0) np.n = vcard_split(ns->value, ';');
+}
+
+// Component i of N, trimmed unless own; buf holds one that is not read in place.
+std::string_view name_part(const n_parts &np, std::size_t i, bool own, std::string &buf) {
+  if (np.plain < 0) return buf = component(np.n, i, own, " ");
+  return own ? np.part[i] : trimmed(np.part[i]);
+}
+
+// Middle names, prefixes and suffixes: counted as left out, for the report.
+void count_middle(const n_parts &np, vcard_counts &counts) {
+  const std::size_t parts = np.plain >= 0 ? std::size_t(np.plain) : np.n.size();
+  std::string buf;
   for (std::size_t i = 2; i < parts && i < 5; ++i)
-    if (!name_part(i, false, middle_buf).empty()) ++counts.left_out["middle names, prefixes, suffixes of N"];
+    if (!name_part(np, i, false, buf).empty()) ++counts.left_out["middle names, prefixes, suffixes of N"];
+}
+
+// FN's text, read the first time it is wanted: only to tell a company by it, or for want of
+// a name in N.
+struct fn_text {
+  const vprop *fns;
+  bool read = false;
+  std::string_view text{};
+  std::string buf{};
+};
+
+std::string_view fn_of(fn_text &fn) {
+  if (!fn.read) fn.text = !fn.fns ? std::string_view() : text_of(fn.fns->value, fn.buf), fn.read = true;
+  return fn.text;
+}
+
+// The card is a company's: its KIND or X-ABSHOWAS says so, or its FN is its ORG's name.
+bool is_company(std::string_view org, fn_text &fn) {
+  const vprop *kinds = found.kind, *show = found.show;
+  return (kinds && same_upper(trimmed(kinds->value), "ORG")) ||
+         (show && same_upper(trimmed(show->value), "COMPANY")) || (!org.empty() && fn_of(fn) == org);
+}
+
+bool put_names(const vcard &c, char *rec, vcard_counts &counts, std::string &reason) {
+  if (found.exact) return put_exact(found.exact, rec, reason);
+  const vprop *ns = found.n, *orgs = found.org;
+  n_parts np;
+  read_n(ns, c.own, np);
+  std::string family_buf, given_buf;  // a component that is not read in place
+  const std::string_view family = name_part(np, 0, c.own, family_buf), given = name_part(np, 1, c.own, given_buf);
+  std::string org_buf;
+  const std::string_view org = !orgs ? std::string_view() : first_text(orgs->value, org_buf);
+  fn_text fn{found.fn};
+  if (!org.empty() && is_company(org, fn)) return readable(orgs, reason) && put_company(rec, org, reason);
+  count_middle(np, counts);
   if (!trimmed(family).empty() || !trimmed(given).empty()) {
     if (!org.empty() && !c.own) ++counts.left_out["ORG"];
     return readable(ns, reason) && put_field(rec, FLD_LNAME, family, reason) &&
            put_field(rec, FLD_FNAME, given, reason);
   }
-  if (!org.empty() && fn().empty()) return readable(orgs, reason) && put_company(rec, org, reason);
+  if (!org.empty() && fn_of(fn).empty()) return readable(orgs, reason) && put_company(rec, org, reason);
   if (!org.empty()) ++counts.left_out["ORG"];
-  if (!fn().empty()) return readable(fns, reason) && put_full_name(rec, fn(), reason);
+  if (!fn_of(fn).empty()) return readable(fn.fns, reason) && put_full_name(rec, fn_of(fn), reason);
   reason = "no name: N, FN and ORG are missing or empty";
   return false;
 }
