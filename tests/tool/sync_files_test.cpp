@@ -20,15 +20,13 @@ using sync_kit::card_with;
 using sync_kit::cards;
 using sync_kit::replaced;
 using sync_kit::sync;
+using sync_kit::berg;
+using sync_kit::hall;
+using sync_kit::novak;
 
 std::map<std::string, std::pair<std::string, long long>> snapshot(const std::string &dir) {
   return sync_kit::snapshot(dir, true);
 }
-
-const record berg = record("Berg", "Anna").categ("F").phone("(612)555-0147").addr1("14 Lake Street")
-                        .addr2("Minneapolis MN 55401").udate("03/15/24");
-const record hall = record("Hall", "Peter").phone("(206)555-0175").addr1("3311 Fremont Ave N").udate("03/15/24");
-const record novak = record("Novak", "Eva").phone("(617)555-0131").addr1("77 Beacon Street").udate("03/15/24");
 
 // A phone's card with lines the book has no field for.
 const std::string ios_card =

@@ -27,16 +27,14 @@ using sync_kit::card_with;
 using sync_kit::cards;
 using sync_kit::replaced;
 using sync_kit::sync;
+using sync_kit::berg;
+using sync_kit::hall;
+using sync_kit::novak;
 
 // Every file under dir (the state's too), hidden ones aside.
 std::map<std::string, std::pair<std::string, long long>> snapshot(const std::string &dir) {
   return sync_kit::snapshot(dir, false);
 }
-
-const record berg = record("Berg", "Anna").categ("F").phone("(612)555-0147").addr1("14 Lake Street")
-                        .addr2("Minneapolis MN 55401").udate("03/15/24");
-const record hall = record("Hall", "Peter").phone("(206)555-0175").addr1("3311 Fremont Ave N").udate("03/15/24");
-const record novak = record("Novak", "Eva").phone("(617)555-0131").addr1("77 Beacon Street").udate("03/15/24");
 
 const std::string ios_card =
     "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Apple Inc.//iOS 17.2//EN\r\nN:Castillo;Marco;;;\r\nFN:Marco Castillo\r\n"

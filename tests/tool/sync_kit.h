@@ -1,5 +1,6 @@
 // What the sync's tests share: the tool's sync run against a state folder of the test's own,
-// the files of a folder as seen, the vdir's cards by name and by what they hold, a text changed.
+// a book of three, the files of a folder as seen, the vdir's cards by name and by what they
+// hold, a text changed.
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,6 +14,12 @@
 #include "tool_run.h"
 
 namespace sync_kit {
+
+// The book of three the sync's runs begin from.
+inline const record berg = record("Berg", "Anna").categ("F").phone("(612)555-0147").addr1("14 Lake Street")
+                               .addr2("Minneapolis MN 55401").udate("03/15/24");
+inline const record hall = record("Hall", "Peter").phone("(206)555-0175").addr1("3311 Fremont Ave N").udate("03/15/24");
+inline const record novak = record("Novak", "Eva").phone("(617)555-0131").addr1("77 Beacon Street").udate("03/15/24");
 
 // rostra-tool sync ARGS in d, its state under d/state; kill_at: killed at that step.
 inline tool_result sync(const temp_dir &d, std::vector<std::string> args, const std::string &kill_at = "") {
