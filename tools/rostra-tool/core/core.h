@@ -169,7 +169,10 @@ bool put_phones(char *rec, const std::vector<std::string> &numbers, bool as_writ
 // Whether a number's first digit is 1 with no "+" before it: only such a number asks the
 // address whether it is North American.
 bool leading_one(const std::string &number);
+// Names (names.cpp): a full name into the two name fields, and a last name too wide for
+// width made to fit by its particles (what it gives may still be too wide: cut it then).
 bool put_full_name(char *rec, std::string_view full, std::string &reason);
+std::string last_name_to_fit(const std::string &bytes, std::size_t width);
 bool put_company(char *rec, std::string_view org, std::string &reason);
 bool check_name(const char *rec, std::string &reason);
 std::string get_field(const char *rec, int k, bool *odd = nullptr);

@@ -73,14 +73,18 @@ static std::string cut(const std::string &bytes, std::size_t width) {
   return s;
 }
 
-// A value too wide for field k made to fit: an address line through the postal
-// abbreviations, a country as its code (left out when it is the user's own), then cut.
+// A value too wide for field k made to fit: a last name by its particles (names.cpp), an
+// address line through the postal abbreviations, a country as its code (left out when it
+// is the user's own), then cut.
 // how: what was done.
 static std::string shortened(int k, std::string bytes, const char *&how) {
   std::size_t width = std::size_t(rec_field[k].width);
   how = "shortened";
   if (k == FLD_ADDR1 || k == FLD_ADDR2) {
     if (abbreviate_line(bytes, width)) return bytes;
+  } else if (k == FLD_LNAME) {
+    bytes = last_name_to_fit(bytes, width);
+    if (bytes.size() <= width) return bytes;
   } else if (k == FLD_ADDR3) {
     std::string code;
     if (country_code(bytes, code)) {
@@ -406,16 +410,6 @@ bool check_name(const char *rec, std::string &reason) {
 // The name a record goes by in the report: "last, first".
 std::string name_of(const char *rec) {
   return join_nonempty({get_field(rec, FLD_LNAME), get_field(rec, FLD_FNAME)}, ", ");
-}
-
-// Names from one line of text (a vCard's FN, a CSV's full name): the last word is the last
-// name, the words before it the first name.
-bool put_full_name(char *rec, std::string_view full, std::string &reason) {
-  std::string_view fn = trimmed(full);
-  std::size_t sp = fn.find_last_of(' ');
-  std::string_view last = sp == std::string_view::npos ? fn : fn.substr(sp + 1);
-  std::string_view first = sp == std::string_view::npos ? std::string_view() : trimmed(fn.substr(0, sp));
-  return put_field(rec, FLD_LNAME, last, reason) && put_field(rec, FLD_FNAME, first, reason);
 }
 
 // A company in the list's own convention, as the label printing reads it: "*" and the first

@@ -1,7 +1,8 @@
 // vCard in (2.1, 3.0 and 4.0): a file's lines into cards, each card's properties with their
 // parameters and decoded values. Unfolds continuation lines (a blank or a tab; vCard 2.1's
 // quoted-printable soft breaks and base64 lines), reads grouped properties (item1.TEL),
-// cards nested in a 2.1 AGENT, and any number of cards. The properties a record has no
+// cards nested in an AGENT (2.1's on the lines after it, AGENT:BEGIN:VCARD and its lines in
+// any version, 3.0's escaped in its value), and any number of cards. The properties a record has no
 // field for are counted, never decoded: they cannot hold a card back. Which value becomes
 // which field is vcard_card.cpp's business.
 #include <algorithm>
@@ -380,7 +381,9 @@ line_is judge_line(part_read &pr) {
 }
 
 // BEGIN:VCARD: a card opened (a spare one's buffers reused), or counted as nested too deep.
-void begin_card(part_read &pr) {
+// agent: the line is AGENT:BEGIN:VCARD, the card inside on the lines after it; the card's
+// own lines begin "BEGIN:VCARD", as a card on its own would be kept.
+void begin_card(part_read &pr, bool agent = false) {
   std::vector<vcard> &open = pr.open;
   const logical &l = pr.l;
   if (!open.empty() && (open.size() >= deepest || open.back().depth > 0)) {
@@ -396,6 +399,12 @@ void begin_card(part_read &pr) {
   c.raw.clear(), c.version.clear(), c.refusal.clear(), c.props.clear(), c.source = 0;
   c.props.reserve(16);
   if (!open.empty()) c.version = open.back().version;  // an AGENT card may name none
+  if (agent) {
+    std::string_view line = in_view(pr.in, l.at, std::size_t(l.end - l.at));
+    std::size_t ends = line.size();
+    while (ends > 0 && (line[ends - 1] == '\r' || line[ends - 1] == '\n')) --ends;
+    c.raw.assign("BEGIN:VCARD").append(line.substr(ends)), c.seg = l.end;
+  }
   open.push_back(std::move(c));
 }
 
@@ -411,12 +420,28 @@ void close_card(part_read &pr) {
   if (!open.empty()) open.back().seg = pr.l.end;
 }
 
+// END:VCARD, whatever follows it on its line ("END:VCARD." as a phone's backup wrote): the
+// card ends there, and a note names what followed.
+bool card_end(part_read &pr) {
+  const std::string_view v = trimmed(pr.l.text.substr(pr.h.colon + 1));
+  if (v.size() < 5 || !same_upper(v.substr(0, 5), "VCARD")) return false;
+  if (v.size() > 5 && pr.open.back().depth == 0)
+    pr.s.note(pr.in.name + " line " + std::to_string(pr.l.line) + ": characters after END:VCARD (" +
+              quoted(std::string(v.substr(5))) + "); the card ends there");
+  return true;
+}
+
+// AGENT:BEGIN:VCARD, the card inside written on the lines after it (in any version).
+bool agent_begins(const part_read &pr) {
+  return same_upper(trimmed(pr.l.text.substr(pr.h.colon + 1)), "BEGIN:VCARD");
+}
+
 void read_line(part_read &pr) {
   const head &h = pr.h;
-  const bool vc = (same(h.name, "BEGIN") || same(h.name, "END")) && vcard_value(pr.l, h.colon);
-  if (same(h.name, "BEGIN") && vc) begin_card(pr);
+  if (same(h.name, "BEGIN") && vcard_value(pr.l, h.colon)) begin_card(pr);
   else if (pr.open.empty()) stray_line(pr.in, pr.st, pr.l, shown(h.name) + " outside a card (no BEGIN:VCARD before it)");
-  else if (same(h.name, "END") && vc) close_card(pr);
+  else if (same(h.name, "END") && card_end(pr)) close_card(pr);
+  else if (same(h.name, "AGENT") && agent_begins(pr)) begin_card(pr, true);
   else if (pr.open.back().depth > 0) return;
   else if (same(h.name, "AGENT") && agent_card(pr.in, pr.l, h, pr.o, pr.s)) return;
   else take(pr.open.back(), pr.l, h, pr.p, pr.o.enc, pr.counts, pr.pool);
