@@ -152,7 +152,8 @@ TEST(ToolImportTable, EveryDecisionAsOneRecordAfterAnotherGaveIt) {
 }
 
 // A file read in parts side by side decides as one reading of it: every row, and files cut
-// where a part cannot end (inside a card, after a soft line break), with the parts as
+// where a part cannot end (inside a card, after a soft line break, beside an inline AGENT
+// or an END:VCARD with characters after it), with the parts as
 // small as they go (a card each) and a few cards long.
 TEST(ToolImportTable, AFileReadInPartsDecidesAsOneReading) {
   std::vector<row> table = rows();
@@ -165,6 +166,12 @@ TEST(ToolImportTable, AFileReadInPartsDecidesAsOneReading) {
                                   "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Soft;Ly\r\nNOTE;ENCODING=QUOTED-PRINTABLE:a=\r\nEND:VCARD\r\n"
                                   "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Next;One\r\nEND:VCARD\r\n" + card("Zed", "Z") +
                                   "X;ENCODING=QUOTED-PRINTABLE:a=\r\n" + card("After", "Soft")}},
+                   {"--rejects", "rej.vcf", "a.vcf"}});
+  table.push_back({"an inline AGENT:BEGIN:VCARD, characters after END:VCARD", "",
+                   {{"a.vcf", card("Berg", "Anna") + "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Out;Er;;;\r\nAGENT:BEGIN:VCARD\r\n"
+                                  "N:In;Ner;;;\r\nEND:VCARD\r\nTEL:1\r\nEND:VCARD.\r\n" + card("Cole", "Ann") +
+                                  "BEGIN:VCARD\r\nVERSION:3.0\r\nAGENT:BEGIN:VCARD\r\nNOTE:x\r\nEND:VCARD\r\nN:Out;Two;;;\r\n"
+                                  "END:VCARD\r\n" + card("Zed", "Z")}},
                    {"--rejects", "rej.vcf", "a.vcf"}});
   table.push_back({"many left-out names", "", {{"a.vcf", odd}}, {"a.vcf"}});
   table.push_back({"a card cut short at the end", "", {{"a.vcf", card("Berg", "Anna") + card("Cole", "Ann") + "BEGIN:VCARD\r\nN:Cut;Short\r\n"}},

@@ -74,6 +74,22 @@ TEST(ToolRealFiles, EachShape) {
        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Berg;Anna;;;\r\nAGENT:BEGIN:VCARD\\nVERSION:3.0\\nN:Roe\\;Jo\\;\\;\\;\\n"
        "TEL:555-0100\\nEND:VCARD\\n\r\nTEL:612 555 0147\r\nEND:VCARD\r\n",
        {"Roe\tJo\t\t555-0100\t\t\t\t", berg_rec}, nullptr, nullptr, {}},
+      {"AGENT:BEGIN:VCARD and its card's lines after it, 2.1", "vcard",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Berg;Anna\r\nAGENT:BEGIN:VCARD\r\nN:Roe;Jo\r\nEND:VCARD\r\n"
+       "TEL:612 555 0147\r\nEND:VCARD\r\n",
+       {"Roe\tJo\t\t\t\t\t\t", berg_rec}, nullptr, nullptr, {}},
+      {"AGENT:BEGIN:VCARD in 4.0, the inner card refused once, the outer after it", "vcard",
+       "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Berg;Anna;;;\r\nagent:begin:vcard\r\nNOTE:no name\r\nEND:VCARD\r\n"
+       "TEL:612 555 0147\r\nEND:VCARD\r\n",
+       {berg_rec}, "in line 4: no name", nullptr, {}},
+      {"vCard 3.0's AGENT escaped in one value, an FN only", "vcard",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Berg;Anna;;;\r\nAGENT:BEGIN:VCARD\\nFN:Shumway\\, Gordon\\nEND:VCARD\r\n"
+       "TEL:612 555 0147\r\nEND:VCARD\r\n",
+       {"Shumway\tGordon\t\t\t\t\t\t", berg_rec}, nullptr, nullptr, {}},
+      {"END:VCARD. ends its card, named in a note", "vcard",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Roe;Jo;;;\r\nEND:VCARD.\r\n" + lines(berg, "\r\n"),
+       {"Roe\tJo\t\t\t\t\t\t", berg_rec}, nullptr, "in line 4: characters after END:VCARD (\".\"); the card ends there",
+       {}},
       {"a bad byte in a property the record leaves out", "vcard",
        "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Berg;Anna\r\nORG;CHARSET=UTF-8:M\xFCller AG\r\nTEL:612 555 0147\r\nEND:VCARD\r\n",
        {berg_rec}, nullptr, nullptr, {}},
@@ -164,6 +180,16 @@ TEST(ToolRealFiles, Shortening) {
   unsetenv("LC_ALL"), unsetenv("LC_ADDRESS");
   struct { int field; std::string value, stored; } cases[] = {
       {FLD_LNAME, "Featherstonehaugh", "Feathersto"},
+      {FLD_LNAME, "van der Berg", "v.d. Berg"},           // particles as their initials, never alone
+      {FLD_LNAME, "Van den Bosch", "V.d. Bosch"},
+      {FLD_LNAME, "van der Bergen", "v.d.Bergen"},        // then without the blank
+      {FLD_LNAME, "de la Fuentes", "Fuentes"},             // then the name after them alone ...
+      {FLD_LNAME, "von Neumann-Koch", "Neumann"},          // ... cut at a word as any value
+      {FLD_LNAME, "da Silva Pereira", "Silva"},
+      {FLD_LNAME, "van der Featherstone", "Feathersto"},
+      {FLD_LNAME, "MacAllister-Smith", "McAllister"},       // Mac as Mc
+      {FLD_LNAME, "Machado-Fernandes", "Machado"},          // no Mac
+      {FLD_LNAME, "Too long a last name", "Too long a"},   // no particles: the usual cut
       {FLD_FNAME, "Mary Elizabeth Anne", "Mary Elizabeth"},         // at a word
       {FLD_FNAME, "Marie-Th\xC3\xA9r\xC3\xA8se Ang", "Marie-Th\xC3\xA9r\xC3\xA8se"},
       {FLD_ADDR1, "1200 Northwest Front Avenue", "1200 Northwest Front Ave"},  // from the last word back
@@ -208,6 +234,32 @@ TEST(ToolRealFiles, Shortening) {
   strict_values = false;
   EXPECT_TRUE(put_company(rec, "The Northwestern Supply Company of Oregon", reason));
   EXPECT_EQ(name_of(rec), "*The North, western Supply");
+}
+
+// A name on one line (an FN without N, a CSV's full name): "family, given" by its comma,
+// else given names then the last name; a suffix stays with the last name as written.
+TEST(ToolRealFiles, FullNames) {
+  struct { const char *full, *last, *first; } cases[] = {
+      {"Shumway, Gordon", "Shumway", "Gordon"},
+      {"  van der Berg ,  Ewa Maria ", "v.d. Berg", "Ewa Maria"},  // shortened as a last name is
+      {"Martin Luther King, Jr.", "King, Jr.", "Martin Luther"},   // a suffix: not "family, given"
+      {"King, Martin Luther, Jr.", "King, Jr.", "Martin Luther"},
+      {"Jane Doe, PhD", "Doe, PhD", "Jane"},
+      {"John Smith, Jr., M.D.", "Smith, Jr.", "John"},            // "Smith, Jr., M.D." cut at a comma
+      {"John Smith III", "Smith III", "John"},
+      {"Smith Jr.", "Smith Jr.", ""},
+      {"Gordon Shumway", "Shumway", "Gordon"},
+      {"Cher", "Cher", ""},
+      {"Li, Ma", "Li", "Ma"},  // MA is no suffix: a given name
+  };
+  for (const auto &c : cases) {
+    char rec[RECLEN];
+    blank_record(rec);
+    std::string reason;
+    ASSERT_TRUE(put_full_name(rec, c.full, reason)) << c.full << reason;
+    EXPECT_EQ(get_field(rec, FLD_LNAME), c.last) << c.full;
+    EXPECT_EQ(get_field(rec, FLD_FNAME), c.first) << c.full;
+  }
 }
 
 // Characters code page 437 lacks, by their sure forms: signs, and every Latin letter by the

@@ -3,8 +3,9 @@
 //   names       a card of a company (KIND:org, Apple's X-ABShowAs:COMPANY, or FN the same as
 //               ORG, whatever N holds; or only ORG) becomes "*" and the name across the two
 //               name fields; else from N (family; given); when N is missing or empty, from
-//               FN (its last word the last name). Further names of N (middle, prefix,
-//               suffix) are left out.
+//               FN (put_full_name: "family, given" by a comma, else its last word the last
+//               name, a suffix kept with it). Further names of N (middle, prefix, suffix)
+//               are left out.
 //   TEL, ADR    the preferred one (PREF=1, TYPE=pref, 2.1's bare PREF; the lowest PREF wins);
 //               else the first voice or cell number (a number without a type is a voice
 //               number), else the first. A tel: URI loses its "tel:"; an extension is "x" and
