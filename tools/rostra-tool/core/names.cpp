@@ -67,11 +67,12 @@ std::string last_name_to_fit(const std::string &bytes, std::size_t width) {
   while (n + 1 < w.size() && particle(w[n])) ++n;
   std::string core;
   for (std::size_t i = n; i < w.size(); ++i) core.append(core.empty() ? "" : " ").append(w[i]);
-  if (core.size() > 4 && core.compare(0, 3, "Mac") == 0 && core[3] >= 'A' && core[3] <= 'Z') {
+  const bool mac = core.size() > 4 && core.compare(0, 3, "Mac") == 0 && core[3] >= 'A' && core[3] <= 'Z';
+  if (mac) {
     std::string mc = "Mc" + core.substr(3);  // only a capital after it: Machado is no Mac
     if (n == 0 || mc.size() <= width) core = mc;
   }
-  if (n == 0) return core;
+  if (n == 0) return mac ? core : bytes;
   std::string initials;
   for (std::size_t i = 0; i < n; ++i) initials += particle_short(w[i]);
   if (initials.size() + 1 + core.size() <= width) return initials + " " + core;
