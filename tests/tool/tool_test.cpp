@@ -266,7 +266,7 @@ TEST(ToolUsage, HelpVersionAndExitCodes) {
       {{"export", "--format=ldif"}, 2, "unknown format ldif"},
       {{"export", "--format", "csv", "--bogus"}, 2, "unknown option --bogus"},
       {{"import", "--format", "csv"}, 1, "import needs at least one FILE"},
-      {{"import", "--format", "csv", "--encoding", "ebcdic", "x"}, 1, "unknown encoding ebcdic"},
+      {{"import", "--format", "csv", "--encoding", "ebcdic", "x"}, 1, "unknown encoding ebcdic (utf-8, cp1250 to cp1258"},
       {{"import", "--format", "vcard", "--delimiter", ";", "x"}, 1, "--delimiter is for --format csv"},
       {{"export", "--format", "vdir"}, 2, "export --format vdir needs a directory"},
       {{"export", "--format", "csv", std::string(41, 'f')}, 2, "longer than 40 characters"},

@@ -20,7 +20,7 @@ static const char usage_text[] =
     "Usage: rostra-tool export --format vcard|csv [DATAFILE]\n"
     "       rostra-tool export --format vdir DIR [DATAFILE]\n"
     "       rostra-tool import --format vcard|csv [--replace] [--dry-run] [--strict]\n"
-    "                   [--rejects FILE] [--encoding utf-8|cp1252|latin1] [--delimiter C]\n"
+    "                   [--rejects FILE] [--encoding NAME] [--delimiter C]\n"
     "                   [--data DATAFILE] FILE...\n"
     "       rostra-tool sync [--prefer book|cards] [--rejects FILE] DIR [DATAFILE]\n"
     "       rostra-tool query [--header] TEXT [DATAFILE]\n"
@@ -35,7 +35,8 @@ static const char usage_text[] =
     "         Contacts and Outlook are read. A card or row that cannot be stored is refused\n"
     "         and named, the rest comes in; --rejects writes the refused ones to FILE as\n"
     "         they were, --strict imports nothing when any is refused, --dry-run saves\n"
-    "         nothing.\n"
+    "         nothing. --encoding names a file's code page when it is not UTF-8: cp1250\n"
+    "         to cp1258, iso-8859-1 to iso-8859-16 (latin1 to latin10), mac-roman, koi8-r.\n"
     "sync     makes the data file and the vdir DIR agree, both ways: what changed on\n"
     "         one side goes to the other, a conflict is named (--prefer settles it), what\n"
     "         is deleted on one side goes on the other and is kept where the report says.\n"
@@ -90,7 +91,7 @@ static int read_options(int argc, char *argv[], options &o) {
       {"--data", "--data needs a file name", &o.data, &o.has_data},
       {"--phone", "--phone needs a number", &o.phone, &o.has_phone},
       {"--rejects", "--rejects needs a file name", &o.rejects, nullptr},
-      {"--encoding", "--encoding needs utf-8, cp1252 or latin1", &o.encoding_name, &o.has_encoding},
+      {"--encoding", "--encoding needs a code page, such as cp1250", &o.encoding_name, &o.has_encoding},
       {"--delimiter", "--delimiter needs one character", &o.delimiter, &o.has_delimiter},
       {"--prefer", "--prefer needs book or cards", &o.prefer, nullptr},
   };
@@ -186,7 +187,8 @@ static int do_import(const options &o) {
   io.files = o.args, io.format = o.format, io.rejects = o.rejects;
   io.dry_run = o.dry_run, io.strict = o.strict;
   if (o.has_encoding && !encoding_named(o.encoding_name, io.read.enc))
-    return usage_error("unknown encoding " + shown(o.encoding_name) + " (utf-8, cp1252 or latin1)");
+    return usage_error("unknown encoding " + shown(o.encoding_name) + " (" + encoding_list + ")");
+  if (const std::string why = encoding_unready(io.read.enc); !why.empty()) return tool_error(why), IMPORT_FAILED;
   if (o.has_delimiter) {
     if (o.format != "csv") return usage_error("--delimiter is for --format csv");
     if (o.delimiter.size() != 1 || o.delimiter == "\"" || o.delimiter == "\n" || o.delimiter == "\r")

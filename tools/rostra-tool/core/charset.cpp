@@ -11,15 +11,6 @@
 #include "core/letters.h"
 #include "platform/machine/cp437.h"
 
-bool encoding_named(const std::string &name, encoding &e) {
-  std::string n = upper(name);
-  if (n == "UTF-8" || n == "UTF8") e = encoding::utf8;
-  else if (n == "CP1252" || n == "WINDOWS-1252") e = encoding::cp1252;
-  else if (n == "LATIN1" || n == "ISO-8859-1" || n == "US-ASCII" || n == "ASCII") e = encoding::latin1;
-  else return false;
-  return true;
-}
-
 // Length of the well-formed UTF-8 sequence at s[i], with its code point; 0 when there is none.
 int utf8_at(std::string_view s, std::size_t i, char32_t &cp) {
   const auto *p = reinterpret_cast<const unsigned char *>(s.data()) + i;
@@ -44,8 +35,13 @@ static const char16_t cp1252_high[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+bool codepage_to_utf8(const std::string &bytes, encoding e, std::string &out, std::size_t *bad);
+
+// UTF-8, cp1252 and Latin-1 (nearly every file) by the tables here, in one pass; the other
+// code pages by the tables codepage.cpp reads from iconv.
 bool to_utf8(const std::string &bytes, encoding e, std::string &out, std::size_t *bad) {
   out.clear();
+  if (e != encoding::utf8 && e != encoding::cp1252 && e != encoding::latin1) return codepage_to_utf8(bytes, e, out, bad);
   for (std::size_t i = 0; i < bytes.size();) {
     auto c = static_cast<unsigned char>(bytes[i]);
     if (c < 0x80) {  // a run of ASCII: the same bytes in any of the encodings

@@ -26,8 +26,16 @@ constexpr int EXIT_DATA = 3;
 constexpr int IMPORT_FAILED = 1;
 constexpr int IMPORT_PARTIAL = 2;
 
-// The encodings an input file may be in.
-enum class encoding { utf8, cp1252, latin1 };
+// The encodings an input file may be in: UTF-8, Windows' Western code page and Latin-1 read
+// by the tool's own tables (most files); the other Windows, ISO 8859, Mac and KOI8 code
+// pages by the system's iconv (charset.cpp).
+enum class encoding {
+  utf8, cp1252, latin1,
+  cp1250, cp1251, cp1253, cp1254, cp1255, cp1256, cp1257, cp1258,
+  iso8859_2, iso8859_3, iso8859_4, iso8859_5, iso8859_6, iso8859_7, iso8859_8, iso8859_9, iso8859_10,
+  iso8859_11, iso8859_13, iso8859_14, iso8859_15, iso8859_16,
+  mac_roman, koi8_r, koi8_u,
+};
 
 // The most one line, or one card, of an input file may take: far beyond any address.
 constexpr std::size_t max_unit = std::size_t(16) << 20;
@@ -111,6 +119,17 @@ inline bool same_upper(std::string_view s, std::string_view lit) {
 // code-page-437 bytes, and characters and input text shown safely in messages.
 
 bool encoding_named(const std::string &name, encoding &e);
+// Why encoding e cannot be read on this system (its iconv module missing); "" when it can.
+std::string encoding_unready(encoding e);
+const char *encoding_name(encoding e);  // as messages name it: "windows-1250"
+extern const char encoding_list[];      // the names --encoding takes, for a message
+// The code page or two that a file's bytes (not UTF-8) suggest, for the advice: "--encoding
+// windows-1250" or "--encoding windows-1251 or koi8-r"; the Western ones when none stands out.
+std::string encoding_advice(std::string_view bytes);
+// How a message goes on after "byte X is not " for a byte that is not text in e: "UTF-8
+// text; --encoding cp1250 reads such files" (the advice from sample, the bytes around it),
+// or "cp1250 text".
+std::string not_text_in(encoding e, std::string_view sample);
 bool to_utf8(const std::string &bytes, encoding e, std::string &out, std::size_t *bad);
 bool to_cp437(std::string_view utf8, std::string &bytes, char32_t &missing, bool *transliterated = nullptr);
 // The bytes of a value that to_cp437 makes without a sure form, written to out when they

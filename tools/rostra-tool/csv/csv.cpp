@@ -138,8 +138,8 @@ static bool decode_row(const read_opts &o, const csv_map &map, const row_in &row
     std::size_t bad = 0;
     if (!to_utf8(row.cells[c], o.enc, values[c], &bad)) {
       std::string column = c < map.names.size() ? "column " + quoted(map.names[c]) : "value " + std::to_string(c + 1);
-      reason = column + ": byte " + shown(row.cells[c].substr(bad, 1)) +
-               " is not UTF-8 text; --encoding cp1252 or latin1 reads such files";
+      reason = column + ": byte " + shown(row.cells[c].substr(bad, 1)) + " is not " +
+               not_text_in(o.enc, row.raw);
       return false;
     }
   }
@@ -199,7 +199,8 @@ enum class header_is { fail, preamble, read };
 header_is read_header(in_file &in, const read_opts &o, sink &s, csv_file &f, row_in &row, const std::string &where) {
   std::string error, reason;
   std::vector<std::string> values;
-  if (!o.delim && row.problem.empty() && row.cells.size() == 1 && header_delim(row.raw) != ',') {
+  // One value, or a line that is no CSV with commas (Outlook's quoted names between ';').
+  if (!o.delim && (!row.problem.empty() || row.cells.size() == 1) && header_delim(row.raw) != ',') {
     f.delim = header_delim(row.raw);
     row_in again;
     split_again(row, f.delim, again);

@@ -197,16 +197,17 @@ bool decode(const head &h, encoding file_enc, vprop &p, std::string &reason) {
   }
   encoding e = file_enc;
   if (!h.charset.empty() && !encoding_named(h.charset, e)) {
-    reason = h.name + ": CHARSET=" + shown(h.charset) + " is not read (UTF-8, ISO-8859-1 and windows-1252 are)";
+    reason = h.name + ": CHARSET=" + shown(h.charset) + " is not read (UTF-8 and the code pages of --encoding are)";
     return false;
   }
+  if (const std::string why = encoding_unready(e); !why.empty()) return reason = h.name + ": " + why, false;
   if (plain && utf8_as_it_is(p.value, e)) return true;  // most values: nothing to convert
   if (plain) bytes = p.value;
   std::size_t bad = 0;
   if (!to_utf8(bytes, e, p.value, &bad)) {
-    reason = h.name + ": byte " + shown(bytes.substr(bad, 1)) + " is not UTF-8 text";
-    if (h.charset.empty()) reason += "; --encoding cp1252 or latin1 reads such files";
-    else reason += ", though the card says CHARSET=" + shown(h.charset);
+    reason = h.name + ": byte " + shown(bytes.substr(bad, 1)) + " is not ";
+    if (h.charset.empty()) reason += not_text_in(e, bytes);
+    else reason += std::string(e == encoding::utf8 ? "UTF-8" : encoding_name(e)) + " text, though the card says CHARSET=" + shown(h.charset);
     p.value = bytes;
     return false;
   }
