@@ -30,8 +30,10 @@ struct named {
 };
 
 // The fields of columns.txt: phone ranks follow csv_map.cpp's (100 primary, 101 mobile, 103
-// home, 104 work, 107 other, the pager and then the faxes last); the address sets are 100 a
-// header's only one, 101 home, 102 business, 103 other.
+// home, 104 work, 107 other, the pager and then the faxes last); the address sets are 101
+// home, 102 business, 103 other. An address part without a set is the home one: Thunderbird's
+// exports in several languages name the home city, region or postal code without a word for
+// home ("Ville", "Cidade") beside a home street that has one, and they are one address.
 const named phone_ranks[] = {
     {"primary", 100}, {"mobile", 101},    {"mobile2", 102},   {"home", 103},        {"business", 104},
     {"home2", 105},   {"business2", 106}, {"other", 107},     {"car", 108},         {"main", 109},
@@ -39,7 +41,7 @@ const named phone_ranks[] = {
     {"telex", 115},   {"pager", 116},     {"homefax", 117},   {"businessfax", 118}, {"otherfax", 119},
     {"fax", 119},
 };
-const named address_sets[] = {{"address", 100}, {"home", 101}, {"business", 102}, {"other", 103}};
+const named address_sets[] = {{"address", 101}, {"home", 101}, {"business", 102}, {"other", 103}};
 const named address_parts[] = {
     {"street", A_STREET}, {"street2", A_STREET2}, {"street3", A_STREET3}, {"pobox", A_POBOX},
     {"extended", A_EXTENDED}, {"city", A_CITY}, {"region", A_REGION}, {"postal", A_POSTAL},
