@@ -1,7 +1,8 @@
 // The CSV column names' table (csv/columns.txt): a row per program and language, each a
 // handful of that program's own column names and the field each fills; the matching of a
 // header's name (case, blanks, punctuation and "_" ignored, a client/customer/contact
-// prefix taken off); and the data file holding no name twice with two fields.
+// prefix taken off); the data file holding no name twice with two fields; and whole
+// exports whose address parts are named with and without a set coming in as one address.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include "csv/csv.h"
 #include "layout.h"
+#include "sample_read.h"
 
 namespace {
 
@@ -157,4 +159,29 @@ TEST(ToolCsvColumns, TheDataFileGivesEachNameOneField) {
     ++names;
   }
   EXPECT_GT(names, 500);
+}
+
+// Thunderbird in French names the home street with "privée" but the home city and postal
+// code without a word (the work ones the same: a name twice); WooCommerce's billing address
+// is the person's, its shipping one the other. Each row's address comes in whole.
+TEST(ToolCsvColumns, PartsWithAndWithoutASetAreOneAddress) {
+  struct {
+    const char *shape, *input, *kept;
+  } cases[] = {
+      {"Thunderbird, French",
+       "Prénom,Nom de famille,Nom à afficher,Tél. personnel,Portable,Adresse privée,Ville,Code postal,"
+       "Pays/Région (domicile),Adresse professionnelle,Ville,Code postal,Pays/Région (bureau),Société\r\n"
+       "Anne,Roux,Anne Roux,,06 12 34 56 78,3 rue Vaneau,Paris,75007,France,1 quai Ouest,Lyon,69002,France,Acme\r\n",
+       "Roux\tAnne\t\t06 12 34 56 78\t3 rue Vaneau\tParis 75007\tFrance\t"},
+      {"WooCommerce",
+       "first_name,last_name,billing_company,billing_phone,billing_address_1,billing_city,billing_postcode,"
+       "billing_country,shipping_address_1,shipping_city,shipping_postcode,shipping_country\r\n"
+       "Anna,Berg,,612 555 0147,14 Lake St,Minneapolis,55401,US,9 Elm Rd,Duluth,55802,US\r\n",
+       "Berg\tAnna\t\t(612)555-0147\t14 Lake St\tMinneapolis 55401\tUS\t"},
+  };
+  for (const auto &c : cases) {
+    sample_result got = read_sample("csv", c.input);
+    EXPECT_EQ(got.error, "") << c.shape;
+    EXPECT_EQ(got.kept, std::vector<std::string>{c.kept}) << c.shape;
+  }
 }
