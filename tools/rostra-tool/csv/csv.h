@@ -20,7 +20,9 @@ struct row_in {
 bool csv_next(in_file &in, char delim, row_in &row);
 
 // What a column of the header fills.
-enum class col_kind { none, field, full_name, org, categories, phone, address };
+// middle_name and file_as are known names that fill no field of the record (it has none for
+// them): they are named in the note with the columns that fill nothing.
+enum class col_kind { none, field, full_name, org, categories, phone, address, middle_name, file_as };
 enum addr_part { A_STREET, A_STREET2, A_STREET3, A_POBOX, A_EXTENDED, A_CITY, A_REGION, A_POSTAL, A_COUNTRY,
                  A_FORMATTED, A_PARTS };
 struct column {
@@ -45,6 +47,8 @@ bool csv_map_header(const std::vector<std::string> &names, const std::string &ra
 bool csv_map_record(csv_map &map, const std::vector<std::string> &values, char *rec, std::string &reason,
                     std::vector<field_change> &changes);
 const char *field_label(int k);  // the own header's name of field k
-// Column names of other programs' headers, in one table (csv_names.cpp).
-std::string column_key(const std::string &name);  // case, blanks and punctuation ignored
+// Column names of other programs' headers, in one table (csv/columns.txt, looked up by
+// csv_names.cpp): case, blanks, punctuation and "_" ignored, and a "client", "customer" or
+// "contact" before the name taken off.
+std::string column_key(const std::string &name);
 bool known_column(const std::string &name, column &c);

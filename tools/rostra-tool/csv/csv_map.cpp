@@ -227,7 +227,8 @@ bool csv_map_header(const std::vector<std::string> &names, const std::string &ra
         error = "column " + quoted(n) + " fills the same field as column " + quoted(names[j]);
         return false;
       }
-    if (c.kind == col_kind::none && !trim(n).empty()) left.push_back(quoted(trim(n)));
+    bool fills_nothing = c.kind == col_kind::none || c.kind == col_kind::middle_name || c.kind == col_kind::file_as;
+    if (fills_nothing && !trim(n).empty()) left.push_back(quoted(trim(n)));
     any_name = any_name || names_something(c);
     map.columns.push_back(c);
   }
