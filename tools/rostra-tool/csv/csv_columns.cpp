@@ -108,13 +108,13 @@ bool csv_parse_columns(const std::string &text, csv_columns &out, std::string &e
     std::string w = trim(eq == std::string::npos ? it : it.substr(eq + 1));
     column c;
     if (!word_column(w, c)) {
-      error = "--columns: " + shown(w) + " is no field; the fields: " + word_list() + " (empty or - leaves a column out)";
+      error = "--columns: " + quoted(w) + " is no field; the fields: " + word_list() + " (empty or - leaves a column out)";
       return false;
     }
     if (out.headerless) {
       out.columns.push_back(c);
     } else if (eq != std::string::npos) {
-      if (key(it.substr(0, eq)).empty()) return error = "--columns: " + shown(it) + " names no column", false;
+      if (key(it.substr(0, eq)).empty()) return error = "--columns: " + quoted(it) + " names no column", false;
       out.names.push_back(trim(it.substr(0, eq))), out.columns.push_back(c);
     }
   }
