@@ -255,9 +255,10 @@ void note_phones(sink &s, csv_map &m, const row_in &row, const std::string &wher
   for (std::size_t c = 0; c < row.cells.size() && c < m.columns.size(); ++c) {
     if (m.columns[c].kind != col_kind::none || m.phone_noted[c] || !looks_phone(row.cells[c])) continue;
     m.phone_noted[c] = true;
-    std::string name = c < m.names.size() ? m.names[c] : "column " + std::to_string(c + 1);
-    s.note(where + ": column " + quoted(name) + " is left out but holds what looks like a phone number, " +
-           quoted(trim(row.cells[c])) + (m.headerless ? "" : "; --columns '" + shown(trim(name)) + "=phone' reads it"));
+    std::string name = c < m.names.size() ? quoted(m.names[c]) : std::to_string(c + 1);
+    s.note(where + ": column " + name + " is left out but holds what looks like a phone number, " +
+           quoted(trim(row.cells[c])) +
+           (c < m.names.size() ? "; --columns '" + shown(trim(m.names[c])) + "=phone' reads it" : ""));
   }
 }
 
