@@ -42,9 +42,11 @@ TEST(ToolCsvHeader, EachShape) {
       {"--columns with an empty column; a ';' file without a header", "Berg;x;Anna;612 555 0147\r\n", "last,,first,phone",
        {berg_rec}, nullptr, nullptr},
       {"a column named twice: the first fills the field",
-       "Last Name,First Name,Phone,Last Name,First Name\r\nBerg,Anna,612 555 0147,Berg-Roe,Jo\r\n", "", {berg_rec},
-       nullptr, "columns named again, left out (the first of each fills its field): \"Last Name\" (column 4), "
-                "\"First Name\" (column 5)"},
+       "Last Name,First Name,Mobile Phone,Home Phone,Last Name,First Name,Mobile Phone\r\n"
+       "Berg,Anna,,612 555 0147,Berg-Roe,Jo,555-0199\r\n",
+       "", {berg_rec}, nullptr,
+       "columns named again, left out (the first of each fills its field): \"Last Name\" (column 5), "
+       "\"First Name\" (column 6), \"Mobile Phone\" (column 7)"},
       {"an Is Company column beside the name",
        "Name,Company,Is Company,Phone\r\nAnna Berg,,0,612 555 0147\r\nWidget Works,,1,555-0100\r\nJo Roe,Acme,no,\r\n",
        "", {berg_rec, "*Widget Wo\trks\t\t555-0100\t\t\t\t", "Roe\tJo\t\t\t\t\t\t"}, nullptr, nullptr},

@@ -10,8 +10,8 @@
 //              Company", "company?", a "Type" of "company") says so, its name then the
 //              organisation, else the full name, else first and last name.
 //   header     it must name a person's name column (a file of companies says so with
-//              --columns); --columns names what a column holds. A column that fills what
-//              an earlier one fills (the same field, or the same name) is left out, noted.
+//              --columns); --columns names what a column holds. A column of an earlier
+//              one's name, or of an earlier one's field, is left out, noted.
 //   phone      the first non-empty of the phone columns: Google's in their order, Outlook's
 //              primary, mobile, home, business and the rest, faxes and pager last. A value of
 //              several numbers (Google's " ::: ") gives its first. The phone rule applies,
@@ -133,13 +133,11 @@ bool names_person(const column &c) {
   return (c.kind == col_kind::field && (c.field == FLD_LNAME || c.field == FLD_FNAME)) || c.kind == col_kind::full_name;
 }
 
-// Whether column c fills what an earlier column e fills: the same field, or a name, company
-// or flag column of the same name.
+// Whether column c fills what an earlier column e fills: the same name (a relative's "Last
+// Name" or "Mobile Phone" after the person's; "company?" is no "Company"), or the same field.
 bool fills_again(const column &c, const std::string &cn, const column &e, const std::string &en) {
-  if (c.kind == col_kind::field) return e.kind == col_kind::field && e.field == c.field;
-  bool single = c.kind == col_kind::full_name || c.kind == col_kind::org || c.kind == col_kind::company_flag ||
-                c.kind == col_kind::company_type;
-  return single && e.kind == c.kind && csv_columns_same(cn, en);
+  if (e.kind != col_kind::none && e.kind == c.kind && csv_columns_same(cn, en)) return true;
+  return c.kind == col_kind::field && e.kind == col_kind::field && e.field == c.field;
 }
 
 // What a header's column n fills: what --columns says of it (each of its names used once),
