@@ -41,6 +41,9 @@ TEST(ToolCsvHeader, EachShape) {
        {berg_rec, "Roe\tJo\t\t555-0100\t\t\t\t"}, nullptr, "in line 1: values past the 3 columns that --columns names"},
       {"--columns with an empty column; a ';' file without a header", "Berg;x;Anna;612 555 0147\r\n", "last,,first,phone",
        {berg_rec}, nullptr, nullptr},
+      {"--columns for a file without a header, though it has one: the header skipped",
+       "Last name,First name,Phone\r\nBerg,Anna,612 555 0147\r\n", "last,first,phone", {berg_rec}, nullptr,
+       "in line 1: a header line, skipped"},
       {"a column named twice: the first fills the field",
        "Last Name,First Name,Mobile Phone,Home Phone,Last Name,First Name,Mobile Phone\r\n"
        "Berg,Anna,,612 555 0147,Berg-Roe,Jo,555-0199\r\n",

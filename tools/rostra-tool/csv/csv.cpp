@@ -213,6 +213,31 @@ std::string no_header(const std::string &name, const csv_file &f) {
          "holds (such as --columns last,first,,phone)";
 }
 
+// A row's values, every column decoded, and the first that looks like data as shown
+// ("" when none); false with the reason when the row cannot be read.
+bool header_values(const read_opts &o, const row_in &row, std::vector<std::string> &values, std::string &what,
+                   std::string &reason) {
+  if (!row.problem.empty()) return reason = row.problem, false;
+  if (!decode_row(o, csv_map(), row, values, reason)) return false;
+  for (const auto &v : values)
+    if (what.empty() && looks_data(v)) what = quoted(trim(v)) + ", " + looks_data(v);
+  return true;
+}
+
+// A row that is no header: counted, kept if it is the likeliest header or the first data;
+// the file refused (in.error) when the header is not found within its first lines.
+header_is not_header(in_file &in, const read_opts &o, csv_file &f, const row_in &row, const std::string &what,
+                     const std::string &error) {
+  if (!f.skipped++) f.first = row;
+  if (!what.empty() && f.data.empty()) f.data = what, f.data_line = row.line;
+  if (what.empty() && (f.maybe_error.empty() || (f.maybe.cells.size() <= 1 && row.cells.size() > 1)))
+    f.maybe = row, f.maybe_error = error;
+  if (!o.delim) f.delim = ',';
+  if (f.skipped < header_within) return header_is::preamble;
+  in.error = no_header(in.name, f);
+  return header_is::fail;
+}
+
 // A row where the header is still to come: the header, a line before it, or a header
 // that cannot be read (in.error). A header names a person's name column and holds no value
 // that looks like data (a phone number, an e-mail address, a date).
@@ -220,25 +245,12 @@ header_is read_header(in_file &in, const read_opts &o, sink &s, csv_file &f, row
   std::string error, reason, what;
   std::vector<std::string> values;
   settle_delim(o, f, row);
-  if (!row.problem.empty() || !decode_row(o, f.map, row, values, reason)) {
-    in.error = where + ": the header line cannot be read: " + (row.problem.empty() ? reason : row.problem);
+  if (!header_values(o, row, values, what, reason)) {
+    in.error = where + ": the header line cannot be read: " + reason;
     return header_is::fail;
   }
-  for (const auto &v : values)
-    if (what.empty() && looks_data(v)) what = quoted(trim(v)) + ", " + looks_data(v);
-  csv_map m;
-  bool header = csv_map_header(values, row.raw, f.given, m, error) && what.empty();
-  if (!header) {
-    if (!f.skipped++) f.first = row;
-    if (!what.empty() && f.data.empty()) f.data = what, f.data_line = row.line;
-    if (what.empty() && (f.maybe_error.empty() || (f.maybe.cells.size() <= 1 && row.cells.size() > 1)))
-      f.maybe = row, f.maybe_error = error;
-    if (!o.delim) f.delim = ',';
-    if (f.skipped < header_within) return header_is::preamble;
-    in.error = no_header(in.name, f);
-    return header_is::fail;
-  }
-  f.map = m;
+  if (!csv_map_header(values, row.raw, f.given, f.map, error) || !what.empty())
+    return not_header(in, o, f, row, what, error);
   if (f.skipped)
     s.note(in.name + ": " + std::to_string(f.skipped) + " line(s) before the header skipped (from line " +
            std::to_string(f.first.line) + ")");
@@ -248,6 +260,18 @@ header_is read_header(in_file &in, const read_opts &o, sink &s, csv_file &f, row
   s.header(row.raw);
   f.have_header = true;
   return header_is::read;
+}
+
+// The first line of a file that --columns says has no header, when it is a header after
+// all (it names a person's name column, holds no data): skipped, with a note.
+bool header_after_all(const read_opts &o, sink &s, const row_in &row, const std::string &where) {
+  std::vector<std::string> values;
+  std::string what, reason, error;
+  csv_map m;
+  if (!header_values(o, row, values, what, reason) || !what.empty()) return false;
+  if (!csv_map_header(values, row.raw, csv_columns(), m, error)) return false;
+  s.note(where + ": a header line, skipped; the columns are as --columns gives them");
+  return true;
 }
 
 // A phone number in a column left out is named, once a column.
@@ -324,8 +348,11 @@ bool csv_read(in_file &in, const read_opts &o, sink &s) {
   while (csv_next(in, f.delim, row)) {
     if (all_empty(row)) continue;  // a row of blanks and delimiters only: nothing, not counted
     std::string where = in.name + " line " + std::to_string(row.line);
-    if (f.map.headerless && first_row) settle_delim(o, f, row);
-    first_row = false;
+    if (f.map.headerless && first_row) {
+      first_row = false;
+      settle_delim(o, f, row);
+      if (header_after_all(o, s, row, where)) continue;
+    }
     if (f.have_header) read_row(o, s, f, row, where);
     else if (read_header(in, o, s, f, row, where) == header_is::fail) return false;
   }
