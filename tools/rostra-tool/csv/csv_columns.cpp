@@ -79,6 +79,15 @@ bool looks_date(const std::string &v) {
   return run(4) && (i == v.size() || v[i] == ' ' || v[i] == 'T');
 }
 
+std::vector<std::string> split_commas(const std::string &text) {
+  std::vector<std::string> items(1);
+  for (char ch : text) {
+    if (ch == ',') items.emplace_back();
+    else items.back() += ch;
+  }
+  return items;
+}
+
 }  // namespace
 
 bool csv_columns_same(const std::string &a, const std::string &b) {
@@ -90,17 +99,13 @@ bool csv_columns_same(const std::string &a, const std::string &b) {
 bool csv_parse_columns(const std::string &text, csv_columns &out, std::string &error) {
   out = csv_columns();
   out.given = true;
-  std::vector<std::string> items(1);
-  for (char ch : text) {
-    if (ch == ',') items.emplace_back();
-    else items.back() += ch;
-  }
+  std::vector<std::string> items = split_commas(text);
   int named = 0, filled = 0;
   for (const auto &it : items) named += it.find('=') != std::string::npos, filled += !trim(it).empty();
   out.headerless = named == 0;
   if (named && named != filled) {
-    error = "--columns takes NAME=FIELD for each column of a header meant, or FIELD for each column of a file "
-            "without one, not both";
+    error = "--columns takes NAME=FIELD pairs (a file with a header) or a FIELD for each column (a file without "
+            "one), not both";
     return false;
   }
   for (const auto &it : items) {

@@ -233,17 +233,13 @@ void split_categories(const std::string &v, std::vector<std::string> &out) {
 
 }  // namespace
 
-// The columns of the header; the error names what --columns names that the header lacks,
-// or, when no column holds a person's name, the columns the tool does not know.
-bool csv_map_header(const std::vector<std::string> &names, const std::string &raw, const csv_columns &given,
-                    csv_map &map, std::string &error) {
-  map = csv_map();
-  std::string own = csv_header(), line;
-  for (std::size_t i = 0; i < names.size(); ++i) line += (i ? "," : "") + names[i];
-  map.own = line + "\r\n" == own && raw.find('"') == std::string::npos;
-  bool any_org = false;
+namespace {
+
+// Each column of the header into map.columns, what --columns says first; the names of those
+// left out, unknown or filling what an earlier one fills, into map.unmapped and map.twice.
+void map_columns(const std::vector<std::string> &names, const csv_columns &given, csv_map &map,
+                 std::vector<bool> &used) {
   std::vector<std::string> left, twice;
-  std::vector<bool> used(given.names.size());
   for (const auto &n : names) {
     column c = given_or_known(n, given, used);
     bool again = false;
@@ -252,22 +248,42 @@ bool csv_map_header(const std::vector<std::string> &names, const std::string &ra
     if (again) c = column(), twice.push_back(quoted(trim(n)) + " (column " + std::to_string(map.columns.size() + 1) + ")");
     else if (c.kind == col_kind::none && !trim(n).empty()) left.push_back(quoted(trim(n)));
     map.person = map.person || names_person(c);
-    any_org = any_org || c.kind == col_kind::org;
     map.columns.push_back(c);
   }
-  find_blocks(map.columns);
   map.unmapped = join_nonempty(left, ", ");
   map.twice = join_nonempty(twice, ", ");
+}
+
+std::string no_person(const csv_map &map, const std::string &own) {
+  return "no column holds a person's name" +
+         (map.unmapped.empty() ? std::string() : "; the columns the tool does not know: " + map.unmapped) +
+         " (the tool's own header is " + own.substr(0, own.size() - 2) +
+         "; Google's, Outlook's, Yahoo's and others are read too); --columns 'NAME=last,NAME=first,...' says "
+         "which columns hold what";
+}
+
+}  // namespace
+
+// The columns of the header; the error names what --columns names that the header lacks,
+// or, when no column holds a person's name, the columns the tool does not know. A file of
+// companies only is read when --columns is given.
+bool csv_map_header(const std::vector<std::string> &names, const std::string &raw, const csv_columns &given,
+                    csv_map &map, std::string &error) {
+  map = csv_map();
+  std::string own = csv_header(), line;
+  for (std::size_t i = 0; i < names.size(); ++i) line += (i ? "," : "") + names[i];
+  map.own = line + "\r\n" == own && raw.find('"') == std::string::npos;
+  std::vector<bool> used(given.names.size());
+  map_columns(names, given, map, used);
+  find_blocks(map.columns);
   map.names = names;
   map.phone_noted.assign(names.size(), false);
   for (std::size_t j = 0; j < used.size(); ++j)
     if (!used[j]) return error = "--columns names " + quoted(given.names[j]) + ", which the header does not have", false;
+  bool any_org = false;
+  for (const auto &c : map.columns) any_org = any_org || c.kind == col_kind::org;
   if (map.person || (given.given && any_org)) return true;
-  error = "no column holds a person's name" +
-          (left.empty() ? std::string() : "; the columns the tool does not know: " + map.unmapped) +
-          " (the tool's own header is " + own.substr(0, own.size() - 2) +
-          "; Google's, Outlook's, Yahoo's and others are read too); --columns 'NAME=last,NAME=first,...' says "
-          "which columns hold what";
+  error = no_person(map, own);
   return false;
 }
 
