@@ -153,7 +153,7 @@ TEST(ToolRealFiles, EachShape) {
   for (const auto &r : rows) {
     result got = read_sample(r.format, r.input);
     if (std::string(r.shape) == "no column that holds a name") {
-      EXPECT_NE(got.error.find("no column holds a name; the columns found: \"Email\", \"Notes\""), std::string::npos) << got.error;
+      EXPECT_NE(got.error.find("no column holds a person's name; the columns the tool does not know: \"Email\", \"Notes\""), std::string::npos) << got.error;
       continue;
     }
     EXPECT_EQ(got.error, "") << r.shape;

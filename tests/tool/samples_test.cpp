@@ -179,14 +179,15 @@ TEST(ToolImportSamples, CsvShapes) {
   for (const auto &c : cases) expect_one(read_sample("csv", c.input, c.o), c.shape, c.stored, c.refused);
 }
 
-// A header that names no name column cannot be read at all; the message names what it
-// found, shown so that nothing of the file reaches the terminal as a command.
+// A header that names no name column cannot be read at all; the message names the columns
+// the tool does not know, shown so that nothing of the file reaches the terminal as a command.
 TEST(ToolImportSamples, CsvHeaderWithoutAName) {
   result r = read_sample("csv", "Email,\x1b]2;owned\x07\x1b[2J,Phone\r\nx@y,1,2\r\n");
   EXPECT_TRUE(r.kept.empty());
-  EXPECT_EQ(r.error, "in line 1: no column holds a name; the columns found: \"Email\", \"\\x1B]2;owned\\x07\\x1B[2J\", "
-                     "\"Phone\" (the tool's own header is Last name,First name,Category,Phone,Street address,"
-                     "City and zip code,Country,Last change date; Google's, Outlook's, Yahoo's and others are read too)");
+  EXPECT_EQ(r.error, "in line 1: no column holds a person's name; the columns the tool does not know: \"Email\", "
+                     "\"\\x1B]2;owned\\x07\\x1B[2J\" (the tool's own header is Last name,First name,Category,Phone,"
+                     "Street address,City and zip code,Country,Last change date; Google's, Outlook's, Yahoo's and "
+                     "others are read too); --columns 'NAME=last,NAME=first,...' says which columns hold what");
   r = read_sample("csv", google_header + std::string("Bo,,Lund\r\n"));
   ASSERT_EQ(r.notes.size(), 1u);  // the columns left out, once for the file
   EXPECT_EQ(r.notes[0].find("in: columns left out, a record has no field for them: \"Middle Name\", "), 0u) << r.notes[0];

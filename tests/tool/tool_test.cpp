@@ -122,7 +122,7 @@ TEST(ToolImport, UnreadableInputsImportNothing) {
   const std::string card = "BEGIN:VCARD\r\nVERSION:4.0\r\nN:GOOD;One;;;\r\nEND:VCARD\r\n";
   struct { const char *format; std::string input; const char *error; } cases[] = {
       {"vcard", card + std::string("\x7F" "ELF\x02\x01\x01\0\0\0", 10), "in line 5: binary data"},
-      {"csv", "Email,Notes\r\nx@y,z\r\n", "in line 1: no column holds a name; the columns found: \"Email\", \"Notes\""},
+      {"csv", "Email,Notes\r\nx@y,z\r\n", "in line 1: no column holds a person's name; the columns the tool does not know: \"Email\", \"Notes\""},
       {"csv", "Last name\r\n\"" + std::string(1100000, '\n'), "in line 2: a quoted value begun here runs over 1 MiB"},
   };
   for (const auto &c : cases) {

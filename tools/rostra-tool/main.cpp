@@ -8,6 +8,7 @@
 #include "book/book.h"
 #include "cards/cards.h"
 #include "core/core.h"
+#include "csv/csv.h"
 #include "export/export.h"
 #include "import/import.h"
 #include "sync/sync.h"
@@ -21,7 +22,7 @@ static const char usage_text[] =
     "       rostra-tool export --format vdir DIR [DATAFILE]\n"
     "       rostra-tool import --format vcard|csv [--replace] [--dry-run] [--strict]\n"
     "                   [--rejects FILE] [--encoding NAME] [--delimiter C]\n"
-    "                   [--data DATAFILE] FILE...\n"
+    "                   [--columns SPEC] [--data DATAFILE] FILE...\n"
     "       rostra-tool sync [--prefer book|cards] [--rejects FILE] DIR [DATAFILE]\n"
     "       rostra-tool query [--header] TEXT [DATAFILE]\n"
     "       rostra-tool query [--header] --phone NUMBER [DATAFILE]\n"
@@ -37,6 +38,9 @@ static const char usage_text[] =
     "         they were, --strict imports nothing when any is refused, --dry-run saves\n"
     "         nothing. --encoding names a file's code page when it is not UTF-8: cp1250\n"
     "         to cp1258, iso-8859-1 to iso-8859-16 (latin1 to latin10), mac-roman, koi8-r.\n"
+    "         --columns says what a CSV file's columns hold, by the header's\n"
+    "         names ('Nom=last,Pr\xC3\xA9nom=first,Mobile=phone') or, for a file without a\n"
+    "         header, in turn (last,first,,company,phone; an empty one is left out).\n"
     "sync     makes the data file and the vdir DIR agree, both ways: what changed on\n"
     "         one side goes to the other, a conflict is named (--prefer settles it), what\n"
     "         is deleted on one side goes on the other and is kept where the report says.\n"
@@ -51,9 +55,9 @@ static const char usage_text[] =
 
 // The command line, once read.
 struct options {
-  std::string command, format, data, phone, rejects, encoding_name, delimiter, prefer;
+  std::string command, format, data, phone, rejects, encoding_name, delimiter, prefer, columns;
   bool replace = false, dry_run = false, header = false, has_phone = false, has_data = false, strict = false;
-  bool has_encoding = false, has_delimiter = false;
+  bool has_encoding = false, has_delimiter = false, has_columns = false;
   std::vector<std::string> args;
 };
 
@@ -94,6 +98,7 @@ static int read_options(int argc, char *argv[], options &o) {
       {"--encoding", "--encoding needs a code page, such as cp1250", &o.encoding_name, &o.has_encoding},
       {"--delimiter", "--delimiter needs one character", &o.delimiter, &o.has_delimiter},
       {"--prefer", "--prefer needs book or cards", &o.prefer, nullptr},
+      {"--columns", "--columns needs what the columns hold, such as last,first,,phone", &o.columns, &o.has_columns},
   };
   for (int i = 2; i < argc; ++i) {
     const char *a = argv[i];
@@ -194,6 +199,13 @@ static int do_import(const options &o) {
     if (o.delimiter.size() != 1 || o.delimiter == "\"" || o.delimiter == "\n" || o.delimiter == "\r")
       return usage_error("--delimiter needs one character, such as ';'");
     io.read.delim = o.delimiter[0];
+  }
+  if (o.has_columns) {
+    if (o.format != "csv") return usage_error("--columns is for --format csv");
+    csv_columns given;
+    std::string error;
+    if (!csv_parse_columns(o.columns, given, error)) return usage_error(error);
+    io.read.columns = o.columns;
   }
   hk.replace_sw = o.replace ? 1 : 0;
   return output_done(run_import(io));

@@ -75,6 +75,7 @@ struct in_line {
 struct read_opts {
   encoding enc = encoding::utf8;
   char delim = 0;  // CSV: 0 takes it from the header line (a comma, else a semicolon or tab)
+  std::string columns;  // CSV: --columns, what the columns hold ("" when not given)
 };
 
 // What a reader hands on: a record made from a card or row, a card or row refused (in its

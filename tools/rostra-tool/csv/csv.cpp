@@ -167,65 +167,135 @@ static void split_again(const row_in &row, char delim, row_in &again) {
   again.raw = row.raw, again.line = row.line;
 }
 
-// Whether any column of a line names something a record holds: a line of one value that
-// does not is no header (a preamble such as LinkedIn's "Notes:"), and is skipped. A line
-// of several values is the header, whatever it names: rows after it are never taken for
-// one.
-static bool names_any(const std::vector<std::string> &values) {
-  csv_map m;
-  std::string error;
-  csv_map_header(values, "", m, error);
-  for (const auto &c : m.columns)
-    if (c.kind != col_kind::none) return true;
-  return false;
+static const long header_within = 10;  // rows read for the header before the file is refused
+
+// Whether a row holds nothing but blanks.
+static bool all_empty(const row_in &row) {
+  for (const auto &c : row.cells)
+    if (!trim(c).empty()) return false;
+  return row.problem.empty();
 }
 
 namespace {
 
-// A CSV file being read: the header's mapping once it is read, the delimiter, and the lines
-// of one value before it (a preamble), the first of them kept.
+// A CSV file being read: what --columns says, the header's mapping once it is read, the
+// delimiter, and the rows before the header: how many, the first, the first that could be
+// a header (holding no data), and the first that holds data.
 struct csv_file {
+  csv_columns given;
   csv_map map;
-  bool have_header = false;
+  bool have_header = false, delim_found = false, past_noted = false;
   char delim = ',';
-  row_in first;
   long skipped = 0;
+  row_in first, maybe;
+  std::string maybe_error, data;  // why maybe is no header; the first data value, as shown
+  long data_line = 0;
 };
 
 enum class header_is { fail, preamble, read };
 
-// A line where the header is still to come: the header (its delimiter found where none was
-// given), a preamble line, or a header that cannot be read (in.error).
-header_is read_header(in_file &in, const read_opts &o, sink &s, csv_file &f, row_in &row, const std::string &where) {
-  std::string error, reason;
-  std::vector<std::string> values;
+// The delimiter of a first line that has no comma, where none was given.
+void settle_delim(const read_opts &o, csv_file &f, row_in &row) {
   // One value, or a line that is no CSV with commas (Outlook's quoted names between ';').
-  if (!o.delim && (!row.problem.empty() || row.cells.size() == 1) && header_delim(row.raw) != ',') {
-    f.delim = header_delim(row.raw);
-    row_in again;
-    split_again(row, f.delim, again);
-    row = again;
-  }
-  if (!row.problem.empty() || !decode_row(o, f.map, row, values, reason)) {
-    in.error = where + ": the header line cannot be read: " + (row.problem.empty() ? reason : row.problem);
+  if (o.delim || (row.problem.empty() && row.cells.size() != 1) || header_delim(row.raw) == ',') return;
+  f.delim = header_delim(row.raw);
+  row_in again;
+  split_again(row, f.delim, again);
+  row = again;
+}
+
+// The header not found in the lines read: the line most like a header, and why it is none,
+// or the data the lines hold.
+std::string no_header(const std::string &name, const csv_file &f) {
+  if (!f.maybe_error.empty()) return name + " line " + std::to_string(f.maybe.line) + ": " + f.maybe_error;
+  return name + " line " + std::to_string(f.data_line) + ": no header: the line holds " + f.data +
+         ", and no line of the first " + std::to_string(header_within) +
+         " names a column of a person's name; for a file without a header, --columns says what each column "
+         "holds (such as --columns last,first,,phone)";
+}
+
+// A row's values, every column decoded, and the first that looks like data as shown
+// ("" when none); false with the reason when the row cannot be read.
+bool header_values(const read_opts &o, const row_in &row, std::vector<std::string> &values, std::string &what,
+                   std::string &reason) {
+  if (!row.problem.empty()) return reason = row.problem, false;
+  if (!decode_row(o, csv_map(), row, values, reason)) return false;
+  for (const auto &v : values)
+    if (what.empty() && looks_data(v)) what = quoted(trim(v)) + ", " + looks_data(v);
+  return true;
+}
+
+// A row that is no header: counted, kept if it is the likeliest header or the first data;
+// the file refused (in.error) when the header is not found within its first lines.
+header_is not_header(in_file &in, const read_opts &o, csv_file &f, const row_in &row, const std::string &what,
+                     const std::string &error) {
+  if (!f.skipped++) f.first = row;
+  if (!what.empty() && f.data.empty()) f.data = what, f.data_line = row.line;
+  if (what.empty() && (f.maybe_error.empty() || (f.maybe.cells.size() <= 1 && row.cells.size() > 1)))
+    f.maybe = row, f.maybe_error = error;
+  if (!o.delim) f.delim = ',';
+  if (f.skipped < header_within) return header_is::preamble;
+  in.error = no_header(in.name, f);
+  return header_is::fail;
+}
+
+// A row where the header is still to come: the header, a line before it, or a header
+// that cannot be read (in.error). A header names a person's name column and holds no value
+// that looks like data (a phone number, an e-mail address, a date).
+header_is read_header(in_file &in, const read_opts &o, sink &s, csv_file &f, row_in &row, const std::string &where) {
+  std::string error, reason, what;
+  std::vector<std::string> values;
+  settle_delim(o, f, row);
+  if (!header_values(o, row, values, what, reason)) {
+    in.error = where + ": the header line cannot be read: " + reason;
     return header_is::fail;
   }
-  if (row.cells.size() <= 1 && !names_any(values)) {  // a line of one value: a preamble, not a header
-    if (!f.skipped++) f.first = row;
-    if (!o.delim) f.delim = ',';
-    return header_is::preamble;
-  }
-  if (!csv_map_header(values, row.raw, f.map, error)) {
-    in.error = where + ": " + error;
-    return header_is::fail;
-  }
+  if (!csv_map_header(values, row.raw, f.given, f.map, error) || !what.empty())
+    return not_header(in, o, f, row, what, error);
   if (f.skipped)
     s.note(in.name + ": " + std::to_string(f.skipped) + " line(s) before the header skipped (from line " +
            std::to_string(f.first.line) + ")");
   if (!f.map.unmapped.empty()) s.note(in.name + ": columns left out, a record has no field for them: " + f.map.unmapped);
+  if (!f.map.twice.empty())
+    s.note(in.name + ": columns named again, left out (the first of each fills its field): " + f.map.twice);
   s.header(row.raw);
   f.have_header = true;
   return header_is::read;
+}
+
+// The first line of a file that --columns says has no header, when it is a header after
+// all (it names a person's name column, holds no data): skipped, with a note.
+bool header_after_all(const read_opts &o, sink &s, const row_in &row, const std::string &where) {
+  std::vector<std::string> values;
+  std::string what, reason, error;
+  csv_map m;
+  if (!header_values(o, row, values, what, reason) || !what.empty()) return false;
+  if (!csv_map_header(values, row.raw, csv_columns(), m, error)) return false;
+  s.note(where + ": a header line, skipped; the columns are as --columns gives them");
+  return true;
+}
+
+// A phone number in a column left out is named, once a column.
+void note_phones(sink &s, csv_map &m, const row_in &row, const std::string &where) {
+  for (std::size_t c = 0; c < row.cells.size() && c < m.columns.size(); ++c) {
+    if (m.columns[c].kind != col_kind::none || m.phone_noted[c] || !looks_phone(row.cells[c])) continue;
+    m.phone_noted[c] = true;
+    std::string name = c < m.names.size() ? quoted(m.names[c]) : std::to_string(c + 1);
+    s.note(where + ": column " + name + " is left out but holds what looks like a phone number, " +
+           quoted(trim(row.cells[c])) +
+           (c < m.names.size() ? "; --columns '" + shown(trim(m.names[c])) + "=phone' reads it" : ""));
+  }
+}
+
+// Values past the last column --columns names for a file without a header: left out, noted
+// once.
+void past_columns(sink &s, csv_file &f, row_in &row, const std::string &where) {
+  std::size_t width = f.map.columns.size();
+  for (std::size_t c = width; c < row.cells.size() && !f.past_noted; ++c)
+    if (!trim(row.cells[c]).empty())
+      f.past_noted = true, s.note(where + ": values past the " + std::to_string(width) +
+                                  " columns that --columns names are left out");
+  if (row.cells.size() > width) row.cells.resize(width);
 }
 
 // A row after the header: its record kept, or the row refused with the reason.
@@ -233,6 +303,7 @@ void read_row(const read_opts &o, sink &s, csv_file &f, row_in &row, const std::
   std::string reason;
   std::vector<std::string> values;
   char rec[RECLEN];
+  if (f.map.headerless && row.problem.empty()) past_columns(s, f, row, where);
   std::size_t width = f.map.columns.size();
   if (!row.problem.empty()) {
     reason = row.problem;
@@ -245,6 +316,7 @@ void read_row(const read_opts &o, sink &s, csv_file &f, row_in &row, const std::
     if (reason.empty()) row.cells.resize(width);
   }
   if (row.cells.size() < width) row.cells.resize(width);  // missing values at the end are empty
+  if (reason.empty()) note_phones(s, f.map, row, where);
   std::vector<field_change> changes;
   if (reason.empty() && decode_row(o, f.map, row, values, reason) &&
       csv_map_record(f.map, values, rec, reason, changes) &&
@@ -254,26 +326,39 @@ void read_row(const read_opts &o, sink &s, csv_file &f, row_in &row, const std::
     s.refuse(row.raw, where, reason);
 }
 
+// --columns read; a file without a header has its columns from it at once.
+bool start_file(in_file &in, const read_opts &o, csv_file &f) {
+  std::string error;
+  if (!o.columns.empty() && !csv_parse_columns(o.columns, f.given, error)) return in.error = error, false;
+  if (!f.given.headerless) return true;
+  csv_map_headerless(f.given, f.map);
+  if (!f.map.person)
+    return in.error = "--columns names no column of a person's name or a company (last, first, name or company)", false;
+  f.have_header = true;
+  return true;
+}
+
 }  // namespace
 
 bool csv_read(in_file &in, const read_opts &o, sink &s) {
   csv_file f;
   f.delim = o.delim ? o.delim : ',';
+  if (!start_file(in, o, f)) return false;
   row_in row;
+  bool first_row = true;
   while (csv_next(in, f.delim, row)) {
+    if (all_empty(row)) continue;  // a row of blanks and delimiters only: nothing, not counted
     std::string where = in.name + " line " + std::to_string(row.line);
+    if (f.map.headerless && first_row) {
+      first_row = false;
+      settle_delim(o, f, row);
+      if (header_after_all(o, s, row, where)) continue;
+    }
     if (f.have_header) read_row(o, s, f, row, where);
     else if (read_header(in, o, s, f, row, where) == header_is::fail) return false;
   }
   if (!in.error.empty()) return false;
-  if (!f.have_header && f.skipped) {
-    std::vector<std::string> values;
-    std::string reason, error;
-    decode_row(o, f.map, f.first, values, reason);
-    csv_map_header(values, f.first.raw, f.map, error);
-    in.error = in.name + " line " + std::to_string(f.first.line) + ": " + error;
-    return false;
-  }
+  if (!f.have_header && f.skipped) return in.error = no_header(in.name, f), false;
   if (f.map.categ_blank)
     s.note(in.name + ": " + std::to_string(f.map.categ_blank) +
            " record(s) with no category that fits the 3-character field (such as " + quoted(f.map.categ_example) +

@@ -1,5 +1,6 @@
 // CSV: records written as rows and rows read (csv.cpp), the header's mapping of columns to
-// fields with a row made into a record (csv_map.cpp), other programs' column names (csv_names.cpp).
+// fields with a row made into a record (csv_map.cpp), other programs' column names (csv_names.cpp),
+// the user's --columns, company flags and values that look like data (csv_columns.cpp).
 #pragma once
 #include <string>
 #include <vector>
@@ -21,8 +22,11 @@ bool csv_next(in_file &in, char delim, row_in &row);
 
 // What a column of the header fills.
 // middle_name and file_as are known names that fill no field of the record (it has none for
-// them): they are named in the note with the columns that fill nothing.
-enum class col_kind { none, field, full_name, org, categories, phone, address, middle_name, file_as };
+// them): they are named in the note with the columns that fill nothing. company_flag: a
+// yes/no column ("Is Company"); company_type: a kind column ("Type") whose value names a
+// company or a person.
+enum class col_kind { none, field, full_name, org, categories, phone, address, middle_name, file_as, company_flag,
+                      company_type };
 enum addr_part { A_STREET, A_STREET2, A_STREET3, A_POBOX, A_EXTENDED, A_CITY, A_REGION, A_POSTAL, A_COUNTRY,
                  A_FORMATTED, A_PARTS };
 struct column {
@@ -38,12 +42,33 @@ struct csv_map {
   std::vector<std::string> names;  // of the columns, as the header has them
   bool own = false;       // the tool's own header: values exactly as written
   std::string unmapped;   // the columns that fill nothing, for one note
+  std::string twice;      // the columns left out because an earlier one fills the same
+  bool person = false;    // a column holds a person's name (last, first or full name)
+  bool headerless = false;  // --columns gave the columns of a file without a header
+  std::vector<bool> phone_noted;  // a column left out that was named for holding a phone
   long categ_blank = 0;   // rows whose categories did not fit, and the first such category
   std::string categ_example;
 };
 
-// The columns of a header (values in UTF-8); false with the error when no column names.
-bool csv_map_header(const std::vector<std::string> &names, const std::string &raw, csv_map &map, std::string &error);
+// What --columns says: a field for each named column of a header ("Nom=last"), or for each
+// column in turn of a file without a header ("last,first,,phone").
+struct csv_columns {
+  bool given = false, headerless = false;
+  std::vector<std::string> names;  // the header's column names (with a header)
+  std::vector<column> columns;     // what each fills
+};
+bool csv_parse_columns(const std::string &text, csv_columns &out, std::string &error);
+bool csv_columns_same(const std::string &a, const std::string &b);  // case, blanks, punctuation ignored
+bool company_flag_column(const std::string &name, column &c);
+bool company_flag_set(const column &c, const std::string &value);
+bool looks_phone(const std::string &v);
+const char *looks_data(const std::string &v);  // "a phone number", "an e-mail address", "a date", or nullptr
+
+// The columns of a header (values in UTF-8), with what --columns says of them; false with
+// the error when no column holds a name.
+bool csv_map_header(const std::vector<std::string> &names, const std::string &raw, const csv_columns &given,
+                    csv_map &map, std::string &error);
+void csv_map_headerless(const csv_columns &given, csv_map &map);
 bool csv_map_record(csv_map &map, const std::vector<std::string> &values, char *rec, std::string &reason,
                     std::vector<field_change> &changes);
 const char *field_label(int k);  // the own header's name of field k

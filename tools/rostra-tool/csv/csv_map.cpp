@@ -3,10 +3,15 @@
 // (today's "First Name, ..., Phone 1 - Value, Address 1 - Street, ..." and the older "Given
 // Name, Family Name, ..."), Outlook's ("First Name, Last Name, ..., Mobile Phone, Home
 // Street, Home City, ...") and Thunderbird's are read. The rules:
-//   names      first and last name; when both are empty, a company (the organisation, when
-//              there is no full name or it is the same) as "*" and the name across the two
-//              name fields, else the full name ("Name", "Display Name"), its last word the
-//              last name.
+//   names      first and last name; when both are empty, the full name ("Name", "Display
+//              Name"), its last word the last name. A row is a company ("*" and the name
+//              across the two name fields) only when the file says so: the organisation is
+//              its only name (no full name, or the same), or a company flag column ("Is
+//              Company", "company?", a "Type" of "company") says so, its name then the
+//              organisation, else the full name, else first and last name.
+//   header     it must name a person's name column (a file of companies says so with
+//              --columns); --columns names what a column holds. A column of an earlier
+//              one's name, or of an earlier one's field, is left out, noted.
 //   phone      the first non-empty of the phone columns: Google's in their order, Outlook's
 //              primary, mobile, home, business and the rest, faxes and pager last. A value of
 //              several numbers (Google's " ::: ") gives its first. The phone rule applies,
@@ -89,6 +94,7 @@ void numbered_column(const std::string &n, column &c) {
 column column_of(const std::string &name) {
   std::string n = upper(trim(name));
   column c;
+  if (company_flag_column(name, c)) return c;
   for (int k = 0; k < NFIELDS; ++k)
     if (n == upper(field_label(k)) || n == upper(rec_field[k].name)) c.kind = col_kind::field, c.field = k;
   if (c.kind != col_kind::none) return c;
@@ -123,9 +129,23 @@ void find_blocks(std::vector<column> &cols) {
   }
 }
 
-bool names_something(const column &c) {
-  return (c.kind == col_kind::field && (c.field == FLD_LNAME || c.field == FLD_FNAME)) || c.kind == col_kind::full_name ||
-         c.kind == col_kind::org;
+bool names_person(const column &c) {
+  return (c.kind == col_kind::field && (c.field == FLD_LNAME || c.field == FLD_FNAME)) || c.kind == col_kind::full_name;
+}
+
+// Whether column c fills what an earlier column e fills: the same name (a relative's "Last
+// Name" or "Mobile Phone" after the person's; "company?" is no "Company"), or the same field.
+bool fills_again(const column &c, const std::string &cn, const column &e, const std::string &en) {
+  if (e.kind != col_kind::none && e.kind == c.kind && csv_columns_same(cn, en)) return true;
+  return c.kind == col_kind::field && e.kind == col_kind::field && e.field == c.field;
+}
+
+// What a header's column n fills: what --columns says of it (each of its names used once),
+// else what the tool knows.
+column given_or_known(const std::string &n, const csv_columns &given, std::vector<bool> &used) {
+  for (std::size_t j = 0; j < given.names.size(); ++j)
+    if (!used[j] && csv_columns_same(given.names[j], n)) return used[j] = true, given.columns[j];
+  return column_of(n);
 }
 
 // Lines of a value joined with ", ", each trimmed.
@@ -213,37 +233,69 @@ void split_categories(const std::string &v, std::vector<std::string> &out) {
 
 }  // namespace
 
-bool csv_map_header(const std::vector<std::string> &names, const std::string &raw, csv_map &map, std::string &error) {
+namespace {
+
+// Each column of the header into map.columns, what --columns says first; the names of those
+// left out, unknown or filling what an earlier one fills, into map.unmapped and map.twice.
+void map_columns(const std::vector<std::string> &names, const csv_columns &given, csv_map &map,
+                 std::vector<bool> &used) {
+  std::vector<std::string> left, twice;
+  for (const auto &n : names) {
+    column c = given_or_known(n, given, used);
+    bool again = false;
+    for (std::size_t j = 0; j < map.columns.size() && !again && c.kind != col_kind::none; ++j)
+      again = fills_again(c, n, map.columns[j], names[j]);
+    if (again) c = column(), twice.push_back(quoted(trim(n)) + " (column " + std::to_string(map.columns.size() + 1) + ")");
+    else if ((c.kind == col_kind::none || c.kind == col_kind::middle_name || c.kind == col_kind::file_as) &&
+             !trim(n).empty())
+      left.push_back(quoted(trim(n)));  // known or not, a column the record has no field for
+    map.person = map.person || names_person(c);
+    map.columns.push_back(c);
+  }
+  map.unmapped = join_nonempty(left, ", ");
+  map.twice = join_nonempty(twice, ", ");
+}
+
+std::string no_person(const csv_map &map, const std::string &own) {
+  return "no column holds a person's name" +
+         (map.unmapped.empty() ? std::string() : "; the columns the tool does not know: " + map.unmapped) +
+         " (the tool's own header is " + own.substr(0, own.size() - 2) +
+         "; Google's, Outlook's, Yahoo's and others are read too); --columns 'NAME=last,NAME=first,...' says "
+         "which columns hold what";
+}
+
+}  // namespace
+
+// The columns of the header; the error names what --columns names that the header lacks,
+// or, when no column holds a person's name, the columns the tool does not know. A file of
+// companies only is read when --columns is given.
+bool csv_map_header(const std::vector<std::string> &names, const std::string &raw, const csv_columns &given,
+                    csv_map &map, std::string &error) {
   map = csv_map();
   std::string own = csv_header(), line;
   for (std::size_t i = 0; i < names.size(); ++i) line += (i ? "," : "") + names[i];
   map.own = line + "\r\n" == own && raw.find('"') == std::string::npos;
-  bool any_name = false;
-  std::vector<std::string> left;
-  for (const auto &n : names) {
-    column c = column_of(n);
-    for (std::size_t j = 0; j < map.columns.size(); ++j)
-      if (c.kind == col_kind::field && map.columns[j].kind == col_kind::field && map.columns[j].field == c.field) {
-        error = "column " + quoted(n) + " fills the same field as column " + quoted(names[j]);
-        return false;
-      }
-    bool fills_nothing = c.kind == col_kind::none || c.kind == col_kind::middle_name || c.kind == col_kind::file_as;
-    if (fills_nothing && !trim(n).empty()) left.push_back(quoted(trim(n)));
-    any_name = any_name || names_something(c);
-    map.columns.push_back(c);
-  }
+  std::vector<bool> used(given.names.size());
+  map_columns(names, given, map, used);
   find_blocks(map.columns);
-  map.unmapped = join_nonempty(left, ", ");
   map.names = names;
-  if (!any_name) {
-    std::vector<std::string> found;
-    for (const auto &n : names) found.push_back(quoted(n));
-    error = "no column holds a name; the columns found: " + join_nonempty(found, ", ") +
-            " (the tool's own header is " + own.substr(0, own.size() - 2) +
-            "; Google's, Outlook's, Yahoo's and others are read too)";
-    return false;
-  }
-  return true;
+  map.phone_noted.assign(names.size(), false);
+  for (std::size_t j = 0; j < used.size(); ++j)
+    if (!used[j]) return error = "--columns names " + quoted(given.names[j]) + ", which the header does not have", false;
+  bool any_org = false;
+  for (const auto &c : map.columns) any_org = any_org || c.kind == col_kind::org;
+  if (map.person || (given.given && any_org)) return true;
+  error = no_person(map, own);
+  return false;
+}
+
+// The columns --columns gives a file without a header, each in turn.
+void csv_map_headerless(const csv_columns &given, csv_map &map) {
+  map = csv_map();
+  map.columns = given.columns;
+  map.headerless = true;
+  for (const auto &c : map.columns) map.person = map.person || names_person(c) || c.kind == col_kind::org;
+  map.phone_noted.assign(map.columns.size(), false);
 }
 
 namespace {
@@ -252,7 +304,8 @@ namespace {
 // phone columns by rank, the categories, and whether the tool's own phone and address
 // columns were there.
 struct row_extras {
-  std::string full, org;
+  std::string full, org, first, last;  // first, last: a company's row, its name fields not filled
+  bool company = false;                // a company flag column says the row is a company
   std::vector<std::pair<int, std::string>> phones_given;  // rank, number
   bool own_phone = false, own_addr = false;
   std::vector<std::string> categories;
@@ -268,6 +321,8 @@ bool put_columns(csv_map &m, const std::vector<std::string> &values, char *rec, 
       x.own_phone = true;  // an empty value is a blank phone, as the tool's own export writes one
       if (!(v.empty() ? put_field(rec, FLD_PHONE, v, reason) : put_phones(rec, {v}, m.own, reason, leading_one(v) && na_address(m, values))))
         return false;
+    } else if (x.company && c.kind == col_kind::field && (c.field == FLD_LNAME || c.field == FLD_FNAME)) {
+      (c.field == FLD_LNAME ? x.last : x.first) = v;
     } else if (c.kind == col_kind::field) {
       x.own_addr = x.own_addr || c.field == FLD_ADDR1 || c.field == FLD_ADDR2 || c.field == FLD_ADDR3;
       if (!put_field(rec, c.field, v, reason)) return false;
@@ -311,9 +366,14 @@ bool csv_map_record(csv_map &m, const std::vector<std::string> &values, char *re
   blank_record(rec);
   change_log log(changes);
   row_extras x;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    x.company = x.company || company_flag_set(m.columns[i], values[i]);
   if (!put_columns(m, values, rec, reason, x)) return false;
   static const char blanks[KEYLEN + 1] = "                         ";
-  if (std::memcmp(rec, blanks, KEYLEN) == 0) {
+  if (x.company) {
+    std::string name = !x.org.empty() ? x.org : !x.full.empty() ? x.full : join_nonempty({x.first, x.last}, " ");
+    if (!name.empty() && !put_company(rec, name, reason)) return false;
+  } else if (std::memcmp(rec, blanks, KEYLEN) == 0) {
     if (!x.org.empty() && (x.full.empty() || x.full == x.org)) {
       if (!put_company(rec, x.org, reason)) return false;
     } else if (!x.full.empty() && !put_full_name(rec, x.full, reason)) {
