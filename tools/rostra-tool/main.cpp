@@ -22,7 +22,7 @@ static const char usage_text[] =
     "       rostra-tool export --format vdir DIR [DATAFILE]\n"
     "       rostra-tool import --format vcard|csv [--replace] [--dry-run] [--strict]\n"
     "                   [--rejects FILE] [--encoding NAME] [--delimiter C]\n"
-    "                   [--columns SPEC] [--data DATAFILE] FILE...\n"
+    "                   [--columns LIST] [--data DATAFILE] FILE...\n"
     "       rostra-tool sync [--prefer book|cards] [--rejects FILE] DIR [DATAFILE]\n"
     "       rostra-tool query [--header] TEXT [DATAFILE]\n"
     "       rostra-tool query [--header] --phone NUMBER [DATAFILE]\n"
