@@ -105,16 +105,7 @@ void qfree(addrrec *p) {
 }
 
 // Compares two 25-character keys with a to z taken as A to Z: negative, 0 or positive.
-int qkeycomp(const char *lp, const char *lq) {
-  for (int i = 0; i < KEYLEN; ++i) {
-    int a = static_cast<unsigned char>(lp[i]), b = static_cast<unsigned char>(lq[i]);
-    if (a >= 'a' && a <= 'z') a -= 32;
-    if (b >= 'a' && b <= 'z') b -= 32;
-    if (a != b) return a - b;
-    if (a == 0) return 0;
-  }
-  return 0;
-}
+int qkeycomp(const char *lp, const char *lq) { return qkeycomp_from(lp, lq, 0); }
 
 static const char *key(const addrrec *p) { return p->lname; }
 

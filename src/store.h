@@ -59,6 +59,18 @@ long qorigin(const addrrec *p);
 void qset_origin(addrrec *p, long place);
 void qfree(addrrec *p);  // releases a record that is not in the list
 int qkeycomp(const char *lp, const char *lq);
+// The same from byte from of the keys on (the bytes before it known to be alike).
+inline int qkeycomp_from(const char *lp, const char *lq, int from) {
+  for (int i = from; i < KEYLEN; ++i) {
+    int a = static_cast<unsigned char>(lp[i]), b = static_cast<unsigned char>(lq[i]);
+    if (a >= 'a' && a <= 'z') a -= 32;
+    if (b >= 'a' && b <= 'z') b -= 32;
+    if (a != b) return a - b;
+    if (a == 0) return 0;
+  }
+  return 0;
+}
+
 // Eight bytes of a key as qkeycomp sees them: a to z as A to Z, and len, the bytes before
 // a NUL (8: none), with every byte from the NUL on 0. Keys compare as qkeycomp compares
 // them when these words are compared as big-endian numbers, in turn.

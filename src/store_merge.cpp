@@ -38,18 +38,6 @@ key_parts key_number(const char *k) {
   return e;
 }
 
-// The part of a key after its first twelve bytes, of two keys that both go on after them:
-// below, equal to (0) or above another's, as qkeycomp compares.
-int rest_order(const char *a, const char *b) {
-  for (int i = 12; i < KEYLEN; ++i) {
-    int x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x -= 32;
-    if (y >= 'a' && y <= 'z') y -= 32;
-    if (x != y) return x - y;
-    if (x == 0) return 0;
-  }
-  return 0;
-}
 
 // A new record for the sort: its key's first twelve bytes as numbers, whether anything
 // follows them, and its place in the order given. Only keys alike that far that go on are
@@ -76,7 +64,7 @@ int key_order(const entry &a, const entry &b, addrrec *const *recs) {
   if (a.mid != b.mid) return a.mid < b.mid ? -1 : 1;
   if ((a.tail & MORE) != (b.tail & MORE)) return (a.tail & MORE) < (b.tail & MORE) ? -1 : 1;
   if (!(a.tail & MORE)) return 0;
-  return rest_order(key(recs[place_of(a)]), key(recs[place_of(b)]));
+  return qkeycomp_from(key(recs[place_of(a)]), key(recs[place_of(b)]), 12);  // the first twelve alike
 }
 
 // The rest of a key that goes on after its first twelve bytes, as two numbers (bytes 12-19
