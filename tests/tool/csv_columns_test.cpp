@@ -104,6 +104,16 @@ const program_row programs[] = {
     {"CRM and invoicing", {{"full_name", FULL}, {"displayName", FULL}, {"company_name", ORG}, {"Organization", ORG},
                            {"customer_first_name", FIRST}, {"clientLastName", LAST}, {"contact_mobile", tel(MOBILE)},
                            {"ContactPhone", tel(PRIMARY)}}},
+    // Outlook in more languages.
+
+    // Thunderbird in more localizations, and other mail programs.
+
+    // Mail services and address books.
+
+    // CRMs and invoicing.
+
+    // Newsletters and shops.
+
 };
 
 }  // namespace
