@@ -190,6 +190,9 @@ struct csv_file {
   row_in first, maybe;
   std::string maybe_error, data;  // why maybe is no header; the first data value, as shown
   long data_line = 0;
+  row_in header;              // the header line read from the file
+  std::vector<row_in> held;   // the rows after it, until the header is known to be one
+  bool holding = false, again_noted = false;
 };
 
 enum class header_is { fail, preamble, read };
@@ -252,27 +255,57 @@ header_is read_header(in_file &in, const read_opts &o, sink &s, csv_file &f, row
   }
   if (!csv_map_header(values, row.raw, f.given, f.map, error) || !what.empty())
     return not_header(in, o, f, row, what, error);
+  s.header(row.raw);
+  f.have_header = f.holding = true;
+  f.header = row;
+  return header_is::read;
+}
+
+// What the report says of a header once it is known to be one.
+void header_notes(const in_file &in, sink &s, const csv_file &f) {
   if (f.skipped)
     s.note(in.name + ": " + std::to_string(f.skipped) + " line(s) before the header skipped (from line " +
            std::to_string(f.first.line) + ")");
   if (!f.map.unmapped.empty()) s.note(in.name + ": columns left out, a record has no field for them: " + f.map.unmapped);
   if (!f.map.twice.empty())
     s.note(in.name + ": columns named again, left out (the first of each fills its field): " + f.map.twice);
-  s.header(row.raw);
-  f.have_header = true;
-  return header_is::read;
 }
 
-// The first line of a file that --columns says has no header, when it is a header after
-// all (it names a person's name column, holds no data): skipped, with a note.
-bool header_after_all(const read_opts &o, sink &s, const row_in &row, const std::string &where) {
+static const std::size_t header_checked = 100;  // rows after a header held to check it
+
+// Whether row is the header again, every value the header's name (two exports joined).
+bool header_again(const csv_file &f, const row_in &row) {
+  if (!row.problem.empty() || row.cells.size() != f.header.cells.size()) return false;
+  for (std::size_t c = 0; c < row.cells.size(); ++c)
+    if (!csv_columns_same(row.cells[c], f.header.cells[c]) && trim(row.cells[c]) != trim(f.header.cells[c]))
+      return false;
+  return true;
+}
+
+// A header whose name of a column comes again as a value of that column in the rows held
+// after it ("Berg,Anna,Family" above a category column of Family and Work) is the first
+// row of a file without a header: the value is said ("" when the header holds).
+std::string name_as_value(const csv_file &f, long &line) {
+  for (const auto &r : f.held) {
+    if (!r.problem.empty() || header_again(f, r)) continue;
+    for (std::size_t c = 0; c < r.cells.size() && c < f.header.cells.size(); ++c)
+      if (csv_columns_same(r.cells[c], f.header.cells[c]))
+        return line = r.line, quoted(trim(f.header.cells[c]));
+  }
+  return "";
+}
+
+// The first line of a file that --columns says has no header, when it may be a header
+// after all (it names a person's name column, holds no data): held with the rows after it,
+// to be skipped when they show it is one.
+bool header_after_all(const read_opts &o, csv_file &f, const row_in &row) {
   std::vector<std::string> values;
   std::string what, reason, error;
   csv_map m;
   if (!header_values(o, row, values, what, reason) || !what.empty()) return false;
   if (!csv_map_header(values, row.raw, csv_columns(), m, error)) return false;
-  s.note(where + ": a header line, skipped; the columns are as --columns gives them");
-  return true;
+  f.header = row;
+  return f.holding = true;
 }
 
 // A phone number in a column left out is named, once a column.
@@ -298,11 +331,17 @@ void past_columns(sink &s, csv_file &f, row_in &row, const std::string &where) {
   if (row.cells.size() > width) row.cells.resize(width);
 }
 
-// A row after the header: its record kept, or the row refused with the reason.
+// A row after the header: its record kept, or the row refused with the reason; the header
+// again is skipped, with a note the first time.
 void read_row(const read_opts &o, sink &s, csv_file &f, row_in &row, const std::string &where) {
   std::string reason;
   std::vector<std::string> values;
   char rec[RECLEN];
+  if (!f.map.headerless && header_again(f, row)) {
+    if (!f.again_noted) s.note(where + ": the header again, skipped");
+    f.again_noted = true;
+    return;
+  }
   if (f.map.headerless && row.problem.empty()) past_columns(s, f, row, where);
   std::size_t width = f.map.columns.size();
   if (!row.problem.empty()) {
@@ -338,6 +377,31 @@ bool start_file(in_file &in, const read_opts &o, csv_file &f) {
   return true;
 }
 
+// The rows held after the header read, once enough are held or the file ends: refused with
+// the file when the header is a row, else read. For a file that --columns says has no
+// header, a first line that is a header after all is skipped, else read as a row.
+bool read_held(in_file &in, const read_opts &o, sink &s, csv_file &f) {
+  f.holding = false;
+  long line = 0;
+  std::string value = name_as_value(f, line), where = in.name + " line " + std::to_string(f.header.line);
+  if (f.map.headerless && value.empty()) {
+    s.note(where + ": a header line, skipped; the columns are as --columns gives them");
+  } else if (f.map.headerless) {
+    read_row(o, s, f, f.header, where);
+  } else if (!value.empty()) {
+    in.error = where + ": no header: the line's " + value +
+               " is a value of its column on line " + std::to_string(line) +
+               " too, so the line is a row; for a file without a header, --columns says what each column holds "
+               "(such as --columns last,first,,phone)";
+    return false;
+  } else {
+    header_notes(in, s, f);
+  }
+  for (auto &r : f.held) read_row(o, s, f, r, in.name + " line " + std::to_string(r.line));
+  f.held.clear();
+  return true;
+}
+
 }  // namespace
 
 bool csv_read(in_file &in, const read_opts &o, sink &s) {
@@ -352,12 +416,19 @@ bool csv_read(in_file &in, const read_opts &o, sink &s) {
     if (f.map.headerless && first_row) {
       first_row = false;
       settle_delim(o, f, row);
-      if (header_after_all(o, s, row, where)) continue;
+      if (header_after_all(o, f, row)) continue;
     }
-    if (f.have_header) read_row(o, s, f, row, where);
-    else if (read_header(in, o, s, f, row, where) == header_is::fail) return false;
+    if (f.holding) {
+      f.held.push_back(row);
+      if (f.held.size() == header_checked && !read_held(in, o, s, f)) return false;
+    } else if (f.have_header) {
+      read_row(o, s, f, row, where);
+    } else if (read_header(in, o, s, f, row, where) == header_is::fail) {
+      return false;
+    }
   }
   if (!in.error.empty()) return false;
+  if (f.holding && !read_held(in, o, s, f)) return false;
   if (!f.have_header && f.skipped) return in.error = no_header(in.name, f), false;
   if (f.map.categ_blank)
     s.note(in.name + ": " + std::to_string(f.map.categ_blank) +
