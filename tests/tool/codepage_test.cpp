@@ -76,6 +76,11 @@ TEST(ToolCodePages, AdviceAndCharset) {
     EXPECT_NE(r.refused[0].find("is not UTF-8 text; " + std::string(c.advice) + " such files"), std::string::npos)
         << c.what << ": " << r.refused[0];
   }
+  // Only the header has a letter that is not ASCII, and its letters read as well in cp1252;
+  // the column name the table knows in cp1250 tells the code page.
+  sample_result h = read_sample("csv", "Imi\xEA;Nazwisko\r\nJan;Kowalski\r\n");
+  EXPECT_NE(h.error.find("is not UTF-8 text; --encoding cp1250 or iso-8859-2 reads such files"), std::string::npos)
+      << h.error;
   read_opts cp1250;
   encoding_named("cp1250", cp1250.enc);
   sample_result r = read_sample("csv", "Last name\r\nab\x98\r\n", cp1250);

@@ -220,12 +220,13 @@ const encoding guessed[] = {encoding::cp1252, encoding::cp1250, encoding::iso885
 
 }  // namespace
 
-std::string encoding_advice(std::string_view bytes) {
+std::string encoding_advice(std::string_view bytes, known_words words) {
   int best = -1, second = -1;
   double scores[sizeof guessed / sizeof guessed[0]];
   for (int k = 0; k < int(sizeof guessed / sizeof guessed[0]); ++k) {
     const char32_t *high = high_half(guessed[k]);
     scores[k] = high ? page_score(guessed[k], high, bytes) : -INFINITY;
+    if (high && words) scores[k] += 1000.0 * words(guessed[k], bytes);
     if (best < 0 || scores[k] > scores[best]) second = best, best = k;
     else if (second < 0 || scores[k] > scores[second]) second = k;
   }
@@ -236,7 +237,7 @@ std::string encoding_advice(std::string_view bytes) {
   return advice;
 }
 
-std::string not_text_in(encoding e, std::string_view sample) {
+std::string not_text_in(encoding e, std::string_view sample, known_words words) {
   if (e != encoding::utf8) return std::string(encoding_name(e)) + " text";
-  return "UTF-8 text; " + encoding_advice(sample) + " reads such files";
+  return "UTF-8 text; " + encoding_advice(sample, words) + " reads such files";
 }

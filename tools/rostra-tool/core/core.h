@@ -126,11 +126,15 @@ const char *encoding_name(encoding e);  // as messages name it: "windows-1250"
 extern const char encoding_list[];      // the names --encoding takes, for a message
 // The code page or two that a file's bytes (not UTF-8) suggest, for the advice: "--encoding
 // windows-1250" or "--encoding windows-1251 or koi8-r"; the Western ones when none stands out.
-std::string encoding_advice(std::string_view bytes);
+// words, when given, counts the words the bytes hold that the reader knows when read in a
+// code page (a CSV header's column names: "Imię" is one in cp1250, "Imiê" none in cp1252);
+// a code page that reads more of them is the likelier, whatever its letters score.
+using known_words = int (*)(encoding e, std::string_view bytes);
+std::string encoding_advice(std::string_view bytes, known_words words = nullptr);
 // How a message goes on after "byte X is not " for a byte that is not text in e: "UTF-8
 // text; --encoding cp1250 reads such files" (the advice from sample, the bytes around it),
 // or "cp1250 text".
-std::string not_text_in(encoding e, std::string_view sample);
+std::string not_text_in(encoding e, std::string_view sample, known_words words = nullptr);
 bool to_utf8(const std::string &bytes, encoding e, std::string &out, std::size_t *bad);
 bool to_cp437(std::string_view utf8, std::string &bytes, char32_t &missing, bool *transliterated = nullptr);
 // The bytes of a value that to_cp437 makes without a sure form, written to out when they

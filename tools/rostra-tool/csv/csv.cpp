@@ -3,6 +3,7 @@
 // with a blank; lines end with CR LF. Written values are the fields without their trailing
 // blanks, exactly otherwise (the phone template and the change date included), so reading
 // pads them back byte for byte. Which column fills which field is csv_map.cpp's business.
+#include <algorithm>
 #include <memory>
 
 #include "core/core.h"
@@ -129,6 +130,26 @@ static std::uint64_t row_source(const csv_map &map, const std::vector<std::strin
   return h;
 }
 
+// The values of a line, read in e, that hold a letter outside ASCII and are column names the
+// table knows: the words that tell the code page of a header ("Imię" in cp1250).
+static int known_names_in(encoding e, std::string_view line) {
+  int known = 0;
+  std::string cell;
+  auto count = [&] {
+    std::string text;
+    column c;
+    bool high = std::any_of(cell.begin(), cell.end(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
+    if (high && to_utf8(cell, e, text, nullptr) && known_column(trim(text), c)) ++known;
+    cell.clear();
+  };
+  for (char ch : line) {
+    if (ch == ',' || ch == ';' || ch == '\t' || ch == '\r' || ch == '\n') count();
+    else if (ch != '"') cell += ch;
+  }
+  count();
+  return known;
+}
+
 // Every value of a row in UTF-8; false with the reason when one is not text in the encoding.
 static bool decode_row(const read_opts &o, const csv_map &map, const row_in &row, std::vector<std::string> &values,
                        std::string &reason) {
@@ -139,7 +160,7 @@ static bool decode_row(const read_opts &o, const csv_map &map, const row_in &row
     if (!to_utf8(row.cells[c], o.enc, values[c], &bad)) {
       std::string column = c < map.names.size() ? "column " + quoted(map.names[c]) : "value " + std::to_string(c + 1);
       reason = column + ": byte " + shown(row.cells[c].substr(bad, 1)) + " is not " +
-               not_text_in(o.enc, row.raw);
+               not_text_in(o.enc, row.raw, known_names_in);
       return false;
     }
   }
