@@ -251,6 +251,12 @@ TEST(ToolRealFiles, FullNames) {
       {"Gordon Shumway", "Shumway", "Gordon"},
       {"Cher", "Cher", ""},
       {"Li, Ma", "Li", "Ma"},  // MA is no suffix: a given name
+      {"Smith, John Jr.", "Smith Jr.", "John"},  // the suffix after the given name
+      {"Vincent van Gogh", "van Gogh", "Vincent"},  // particles go with the last name
+      {"Anna Maria de la Cruz", "de la Cruz", "Anna Maria"},
+      {"Jan de Wit Jr.", "de Wit Jr.", "Jan"},
+      {"Ludwig van Beethoven", "Beethoven", "Ludwig"},  // too wide: the name people find it by
+      {"Da Silva", "Silva", "Da"},  // a first word is a first name
   };
   for (const auto &c : cases) {
     char rec[RECLEN];

@@ -80,29 +80,41 @@ std::string last_name_to_fit(const std::string &bytes, std::size_t width) {
   return core;
 }
 
+// The last name of a line without a comma: the last word, with a suffix before it its
+// name ("John Smith Jr."), and the particles before that ("Ludwig van Beethoven": van
+// Beethoven; "Anna Maria de la Cruz": de la Cruz); a first word is always a first name.
+static std::size_t last_name_at(std::string_view head, bool suffix_after) {
+  std::vector<std::string_view> w = words(head);
+  if (w.size() < 2) return 0;
+  std::size_t at = w.size() - 1;
+  if (!suffix_after && suffix(w[at])) --at;  // "Smith Jr." is a last name alone
+  while (at > 1 && particle(w[at - 1])) --at;
+  return std::size_t(w[at].data() - head.data());
+}
+
 // Names from one line of text. A comma divides "family, given" ("Shumway, Gordon"); without
-// one, the last word is the last name and the words before it the first name. A suffix
-// after a comma or as the last word (Jr., III, PhD) stays with the last name as it is
-// written ("Martin Luther King, Jr.": "King, Jr." and "Martin Luther"), so that a father and
-// a son of one name stay two people.
+// one, the last name is as last_name_at finds it and the words before it the first name. A
+// suffix after a comma, as the last word, or after the given name ("Smith, John Jr.") stays
+// with the last name as it is written ("Martin Luther King, Jr.": "King, Jr." and "Martin
+// Luther"), so that a father and a son of one name stay two people.
 bool put_full_name(char *rec, std::string_view full, std::string &reason) {
   std::string_view fn = trimmed(full);
   std::size_t tail = fn.size();  // the suffixes begin here
   for (std::size_t comma; (comma = fn.substr(0, tail).rfind(',')) != std::string_view::npos && comma > 0 &&
                           suffix(trimmed(fn.substr(comma + 1, tail - comma - 1)));)
     tail = comma;
-  std::string_view head = trimmed(fn.substr(0, tail)), last, first;
+  std::string_view head = trimmed(fn.substr(0, tail)), first;
+  std::string last_name;
   const std::size_t comma = head.find(',');
   if (comma != std::string_view::npos) {
-    last = trimmed(head.substr(0, comma)), first = trimmed(head.substr(comma + 1));
+    last_name = trimmed(head.substr(0, comma)), first = trimmed(head.substr(comma + 1));
+    std::size_t sp = first.find_last_of(' ');
+    if (sp != std::string_view::npos && suffix(first.substr(sp + 1)))
+      last_name.append(" ").append(first.substr(sp + 1)), first = trimmed(first.substr(0, sp));
   } else {
-    std::size_t sp = head.find_last_of(' ');
-    if (sp != std::string_view::npos && tail == fn.size() && suffix(head.substr(sp + 1)))
-      sp = trimmed(head.substr(0, sp)).find_last_of(' ');  // "John Smith Jr.": Smith Jr.
-    last = sp == std::string_view::npos ? head : trimmed(head.substr(sp + 1));
-    first = sp == std::string_view::npos ? std::string_view() : trimmed(head.substr(0, sp));
+    std::size_t at = last_name_at(head, tail != fn.size());
+    last_name = trimmed(head.substr(at)), first = trimmed(head.substr(0, at));
   }
-  std::string last_name(last);
   last_name += fn.substr(tail);
   return put_field(rec, FLD_LNAME, last_name, reason) && put_field(rec, FLD_FNAME, first, reason);
 }
