@@ -244,7 +244,8 @@ const program_row programs[] = {
     {"Thunderbird, Hindi", {{"पहला नाम", FIRST}, {"अंतिम नाम", LAST}, {"मोबाइल नंबर", tel(MOBILE)},
                             {"पता आवास", adr(HOME, A_STREET)}, {"कार्यालय जिपकोड", adr(WORK, A_POSTAL)},
                             {"संगठन", ORG}}},
-    {"Thunderbird, Chinese (Hong Kong)", {{"名", FIRST}, {"姓", LAST}, {"住家住址", adr(HOME, A_STREET)}}},
+    {"Thunderbird, Chinese (Hong Kong)", {{"名", FIRST}, {"姓", LAST}, {"手機號碼", tel(MOBILE)},
+                                          {"住家住址", adr(HOME, A_STREET)}, {"商務郵遞區號", adr(WORK, A_POSTAL)}, {"公司", ORG}}},
     {"Thunderbird, Swedish, earlier names", {{"Förnamn", FIRST}, {"Efternamn", LAST}, {"Mobiltelefon", tel(MOBILE)},
                                              {"Hemadress (rad 1)", adr(HOME, A_STREET)},
                                              {"Postnummer arbete", adr(WORK, A_POSTAL)}, {"Företag", ORG}}},
@@ -252,6 +253,13 @@ const program_row programs[] = {
                                                          {"Número celular", tel(MOBILE)},
                                                          {"Endereço", adr(HOME, A_STREET)},
                                                          {"CEP de trabalho", adr(WORK, A_POSTAL)}, {"Empresa", ORG}}},
+    {"Evolution", {{"given_name", FIRST}, {"family_name", LAST}, {"mobile_phone", tel(MOBILE)},
+                   {"Home Address", adr(HOME, A_STREET)}, {"Home Address PostCode", adr(HOME, A_POSTAL)},
+                   {"Business Address City", adr(WORK, A_CITY)}, {"org", ORG}}},
+    {"KAddressBook", {{"Formatted Name", FULL}, {"Given Name", FIRST}, {"Family Name", LAST},
+                      {"Mobile Phone", tel(MOBILE)}, {"Home Address Street", adr(HOME, A_STREET)},
+                      {"Home Address Zip Code", adr(HOME, A_POSTAL)},
+                      {"Business Address Post Office Box", adr(WORK, A_POBOX)}}},
 
     // Mail services and address books.
 
