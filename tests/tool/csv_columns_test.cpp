@@ -195,6 +195,9 @@ const program_row programs[] = {
     {"Zimbra (Windows Live Mail), Chinese (Hong Kong)", {{"名字", FIRST}, {"姓氏", LAST}, {"公司", ORG},
                                                          {"行動電話", tel(MOBILE)}, {"住家所在街道地址", adr(HOME, A_STREET)},
                                                          {"公司所在郵遞區號", adr(WORK, A_POSTAL)}}},
+    {"Horde Turba", {{"firstname", FIRST}, {"lastname", LAST}, {"middlenames", {col_kind::middle_name}}, {"company", ORG},
+                     {"cellPhone", tel(MOBILE)}, {"homeProvince", adr(HOME, A_REGION)},
+                     {"workPOBox", adr(WORK, A_POBOX)}}},
 
     // CRMs and invoicing.
 
