@@ -461,11 +461,12 @@ TEST(ToolCsvColumns, NamesMatchCaseBlindWithoutBlanksOrPunctuation) {
 }
 
 // A contributor's added line that gives a name the table has with another field would be
-// shadowed by the first: the data file holds each name (as matched) with one field only.
+// shadowed by the first: the data file holds each name (as matched) with one field only,
+// and at most one other field said with "else", beside a line of its first.
 TEST(ToolCsvColumns, TheDataFileGivesEachNameOneField) {
   std::ifstream in(ROSTRA_TOOL_TESTS_DIR "/../../tools/rostra-tool/csv/columns.txt");
   ASSERT_TRUE(in) << "columns.txt";
-  std::map<std::string, std::pair<std::string, int>> seen;  // key: field, line
+  std::map<std::string, std::pair<std::string, int>> seen[2];  // key: field, line; [1] the else lines
   std::string line;
   int number = 0, names = 0;
   while (std::getline(in, line)) {
@@ -476,10 +477,15 @@ TEST(ToolCsvColumns, TheDataFileGivesEachNameOneField) {
     std::string key = column_key(line.substr(0, a)), field = line.substr(a + 1, b - a - 1);
     field.erase(0, field.find_first_not_of(' '));
     field.erase(field.find_last_not_of(' ') + 1);
-    auto [at, added] = seen.emplace(key, std::make_pair(field, number));
+    auto [at, added] = seen[field.rfind("else ", 0) == 0].emplace(key, std::make_pair(field, number));
     EXPECT_TRUE(added || at->second.first == field)
         << "line " << number << " gives " << field << ", line " << at->second.second << " " << at->second.first;
     ++names;
+  }
+  for (const auto &[key, other] : seen[1]) {
+    auto first = seen[0].find(key);
+    EXPECT_TRUE(first != seen[0].end() && "else " + first->second.first != other.first)
+        << "line " << other.second << ": an else line for a name without a line of another field";
   }
   EXPECT_GT(names, 500);
 }

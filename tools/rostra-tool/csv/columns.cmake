@@ -9,7 +9,7 @@ cmake_minimum_required(VERSION 3.20)
 set(fields "first|last|middle|full|display|fileas|company|category")
 set(phones "primary|mobile|mobile2|home|business|home2|business2|other|car|main|callback|radio|assistant|isdn|tty|telex|pager|homefax|businessfax|otherfax|fax")
 set(parts "street|street2|street3|pobox|extended|city|region|postal|country")
-set(known "^(${fields}|phone\\.(${phones})|(address|home|business|other)\\.(${parts}))$")
+set(known "^(else )?(${fields}|phone\\.(${phones})|(address|home|business|other)\\.(${parts}))$")
 
 file(READ ${IN} text)
 string(REPLACE "\r" "" text "${text}")

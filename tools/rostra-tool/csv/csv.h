@@ -35,6 +35,7 @@ struct column {
   int rank = 0;    // col_kind::phone: lower is taken first; col_kind::address: the address set
   int part = 0;    // col_kind::address: an addr_part
   bool block = false;  // a set's "... Address" column: its street, or its formatted block
+  bool bare = false;   // an address part named without a set (taken as the home one)
 };
 
 struct csv_map {
@@ -75,5 +76,8 @@ const char *field_label(int k);  // the own header's name of field k
 // Column names of other programs' headers, in one table (csv/columns.txt, looked up by
 // csv_names.cpp): case, blanks, punctuation and "_" ignored, and a "client", "customer" or
 // "contact" before the name taken off.
+// A name that means one field in one program and another in another ("Nom": French
+// Outlook's last name, Catalan Thunderbird's first name) has the second as otherwise: what
+// it fills where another column of the header fills the first.
 std::string column_key(const std::string &name);
-bool known_column(const std::string &name, column &c);
+bool known_column(const std::string &name, column &c, column *otherwise = nullptr);

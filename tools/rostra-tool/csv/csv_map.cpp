@@ -91,7 +91,7 @@ void numbered_column(const std::string &n, column &c) {
   }
 }
 
-column column_of(const std::string &name) {
+column column_of(const std::string &name, column *otherwise) {
   std::string n = upper(trim(name));
   column c;
   if (company_flag_column(name, c)) return c;
@@ -113,7 +113,7 @@ column column_of(const std::string &name) {
         c.kind = col_kind::address, c.rank = s.rank, c.part = p.rank;
         c.block = std::string(p.name) == "ADDRESS";
       }
-  if (c.kind == col_kind::none) known_column(name, c);
+  if (c.kind == col_kind::none) known_column(name, c, otherwise);
   return c;
 }
 
@@ -141,11 +141,31 @@ bool fills_again(const column &c, const std::string &cn, const column &e, const 
 }
 
 // What a header's column n fills: what --columns says of it (each of its names used once),
-// else what the tool knows.
-column given_or_known(const std::string &n, const csv_columns &given, std::vector<bool> &used) {
+// else what the tool knows, with its other field.
+column given_or_known(const std::string &n, const csv_columns &given, std::vector<bool> &used, column &otherwise) {
   for (std::size_t j = 0; j < given.names.size(); ++j)
     if (!used[j] && csv_columns_same(given.names[j], n)) return used[j] = true, given.columns[j];
-  return column_of(n);
+  return column_of(n, &otherwise);
+}
+
+// What each column of the header fills. A name with another field takes it where a column
+// of one meaning fills its first ("Nom" beside Catalan's "Cognoms" is the first name, beside
+// French "Prénom" the last). A part named without a set where the header has the home
+// one (German Outlook's "Ort", its Location, beside "Ort privat") is no address part.
+std::vector<column> header_columns(const std::vector<std::string> &names, const csv_columns &given,
+                                   std::vector<bool> &used) {
+  std::vector<column> first(names.size()), other(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) first[i] = given_or_known(names[i], given, used, other[i]);
+  for (std::size_t i = 0; i < names.size(); ++i)
+    for (std::size_t j = 0; j < names.size() && other[i].kind != col_kind::none; ++j)
+      if (j != i && other[j].kind == col_kind::none && fills_again(first[i], names[i], first[j], names[j]))
+        first[i] = other[i], other[i] = column();
+  for (std::size_t i = 0; i < names.size(); ++i)
+    for (std::size_t j = 0; j < names.size() && first[i].bare; ++j)
+      if (first[j].kind == col_kind::address && !first[j].bare && first[j].rank == first[i].rank &&
+          first[j].part == first[i].part)
+        first[i] = column();
+  return first;
 }
 
 // Lines of a value joined with ", ", each trimmed.
@@ -240,8 +260,10 @@ namespace {
 void map_columns(const std::vector<std::string> &names, const csv_columns &given, csv_map &map,
                  std::vector<bool> &used) {
   std::vector<std::string> left, twice;
-  for (const auto &n : names) {
-    column c = given_or_known(n, given, used);
+  std::vector<column> mapped = header_columns(names, given, used);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string &n = names[i];
+    column c = mapped[i];
     bool again = false;
     for (std::size_t j = 0; j < map.columns.size() && !again && c.kind != col_kind::none; ++j)
       again = fills_again(c, n, map.columns[j], names[j]);

@@ -54,9 +54,11 @@ int value_of(const named *table, std::size_t n, const std::string &name) {
   return -1;
 }
 
-// What a field of columns.txt fills (columns.cmake lets only these through).
-column column_for(const std::string &f) {
+// What a field of columns.txt fills (columns.cmake lets only these through); "else FIELD"
+// is a name's other field.
+column column_for(std::string f) {
   column c;
+  if (f.compare(0, 5, "else ") == 0) f.erase(0, 5);
   if (f == "first" || f == "last") c.kind = col_kind::field, c.field = f == "first" ? FLD_FNAME : FLD_LNAME;
   else if (f == "full" || f == "display") c.kind = col_kind::full_name;
   else if (f == "middle") c.kind = col_kind::middle_name;
@@ -68,6 +70,7 @@ column column_for(const std::string &f) {
   } else if (std::size_t dot = f.find('.'); dot != std::string::npos) {
     c.kind = col_kind::address, c.rank = value_of(address_sets, std::size(address_sets), f.substr(0, dot));
     c.part = value_of(address_parts, std::size(address_parts), f.substr(dot + 1));
+    c.bare = f.compare(0, dot, "address") == 0;
   }
   return c;
 }
@@ -102,25 +105,31 @@ bool dropped(char32_t c) {
 struct entry {
   std::string key;
   column c;
+  bool otherwise;  // an "else FIELD" line
 };
 
 // The table by key, made once; a key's first line first.
 const std::vector<entry> &table() {
   static const std::vector<entry> t = [] {
     std::vector<entry> v;
-    for (const auto &l : lines) v.push_back({column_key(l.name), column_for(l.field)});
+    for (const auto &l : lines)
+      v.push_back({column_key(l.name), column_for(l.field), std::strncmp(l.field, "else ", 5) == 0});
     std::stable_sort(v.begin(), v.end(), [](const entry &a, const entry &b) { return a.key < b.key; });
     return v;
   }();
   return t;
 }
 
-bool find_key(const std::string &key, column &c) {
+// The key's field, and its other one when it has one.
+bool find_key(const std::string &key, column &c, column *otherwise) {
   const auto &t = table();
   auto at = std::lower_bound(t.begin(), t.end(), key, [](const entry &e, const std::string &k) { return e.key < k; });
-  if (at == t.end() || at->key != key) return false;
-  c.kind = at->c.kind, c.field = at->c.field, c.rank = at->c.rank, c.part = at->c.part;
-  return true;
+  bool found = false;
+  for (; at != t.end() && at->key == key; ++at) {
+    if (!at->otherwise && !found) c = at->c, found = true;
+    else if (at->otherwise && otherwise && otherwise->kind == col_kind::none) *otherwise = at->c;
+  }
+  return found;
 }
 
 }  // namespace
@@ -140,13 +149,13 @@ std::string column_key(const std::string &name) {
   return k;
 }
 
-bool known_column(const std::string &name, column &c) {
+bool known_column(const std::string &name, column &c, column *otherwise) {
   std::string key = column_key(name);
   if (key.empty()) return false;
-  if (find_key(key, c)) return true;
+  if (find_key(key, c, otherwise)) return true;
   for (const char *prefix : {"CLIENT", "CUSTOMER", "CONTACT"}) {
     std::size_t n = std::strlen(prefix);
-    if (key.size() > n && key.compare(0, n, prefix) == 0 && find_key(key.substr(n), c)) return true;
+    if (key.size() > n && key.compare(0, n, prefix) == 0 && find_key(key.substr(n), c, otherwise)) return true;
   }
   return false;
 }
