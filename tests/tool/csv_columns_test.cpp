@@ -113,6 +113,28 @@ const program_row programs[] = {
     // CRMs and invoicing.
 
     // Newsletters and shops.
+    {"Shopify (default address)", {{"First Name", FIRST}, {"Last Name", LAST}, {"Default Address Company", ORG},
+                                   {"Default Address Address1", adr(HOME, A_STREET)},
+                                   {"Default Address Province Code", adr(HOME, A_REGION)},
+                                   {"Default Address Zip", adr(HOME, A_POSTAL)}, {"Default Address Phone", tel(OTHER_TEL)},
+                                   {"Phone", tel(PRIMARY)}}},
+    {"Shopware", {{"first_name", FIRST}, {"last_name", LAST}, {"billing_company", ORG},
+                  {"billing_street", adr(HOME, A_STREET)}, {"billing_zipcode", adr(HOME, A_POSTAL)},
+                  {"shipping_street", adr(OTHER, A_STREET)}, {"billing_phone_number", tel(PRIMARY)},
+                  {"shipping_phone_number", tel(OTHER_TEL)}}},
+    {"PrestaShop, English", {{"First name", FIRST}, {"Last name", LAST}, {"Company", ORG},
+                             {"Address", adr(HOME, A_STREET)}, {"Zip/postal code", adr(HOME, A_POSTAL)}}},
+    {"Brevo, French", {{"PRENOM", FIRST}, {"NOM", LAST}, {"COMPANY", ORG}, {"SMS", tel(MOBILE)},
+                       {"STREET", adr(HOME, A_STREET)}, {"POSTCODE", adr(HOME, A_POSTAL)}}},
+    {"Brevo", {{"FIRSTNAME", FIRST}, {"LASTNAME", LAST}, {"SMS", tel(MOBILE)}, {"LANDLINE_NUMBER", tel(OTHER_TEL)}}},
+    {"Mautic", {{"firstname", FIRST}, {"lastname", LAST}, {"mobile", tel(MOBILE)}, {"zipcode", adr(HOME, A_POSTAL)},
+                {"companyname", ORG}, {"companyaddress1", adr(WORK, A_STREET)}, {"companyfax", tel(WORK_FAX)}}},
+    {"Constant Contact", {{"First Name", FIRST}, {"Last Name", LAST}, {"Phone Number - Home", tel(HOME_TEL)},
+                          {"Phone Number - Work", tel(WORK_TEL)}, {"Home Address Line 1", adr(HOME, A_STREET)},
+                          {"Work Address Line 2", adr(WORK, A_STREET2)}, {"Zip / Postal Code", adr(HOME, A_POSTAL)}}},
+    {"eBay", {{"buyerFirstName", FIRST}, {"buyerLastName", LAST}, {"buyerPhone", tel(PRIMARY)},
+              {"buyerAddressLine1", adr(HOME, A_STREET)}, {"buyerStateOrProvince", adr(HOME, A_REGION)},
+              {"buyerPostalCode", adr(HOME, A_POSTAL)}}},
 
 };
 
