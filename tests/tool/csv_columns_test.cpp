@@ -195,7 +195,9 @@ TEST(ToolCsvColumns, TheDataFileGivesEachNameOneField) {
 
 // Thunderbird in French names the home street with "privée" but the home city and postal
 // code without a word (the work ones the same: a name twice); WooCommerce's billing address
-// is the person's, its shipping one the other. Each row's address comes in whole.
+// is the person's, its shipping one the other; Mautic's and Brevo's "phone" and "COUNTRY" are
+// the tool's own labels, taken with the file's other phone and address columns. Each row's
+// address comes in whole.
 TEST(ToolCsvColumns, PartsWithAndWithoutASetAreOneAddress) {
   struct {
     const char *shape, *input, *kept;
@@ -210,6 +212,13 @@ TEST(ToolCsvColumns, PartsWithAndWithoutASetAreOneAddress) {
        "billing_country,shipping_address_1,shipping_city,shipping_postcode,shipping_country\r\n"
        "Anna,Berg,,612 555 0147,14 Lake St,Minneapolis,55401,US,9 Elm Rd,Duluth,55802,US\r\n",
        "Berg\tAnna\t\t(612)555-0147\t14 Lake St\tMinneapolis 55401\tUS\t"},
+      {"Mautic, an empty phone beside the mobile",
+       "firstname,lastname,company,mobile,phone,address1,city,zipcode,country\r\n"
+       "Anna,Berg,,612 555 0147,,14 Lake St,Minneapolis,55401,US\r\n",
+       "Berg\tAnna\t\t(612)555-0147\t14 Lake St\tMinneapolis 55401\tUS\t"},
+      {"Brevo, French", "EMAIL;PRENOM;NOM;SMS;STREET;POSTCODE;CITY;COUNTRY\r\n"
+       "anne@example.fr;Anne;Roux;+33612345678;3 rue Vaneau;75007;Paris;France\r\n",
+       "Roux\tAnne\t\t+33612345678\t3 rue Vaneau\tParis 75007\tFrance\t"},
   };
   for (const auto &c : cases) {
     sample_result got = read_sample("csv", c.input);
