@@ -426,6 +426,37 @@ const program_row programs[] = {
     // CRMs and invoicing.
 
     // Newsletters and shops.
+    {"Shopify (default address)", {{"First Name", FIRST}, {"Last Name", LAST}, {"Default Address Company", ORG},
+                                   {"Default Address Address1", adr(HOME, A_STREET)},
+                                   {"Default Address Province Code", adr(HOME, A_REGION)},
+                                   {"Default Address Zip", adr(HOME, A_POSTAL)}, {"Default Address Phone", tel(OTHER_TEL)},
+                                   {"Phone", tel(PRIMARY)}}},
+    {"Shopware", {{"first_name", FIRST}, {"last_name", LAST}, {"billing_company", ORG},
+                  {"billing_street", adr(HOME, A_STREET)}, {"billing_zipcode", adr(HOME, A_POSTAL)},
+                  {"shipping_street", adr(OTHER, A_STREET)}, {"billing_phone_number", tel(PRIMARY)},
+                  {"shipping_phone_number", tel(OTHER_TEL)}}},
+    {"PrestaShop, English", {{"First name", FIRST}, {"Last name", LAST}, {"Company", ORG},
+                             {"Address", adr(HOME, A_STREET)}, {"Zip/postal code", adr(HOME, A_POSTAL)}}},
+    {"PrestaShop, German", {{"Vorname", FIRST}, {"Nachname", LAST}, {"Firma", ORG}, {"Adresse", adr(HOME, A_STREET)},
+                            {"Postleitzahl", adr(HOME, A_POSTAL)}, {"Land", adr(HOME, A_COUNTRY)}}},
+    {"PrestaShop, French", {{"Prénom", FIRST}, {"Nom", LAST}, {"Société", ORG}, {"Adresse", adr(HOME, A_STREET)},
+                            {"Code postal", adr(HOME, A_POSTAL)}, {"Ville", adr(HOME, A_CITY)}}},
+    {"PrestaShop, Spanish", {{"Nombre", FIRST}, {"Apellidos", LAST}, {"Empresa", ORG},
+                             {"Dirección", adr(HOME, A_STREET)}, {"Código postal", adr(HOME, A_POSTAL)}}},
+    {"PrestaShop, Italian", {{"Nome", FIRST}, {"Cognome", LAST}, {"Azienda", ORG}, {"Indirizzo", adr(HOME, A_STREET)},
+                             {"Codice postale", adr(HOME, A_POSTAL)}, {"Città", adr(HOME, A_CITY)},
+                             {"Nazione", adr(HOME, A_COUNTRY)}}},
+    {"Brevo, French", {{"PRENOM", FIRST}, {"NOM", LAST}, {"COMPANY", ORG}, {"SMS", tel(MOBILE)},
+                       {"STREET", adr(HOME, A_STREET)}, {"POSTCODE", adr(HOME, A_POSTAL)}}},
+    {"Brevo", {{"FIRSTNAME", FIRST}, {"LASTNAME", LAST}, {"SMS", tel(MOBILE)}, {"LANDLINE_NUMBER", tel(OTHER_TEL)}}},
+    {"Mautic", {{"firstname", FIRST}, {"lastname", LAST}, {"mobile", tel(MOBILE)}, {"zipcode", adr(HOME, A_POSTAL)},
+                {"companyname", ORG}, {"companyaddress1", adr(WORK, A_STREET)}, {"companyfax", tel(WORK_FAX)}}},
+    {"Constant Contact", {{"First Name", FIRST}, {"Last Name", LAST}, {"Phone Number - Home", tel(HOME_TEL)},
+                          {"Phone Number - Work", tel(WORK_TEL)}, {"Home Address Line 1", adr(HOME, A_STREET)},
+                          {"Work Address Line 2", adr(WORK, A_STREET2)}, {"Zip / Postal Code", adr(HOME, A_POSTAL)}}},
+    {"eBay", {{"buyerFirstName", FIRST}, {"buyerLastName", LAST}, {"buyerPhone", tel(PRIMARY)},
+              {"buyerAddressLine1", adr(HOME, A_STREET)}, {"buyerStateOrProvince", adr(HOME, A_REGION)},
+              {"buyerPostalCode", adr(HOME, A_POSTAL)}}},
 
 };
 
@@ -492,7 +523,9 @@ TEST(ToolCsvColumns, TheDataFileGivesEachNameOneField) {
 
 // Thunderbird in French names the home street with "privée" but the home city and postal
 // code without a word (the work ones the same: a name twice); WooCommerce's billing address
-// is the person's, its shipping one the other. Each row's address comes in whole.
+// is the person's, its shipping one the other; Mautic's and Brevo's "phone" and "COUNTRY" are
+// the tool's own labels, taken with the file's other phone and address columns. Each row's
+// address comes in whole.
 TEST(ToolCsvColumns, PartsWithAndWithoutASetAreOneAddress) {
   struct {
     const char *shape, *input, *kept;
@@ -507,6 +540,13 @@ TEST(ToolCsvColumns, PartsWithAndWithoutASetAreOneAddress) {
        "billing_country,shipping_address_1,shipping_city,shipping_postcode,shipping_country\r\n"
        "Anna,Berg,,612 555 0147,14 Lake St,Minneapolis,55401,US,9 Elm Rd,Duluth,55802,US\r\n",
        "Berg\tAnna\t\t(612)555-0147\t14 Lake St\tMinneapolis 55401\tUS\t"},
+      {"Mautic, an empty phone beside the mobile",
+       "firstname,lastname,company,mobile,phone,address1,city,zipcode,country\r\n"
+       "Anna,Berg,,612 555 0147,,14 Lake St,Minneapolis,55401,US\r\n",
+       "Berg\tAnna\t\t(612)555-0147\t14 Lake St\tMinneapolis 55401\tUS\t"},
+      {"Brevo, French", "EMAIL;PRENOM;NOM;SMS;STREET;POSTCODE;CITY;COUNTRY\r\n"
+       "anne@example.fr;Anne;Roux;+33612345678;3 rue Vaneau;75007;Paris;France\r\n",
+       "Roux\tAnne\t\t+33612345678\t3 rue Vaneau\tParis 75007\tFrance\t"},
   };
   for (const auto &c : cases) {
     sample_result got = read_sample("csv", c.input);

@@ -278,6 +278,26 @@ void map_columns(const std::vector<std::string> &names, const csv_columns &given
   map.twice = join_nonempty(twice, ", ");
 }
 
+// In a header that is not the tool's own, its labels beside other phone or address columns
+// are any program's: "Phone" (or "phone") the primary phone and "Street address", "City and
+// zip code" and "Country" parts of the home address, taken with those columns rather than
+// filling their fields alone (a "Country" beside "Street" and "City" kept the country and
+// lost the rest; an empty "phone" beside "mobile" lost the mobile). Alone, they fill their
+// fields as the tool's own columns do (an empty phone value a blank phone).
+void own_fields_as_parts(std::vector<column> &cols) {
+  bool phones = false, parts = false;
+  for (const auto &c : cols) phones = phones || c.kind == col_kind::phone, parts = parts || c.kind == col_kind::address;
+  for (auto &c : cols) {
+    if (c.kind != col_kind::field) continue;
+    const int part = c.field == FLD_ADDR1   ? A_STREET
+                     : c.field == FLD_ADDR2 ? A_CITY
+                     : c.field == FLD_ADDR3 ? A_COUNTRY
+                                            : -1;
+    if (c.field == FLD_PHONE && phones) c = column(), c.kind = col_kind::phone, c.rank = 100;
+    else if (part >= 0 && parts) c = column(), c.kind = col_kind::address, c.rank = 101, c.part = part;
+  }
+}
+
 std::string no_person(const csv_map &map, const std::string &own) {
   return "no column holds a person's name" +
          (map.unmapped.empty() ? std::string() : "; the columns the tool does not know: " + map.unmapped) +
@@ -299,6 +319,7 @@ bool csv_map_header(const std::vector<std::string> &names, const std::string &ra
   map.own = line + "\r\n" == own && raw.find('"') == std::string::npos;
   std::vector<bool> used(given.names.size());
   map_columns(names, given, map, used);
+  if (!map.own) own_fields_as_parts(map.columns);
   find_blocks(map.columns);
   map.names = names;
   map.phone_noted.assign(names.size(), false);
