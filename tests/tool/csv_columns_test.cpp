@@ -174,6 +174,16 @@ const program_row programs[] = {
     {"Xero", {{"ContactName", FULL}, {"FirstName", FIRST}, {"LastName", LAST}, {"PhoneNumber", tel(PRIMARY)},
               {"POAddressLine1", adr(HOME, A_STREET)}, {"POCity", adr(HOME, A_CITY)}, {"POPostalCode", adr(HOME, A_POSTAL)},
               {"POCountry", adr(HOME, A_COUNTRY)}}},
+    {"Twenty", {{"Name / First Name", FIRST}, {"Name / Last Name", LAST}, {"Phones / Primary Phone Number", tel(PRIMARY)},
+                {"City", adr(HOME, A_CITY)}, {"Address / Address 1", adr(HOME, A_STREET)},
+                {"Address / Post Code", adr(HOME, A_POSTAL)}}},
+    {"Invoice Ninja, English", {{"Name", FULL}, {"First Name", FIRST}, {"Last Name", LAST}, {"Phone", tel(PRIMARY)},
+                                {"Street", adr(HOME, A_STREET)}, {"Apt/Suite", adr(HOME, A_STREET2)},
+                                {"State/Province", adr(HOME, A_REGION)}, {"Postal Code", adr(HOME, A_POSTAL)}}},
+    {"Invoice Ninja, German", {{"Vorname", FIRST}, {"Nachname", LAST}, {"Telefon", tel(PRIMARY)}, {"Straße", adr(HOME, A_STREET)},
+                               {"Adresszusatz", adr(HOME, A_STREET2)}, {"Postleitzahl", adr(HOME, A_POSTAL)}}},
+    {"Akaunting", {{"name", FULL}, {"phone", tel(PRIMARY)}, {"address", adr(HOME, A_STREET)}, {"city", adr(HOME, A_CITY)},
+                   {"state", adr(HOME, A_REGION)}, {"zip_code", adr(HOME, A_POSTAL)}, {"country", adr(HOME, A_COUNTRY)}}},
 
     // Newsletters and shops.
 
