@@ -126,13 +126,14 @@ bool csv_parse_columns(const std::string &text, csv_columns &out, std::string &e
   return true;
 }
 
-// "Is Company", "is organisation", "company?": yes or no; "Type", "Contact Type", "Kind":
-// a company when the value says so. "Company?" is told from "Company" by its question mark.
+// "Is Company", "is organisation", "company?", Odoo's "Is a Company": yes or no; "Type",
+// "Contact Type", "Kind", Odoo's "Company Type": a company when the value says so.
+// "Company?" is told from "Company" by its question mark.
 bool company_flag_column(const std::string &name, column &c) {
-  static const char *const flags[] = {"ISCOMPANY", "ISORGANISATION", "ISORGANIZATION", "ISORG", "ISBUSINESS",
-                                      "COMPANYFLAG"};
+  static const char *const flags[] = {"ISCOMPANY", "ISACOMPANY", "ISORGANISATION", "ISORGANIZATION",
+                                      "ISORG",     "ISBUSINESS", "COMPANYFLAG"};
   static const char *const asked[] = {"COMPANY", "ORGANISATION", "ORGANIZATION", "BUSINESS"};
-  static const char *const types[] = {"TYPE", "CONTACTTYPE", "KIND", "ENTITYTYPE", "RECORDTYPE"};
+  static const char *const types[] = {"TYPE", "CONTACTTYPE", "COMPANYTYPE", "KIND", "ENTITYTYPE", "RECORDTYPE"};
   std::string k = key(name), t = trim(name);
   bool question = !t.empty() && t.back() == '?';
   for (const char *f : flags)
