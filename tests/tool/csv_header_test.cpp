@@ -52,6 +52,9 @@ TEST(ToolCsvHeader, EachShape) {
        "Vorname;Nachname;Ort privat;Stra\xC3\x9F" "e gesch\xC3\xA4" "ftlich;Ort gesch\xC3\xA4" "ftlich;Ort\r\n"
        "Anna;Berg;;1 Main St;Springfield;Raum 3.14\r\n",
        "", {"Berg\tAnna\t\t\t1 Main St\tSpringfield\t\t"}, nullptr, "a record has no field for them: \"Ort\""},
+      {"Swedish Outlook saved with ';': its names hold commas, the ';' split names more columns",
+       "F\xC3\xB6rnamn;Efternamn;Gatuadress, hem;Hemort;Mobiltelefon\r\nAnna;Berg;1 Main St;Springfield;612 555 0147\r\n",
+       "", {"Berg\tAnna\t\t(612)555-0147\t1 Main St\tSpringfield\t\t"}, nullptr, nullptr},
       {"the header again (two exports joined): skipped",
        "Last name,First name,Phone\r\nBerg,Anna,612 555 0147\r\nLast Name,First Name,Phone\r\nRoe,Jo,555-0100\r\n", "",
        {berg_rec, "Roe\tJo\t\t555-0100\t\t\t\t"}, nullptr, "in line 3: the header again, skipped"},

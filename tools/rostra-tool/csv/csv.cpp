@@ -218,14 +218,38 @@ struct csv_file {
 
 enum class header_is { fail, preamble, read };
 
-// The delimiter of a first line that has no comma, where none was given.
+// How many of a row's values name a column the tool knows, read in the file's code page (a
+// value that cannot be read counts none).
+int known_values(const read_opts &o, const row_in &row) {
+  int known = 0;
+  for (const auto &cell : row.cells) {
+    std::string text;
+    column c;
+    if (to_utf8(cell, o.enc, text, nullptr) && known_column(trim(text), c)) ++known;
+  }
+  return known;
+}
+
+// The delimiter of a line that may be the header, where none was given: the comma, the
+// semicolon or the tab, whichever splits it into the most names of columns the tool knows
+// (Swedish Outlook's "Förnamn;Gatuadress, hem" at ';'). Where none gives more, a line that
+// reads as CSV with commas keeps them, else it has the semicolon or tab it holds more of
+// (Outlook's quoted names between ';').
 void settle_delim(const read_opts &o, csv_file &f, row_in &row) {
-  // One value, or a line that is no CSV with commas (Outlook's quoted names between ';').
-  if (o.delim || (row.problem.empty() && row.cells.size() != 1) || header_delim(row.raw) == ',') return;
-  f.delim = header_delim(row.raw);
-  row_in again;
-  split_again(row, f.delim, again);
-  row = again;
+  if (o.delim) return;
+  char pick = row.problem.empty() && row.cells.size() != 1 ? ',' : header_delim(row.raw);
+  row_in best = row;
+  if (pick != ',') split_again(row, pick, best);
+  int most = best.problem.empty() ? known_values(o, best) : -1;
+  for (char d : {',', ';', '\t'}) {
+    if (d == pick || row.raw.find(d) == std::string::npos) continue;
+    row_in again;
+    split_again(row, d, again);
+    int known = again.problem.empty() ? known_values(o, again) : -1;
+    if (known > most) most = known, pick = d, best = again;
+  }
+  f.delim = pick;
+  row = best;
 }
 
 // The header not found in the lines read: the line most like a header, and why it is none,
