@@ -221,6 +221,10 @@ TEST(ToolCsvColumns, PartsWithAndWithoutASetAreOneAddress) {
       {"Brevo, French", "EMAIL;PRENOM;NOM;SMS;STREET;POSTCODE;CITY;COUNTRY\r\n"
        "anne@example.fr;Anne;Roux;+33612345678;3 rue Vaneau;75007;Paris;France\r\n",
        "Roux\tAnne\t\t+33612345678\t3 rue Vaneau\tParis 75007\tFrance\t"},
+      {"Mailchimp: its Address, parts between two blanks, over the REGION and CC of where one signed up",
+       "Email Address,First Name,Last Name,Address,Phone Number,CC,REGION\r\n"
+       "anna@example.com,Anna,Berg,1701 Bristol Ave.  Suite 4  Barrington  RI  02806  US,401 555 0147,US,MA\r\n",
+       "Berg\tAnna\t\t(401)555-0147\t1701 Bristol Ave. Suite 4\tBarrington RI 02806\tUS\t"},
   };
   for (const auto &c : cases) {
     sample_result got = read_sample("csv", c.input);

@@ -215,6 +215,24 @@ bool na_address(const csv_map &m, const std::vector<std::string> &v) {
   return false;
 }
 
+// A street that holds a whole address, its parts between two blanks, with no city or
+// postal code beside it (Mailchimp's "Address": "1701 Bristol Ave.  Barrington  RI  02806
+// US", a second street line in it or not) gives the street, city, region, postal code and
+// country, over the row's region or country columns (Mailchimp's say where a subscriber was).
+void split_combined(std::vector<std::string> &a) {
+  if (!a[A_CITY].empty() || !a[A_POSTAL].empty() || a[A_STREET].find("  ") == std::string::npos) return;
+  std::vector<std::string> p;
+  for (std::size_t at = 0, end; at < a[A_STREET].size(); at = end + 2) {
+    end = a[A_STREET].find("  ", at);
+    if (end == std::string::npos) end = a[A_STREET].size();
+    if (!trim(a[A_STREET].substr(at, end - at)).empty()) p.push_back(trim(a[A_STREET].substr(at, end - at)));
+  }
+  const std::size_t n = p.size();
+  if (n < 5 || n > 6) return;
+  a[A_STREET] = n == 6 ? p[0] + " " + p[1] : p[0];
+  a[A_CITY] = p[n - 4], a[A_REGION] = p[n - 3], a[A_POSTAL] = p[n - 2], a[A_COUNTRY] = p[n - 1];
+}
+
 bool put_address(const csv_map &m, const std::vector<std::string> &v, char *rec, std::string &reason) {
   const int best = best_address(m, v);
   if (best < 0) return true;
@@ -222,6 +240,7 @@ bool put_address(const csv_map &m, const std::vector<std::string> &v, char *rec,
   for (std::size_t i = 0; i < v.size(); ++i)
     if (m.columns[i].kind == col_kind::address && m.columns[i].rank == best && a[m.columns[i].part].empty())
       a[m.columns[i].part] = m.columns[i].part == A_FORMATTED ? v[i] : one_line(v[i]);
+  split_combined(a);
   std::string l1 = join_nonempty({a[A_STREET], a[A_STREET2], a[A_STREET3], a[A_EXTENDED], a[A_POBOX]}, " ");
   std::string l2 = join_nonempty({a[A_CITY], a[A_REGION], a[A_POSTAL]}, " "), l3 = a[A_COUNTRY];
   if (l1.empty() && l2.empty() && l3.empty()) {
