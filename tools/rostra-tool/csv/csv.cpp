@@ -130,16 +130,21 @@ static std::uint64_t row_source(const csv_map &map, const std::vector<std::strin
   return h;
 }
 
+// Whether a value, read in e, names a column the tool knows.
+static bool names_column(const std::string &cell, encoding e) {
+  std::string text;
+  column c;
+  return to_utf8(cell, e, text, nullptr) && known_column(trim(text), c);
+}
+
 // The values of a line, read in e, that hold a letter outside ASCII and are column names the
 // table knows: the words that tell the code page of a header ("Imię" in cp1250).
 static int known_names_in(encoding e, std::string_view line) {
   int known = 0;
   std::string cell;
   auto count = [&] {
-    std::string text;
-    column c;
     bool high = std::any_of(cell.begin(), cell.end(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
-    if (high && to_utf8(cell, e, text, nullptr) && known_column(trim(text), c)) ++known;
+    if (high && names_column(cell, e)) ++known;
     cell.clear();
   };
   for (char ch : line) {
@@ -221,13 +226,7 @@ enum class header_is { fail, preamble, read };
 // How many of a row's values name a column the tool knows, read in the file's code page (a
 // value that cannot be read counts none).
 int known_values(const read_opts &o, const row_in &row) {
-  int known = 0;
-  for (const auto &cell : row.cells) {
-    std::string text;
-    column c;
-    if (to_utf8(cell, o.enc, text, nullptr) && known_column(trim(text), c)) ++known;
-  }
-  return known;
+  return int(std::count_if(row.cells.begin(), row.cells.end(), [&](const std::string &v) { return names_column(v, o.enc); }));
 }
 
 // The delimiter of a line that may be the header, where none was given: the comma, the
