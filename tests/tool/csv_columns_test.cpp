@@ -142,6 +142,9 @@ const program_row programs[] = {
     {"Outlook, Chinese (Simplified)", {{"名", FIRST}, {"姓", LAST}, {"公司", ORG}, {"移动电话", tel(MOBILE)},
                                        {"商务电话", tel(WORK_TEL)}, {"住宅地址 街道", adr(HOME, A_STREET)},
                                        {"商务地址 邮政编码", adr(WORK, A_POSTAL)}, {"其他地址 国家/地区", adr(OTHER, A_COUNTRY)}}},
+    {"Outlook, Korean", {{"이름", FIRST}, {"성", LAST}, {"회사", ORG}, {"휴대폰", tel(MOBILE)}, {"근무처 전화", tel(WORK_TEL)},
+                         {"집 번지", adr(HOME, A_STREET)}, {"근무지 우편 번호", adr(WORK, A_POSTAL)},
+                         {"기타 국가/지역", adr(OTHER, A_COUNTRY)}}},
 };
 
 }  // namespace
