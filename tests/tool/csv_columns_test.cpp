@@ -55,7 +55,7 @@ const program_row programs[] = {
                             {"Werkpostcode", adr(WORK, A_POSTAL)}}},
     {"Thunderbird, Portuguese (Brazil)", {{"Primeiro nome", FIRST}, {"Sobrenome", LAST}, {"Número do celular", tel(MOBILE)},
                                           {"CEP", adr(HOME, A_POSTAL)}, {"Cidade de trabalho", adr(WORK, A_CITY)}}},
-    {"Thunderbird, Portuguese (Portugal)", {{"Nome", FIRST}, {"Número de telemóvel", tel(MOBILE)},
+    {"Thunderbird, Portuguese (Portugal)", {{"Nome", FIRST}, {"Apelido", LAST}, {"Número de telemóvel", tel(MOBILE)},
                                             {"Endereço pessoal", adr(HOME, A_STREET)},
                                             {"Código postal do local de trabalho", adr(WORK, A_POSTAL)}}},
     {"Thunderbird, Swedish", {{"Förnamn", FIRST}, {"Efternamn", LAST}, {"Mobiltelefon", tel(MOBILE)},

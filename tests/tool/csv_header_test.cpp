@@ -48,6 +48,9 @@ TEST(ToolCsvHeader, EachShape) {
       {"French Outlook: \"Nom\" beside \"Pr\xC3\xA9nom\" is the last name",
        "Pr\xC3\xA9nom;Nom;T\xC3\xA9l\xC3\xA9phone (domicile)\r\nAnna;Berg;612 555 0147\r\n", "", {berg_rec}, nullptr,
        nullptr},
+      {"Brazilian Thunderbird: \"Apelido\" (Portugal's last name) is the nickname after \"Sobrenome\"",
+       "Primeiro nome,Sobrenome,Apelido,Telefone residencial\r\nAnna,Berg,Aninha,612 555 0147\r\n", "", {berg_rec},
+       nullptr, "columns named again, left out (the first of each fills its field): \"Apelido\" (column 3)"},
       {"German Outlook: \"Ort\" (its Location) beside \"Ort privat\" is no city; the business address is taken",
        "Vorname;Nachname;Ort privat;Stra\xC3\x9F" "e gesch\xC3\xA4" "ftlich;Ort gesch\xC3\xA4" "ftlich;Ort\r\n"
        "Anna;Berg;;1 Main St;Springfield;Raum 3.14\r\n",
