@@ -217,6 +217,7 @@ struct csv_file {
   std::string maybe_error, data;  // why maybe is no header; the first data value, as shown
   long data_line = 0;
   row_in header;              // the header line read from the file
+  std::vector<std::string> header_keys;  // its values as column names match (column_key)
   std::vector<row_in> held;   // the rows after it, until the header is known to be one
   bool holding = false, again_noted = false;
 };
@@ -286,6 +287,13 @@ header_is not_header(in_file &in, const read_opts &o, csv_file &f, const row_in 
   return header_is::fail;
 }
 
+// The header line kept, with its values' keys for telling it again cheaply on every row.
+void set_header(csv_file &f, const row_in &row) {
+  f.header = row;
+  f.header_keys.clear();
+  for (const auto &v : row.cells) f.header_keys.push_back(column_key(v));
+}
+
 // A row where the header is still to come: the header, a line before it, or a header
 // that cannot be read (in.error). A header names a person's name column and holds no value
 // that looks like data (a phone number, an e-mail address, a date).
@@ -301,7 +309,7 @@ header_is read_header(in_file &in, const read_opts &o, sink &s, csv_file &f, row
     return not_header(in, o, f, row, what, error);
   s.header(row.raw);
   f.have_header = f.holding = true;
-  f.header = row;
+  set_header(f, row);
   return header_is::read;
 }
 
@@ -319,10 +327,9 @@ static const std::size_t header_checked = 100;  // rows after a header held to c
 
 // Whether row is the header again, every value the header's name (two exports joined).
 bool header_again(const csv_file &f, const row_in &row) {
-  if (!row.problem.empty() || row.cells.size() != f.header.cells.size()) return false;
+  if (!row.problem.empty() || row.cells.size() != f.header_keys.size()) return false;
   for (std::size_t c = 0; c < row.cells.size(); ++c)
-    if (!csv_columns_same(row.cells[c], f.header.cells[c]) && trim(row.cells[c]) != trim(f.header.cells[c]))
-      return false;
+    if (column_key(row.cells[c]) != f.header_keys[c]) return false;
   return true;
 }
 
@@ -348,7 +355,7 @@ bool header_after_all(const read_opts &o, csv_file &f, const row_in &row) {
   csv_map m;
   if (!header_values(o, row, values, what, reason) || !what.empty()) return false;
   if (!csv_map_header(values, row.raw, csv_columns(), m, error)) return false;
-  f.header = row;
+  set_header(f, row);
   return f.holding = true;
 }
 
