@@ -148,11 +148,32 @@ column given_or_known(const std::string &n, const csv_columns &given, std::vecto
   return column_of(n, &otherwise);
 }
 
+// In a header that is not the tool's own, its labels beside other phone or address columns
+// are any program's: "Phone" (or "phone") the primary phone and "Street address", "City and
+// zip code" and "Country" parts of the home address, taken with those columns rather than
+// filling their fields alone (a "Country" beside "Street" and "City" kept the country and
+// lost the rest; an empty "phone" beside "mobile" lost the mobile). Alone, they fill their
+// fields as the tool's own columns do (an empty phone value a blank phone).
+void own_fields_as_parts(std::vector<column> &cols) {
+  bool phones = false, parts = false;
+  for (const auto &c : cols) phones = phones || c.kind == col_kind::phone, parts = parts || c.kind == col_kind::address;
+  for (auto &c : cols) {
+    if (c.kind != col_kind::field) continue;
+    const int part = c.field == FLD_ADDR1   ? A_STREET
+                     : c.field == FLD_ADDR2 ? A_CITY
+                     : c.field == FLD_ADDR3 ? A_COUNTRY
+                                            : -1;
+    if (c.field == FLD_PHONE && phones) c = column(), c.kind = col_kind::phone, c.rank = 100;
+    else if (part >= 0 && parts) c = column(), c.kind = col_kind::address, c.rank = 101, c.part = part;
+  }
+}
+
 // What each column of the header fills. A name with another field takes it where a column
 // of one meaning fills its first ("Nom" beside Catalan's "Cognoms" is the first name, beside
-// French "Prénom" the last). A part named without a set where the header has the home
+// French "Prénom" the last). The tool's own labels in another program's header are that
+// program's (own_fields_as_parts). A part named without a set where the header has the home
 // one (German Outlook's "Ort", its Location, beside "Ort privat") is no address part.
-std::vector<column> header_columns(const std::vector<std::string> &names, const csv_columns &given,
+std::vector<column> header_columns(const std::vector<std::string> &names, const csv_columns &given, bool own,
                                    std::vector<bool> &used) {
   std::vector<column> first(names.size()), other(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) first[i] = given_or_known(names[i], given, used, other[i]);
@@ -160,6 +181,7 @@ std::vector<column> header_columns(const std::vector<std::string> &names, const 
     for (std::size_t j = 0; j < names.size() && other[i].kind != col_kind::none; ++j)
       if (j != i && other[j].kind == col_kind::none && fills_again(first[i], names[i], first[j], names[j]))
         first[i] = other[i], other[i] = column();
+  if (!own) own_fields_as_parts(first);
   for (std::size_t i = 0; i < names.size(); ++i)
     for (std::size_t j = 0; j < names.size() && first[i].bare; ++j)
       if (first[j].kind == col_kind::address && !first[j].bare && first[j].rank == first[i].rank &&
@@ -279,7 +301,7 @@ namespace {
 void map_columns(const std::vector<std::string> &names, const csv_columns &given, csv_map &map,
                  std::vector<bool> &used) {
   std::vector<std::string> left, twice;
-  std::vector<column> mapped = header_columns(names, given, used);
+  std::vector<column> mapped = header_columns(names, given, map.own, used);
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string &n = names[i];
     column c = mapped[i];
@@ -295,26 +317,6 @@ void map_columns(const std::vector<std::string> &names, const csv_columns &given
   }
   map.unmapped = join_nonempty(left, ", ");
   map.twice = join_nonempty(twice, ", ");
-}
-
-// In a header that is not the tool's own, its labels beside other phone or address columns
-// are any program's: "Phone" (or "phone") the primary phone and "Street address", "City and
-// zip code" and "Country" parts of the home address, taken with those columns rather than
-// filling their fields alone (a "Country" beside "Street" and "City" kept the country and
-// lost the rest; an empty "phone" beside "mobile" lost the mobile). Alone, they fill their
-// fields as the tool's own columns do (an empty phone value a blank phone).
-void own_fields_as_parts(std::vector<column> &cols) {
-  bool phones = false, parts = false;
-  for (const auto &c : cols) phones = phones || c.kind == col_kind::phone, parts = parts || c.kind == col_kind::address;
-  for (auto &c : cols) {
-    if (c.kind != col_kind::field) continue;
-    const int part = c.field == FLD_ADDR1   ? A_STREET
-                     : c.field == FLD_ADDR2 ? A_CITY
-                     : c.field == FLD_ADDR3 ? A_COUNTRY
-                                            : -1;
-    if (c.field == FLD_PHONE && phones) c = column(), c.kind = col_kind::phone, c.rank = 100;
-    else if (part >= 0 && parts) c = column(), c.kind = col_kind::address, c.rank = 101, c.part = part;
-  }
 }
 
 std::string no_person(const csv_map &map, const std::string &own) {
@@ -338,7 +340,6 @@ bool csv_map_header(const std::vector<std::string> &names, const std::string &ra
   map.own = line + "\r\n" == own && raw.find('"') == std::string::npos;
   std::vector<bool> used(given.names.size());
   map_columns(names, given, map, used);
-  if (!map.own) own_fields_as_parts(map.columns);
   find_blocks(map.columns);
   map.names = names;
   map.phone_noted.assign(names.size(), false);
